@@ -1,0 +1,225 @@
+#include "board/fen.h"
+
+#include <charconv>
+#include <cstring>
+#include <vector>
+
+#include "board/attack.h"
+#include "board/hash.h"
+#include "board/position.h"
+
+namespace board {
+
+namespace {
+
+std::vector<std::string_view> split_fields(std::string_view s) {
+    std::vector<std::string_view> out;
+    size_t i = 0;
+    while (i < s.size()) {
+        while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+        const size_t j = i;
+        while (i < s.size() && s[i] != ' ' && s[i] != '\t') ++i;
+        if (i > j) out.push_back(s.substr(j, i - j));
+    }
+    return out;
+}
+
+std::string square_name(int sq) {
+    return {static_cast<char>('a' + col_of(sq)), static_cast<char>('0' + 8 - row_of(sq))};
+}
+
+// Parses a whole field as a number from 0 to `max`.
+bool parse_count(std::string_view f, long max, long& out) {
+    const auto [p, ec] = std::from_chars(f.data(), f.data() + f.size(), out);
+    return ec == std::errc() && p == f.data() + f.size() && out >= 0 && out <= max;
+}
+
+struct Setup {
+    int16_t color[64];
+    int16_t piece[64];
+    int16_t side;
+    int16_t castle = 0;
+    int16_t ep = -1;
+    int16_t fifty = 0;
+    long fullmove = 1;
+};
+
+std::optional<std::string> read_placement(std::string_view f, Setup& s) {
+    std::vector<std::string_view> ranks;
+    size_t start = 0;
+    for (size_t i = 0; i <= f.size(); ++i)
+        if (i == f.size() || f[i] == '/') {
+            ranks.push_back(f.substr(start, i - start));
+            start = i + 1;
+        }
+    if (ranks.size() != 8)
+        return "the board needs 8 ranks separated by '/', got " + std::to_string(ranks.size());
+    for (int r = 0; r < 8; ++r) {
+        int c = 0;
+        for (char ch : ranks[r]) {
+            if (ch >= '1' && ch <= '8') {
+                const int n = ch - '0';
+                if (c + n > 8)
+                    return "rank " + std::to_string(8 - r) + " holds more than 8 squares";
+                for (int k = 0; k < n; ++k, ++c) s.color[8 * r + c] = s.piece[8 * r + c] = EMPTY;
+                continue;
+            }
+            const char* letters = "PNBRQKpnbrqk";
+            const char* p = ch == '\0' ? nullptr : std::strchr(letters, ch);
+            if (p == nullptr)
+                return std::string("unknown piece letter '") + ch + "' in rank " +
+                       std::to_string(8 - r);
+            if (c == 8) return "rank " + std::to_string(8 - r) + " holds more than 8 squares";
+            const int idx = static_cast<int>(p - letters);
+            s.color[8 * r + c] = idx < 6 ? LIGHT : DARK;
+            s.piece[8 * r + c] = static_cast<int16_t>(idx % 6);
+            ++c;
+        }
+        if (c != 8) return "rank " + std::to_string(8 - r) + " holds fewer than 8 squares";
+    }
+    int kings[2] = {0, 0};
+    for (int sq = 0; sq < 64; ++sq) {
+        if (s.piece[sq] == KING) ++kings[s.color[sq]];
+        if (s.piece[sq] == PAWN && (row_of(sq) == 0 || row_of(sq) == 7))
+            return "a pawn stands on " + square_name(sq) + ", on the first or last rank";
+    }
+    if (kings[LIGHT] != 1)
+        return "white needs exactly one king, found " + std::to_string(kings[LIGHT]);
+    if (kings[DARK] != 1)
+        return "black needs exactly one king, found " + std::to_string(kings[DARK]);
+    return std::nullopt;
+}
+
+std::optional<std::string> read_castling(std::string_view f, Setup& s) {
+    if (f == "-") return std::nullopt;
+    struct Right {
+        char letter;
+        int16_t bit;
+        int king, rook;
+        int16_t colour;
+    };
+    static constexpr Right rights[4] = {{'K', CASTLE_LIGHT_KINGSIDE, 60, 63, LIGHT},
+                                        {'Q', CASTLE_LIGHT_QUEENSIDE, 60, 56, LIGHT},
+                                        {'k', CASTLE_DARK_KINGSIDE, 4, 7, DARK},
+                                        {'q', CASTLE_DARK_QUEENSIDE, 4, 0, DARK}};
+    for (char ch : f) {
+        const Right* r = nullptr;
+        for (const Right& x : rights)
+            if (x.letter == ch) r = &x;
+        if (r == nullptr) return std::string("castling field: unknown letter '") + ch + "'";
+        if (s.castle & r->bit) return std::string("castling field: '") + ch + "' given twice";
+        if (s.piece[r->king] != KING || s.color[r->king] != r->colour || s.piece[r->rook] != ROOK ||
+            s.color[r->rook] != r->colour)
+            return std::string("castling right '") + ch + "' needs the king on " +
+                   square_name(r->king) + " and a rook on " + square_name(r->rook);
+        s.castle = static_cast<int16_t>(s.castle | r->bit);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> read_ep(std::string_view f, Setup& s) {
+    if (f == "-") return std::nullopt;
+    if (f.size() != 2 || f[0] < 'a' || f[0] > 'h' || f[1] < '1' || f[1] > '8')
+        return "en-passant field '" + std::string(f) + "' is not a square";
+    const int sq = (f[0] - 'a') + 8 * (8 - (f[1] - '0'));
+    // The square a pawn of the side that just moved passed over: empty, with
+    // that pawn in front of it and its start square empty.
+    const int pawn = s.side == LIGHT ? sq + 8 : sq - 8;
+    const int origin = s.side == LIGHT ? sq - 8 : sq + 8;
+    const int want_row = s.side == LIGHT ? 2 : 5;
+    if (row_of(sq) != want_row)
+        return "en-passant square " + std::string(f) + " is not on rank " +
+               (s.side == LIGHT ? "6" : "3");
+    if (s.color[sq] != EMPTY || s.color[origin] != EMPTY || s.piece[pawn] != PAWN ||
+        s.color[pawn] != (s.side ^ 1))
+        return "en-passant square " + std::string(f) + " does not follow a two-square pawn advance";
+    s.ep = static_cast<int16_t>(sq);
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<std::string> set_fen(std::string_view fen) {
+    const auto fields = split_fields(fen);
+    if (fields.size() < 4 || fields.size() > 6)
+        return "a FEN has 4 to 6 fields, got " + std::to_string(fields.size());
+    Setup s;
+    if (auto e = read_placement(fields[0], s)) return e;
+    if (fields[1] == "w")
+        s.side = LIGHT;
+    else if (fields[1] == "b")
+        s.side = DARK;
+    else
+        return "side to move must be 'w' or 'b', got '" + std::string(fields[1]) + "'";
+    if (auto e = read_castling(fields[2], s)) return e;
+    if (auto e = read_ep(fields[3], s)) return e;
+    if (fields.size() >= 5) {
+        long v;
+        if (!parse_count(fields[4], 32767, v))
+            return "half-move clock '" + std::string(fields[4]) +
+                   "' is not a number from 0 to 32767";
+        s.fifty = static_cast<int16_t>(v);
+    }
+    if (fields.size() == 6) {
+        if (!parse_count(fields[5], 1000000, s.fullmove) || s.fullmove < 1)
+            return "full-move number '" + std::string(fields[5]) + "' is not a number from 1";
+    }
+
+    // The attack test reads the board arrays, so try the new placement there
+    // and put the old one back if the side not to move stands in check.
+    int16_t saved_color[64], saved_piece[64];
+    std::memcpy(saved_color, color, sizeof color);
+    std::memcpy(saved_piece, piece, sizeof piece);
+    std::memcpy(color, s.color, sizeof color);
+    std::memcpy(piece, s.piece, sizeof piece);
+    if (in_check(s.side ^ 1)) {
+        std::memcpy(color, saved_color, sizeof color);
+        std::memcpy(piece, saved_piece, sizeof piece);
+        return std::string("the side not to move is in check");
+    }
+
+    side = s.side;
+    xside = static_cast<int16_t>(s.side ^ 1);
+    castle = s.castle;
+    ep = s.ep;
+    fifty = s.fifty;
+    ply = 0;
+    hply = 0;
+    first_move[0] = 0;
+    game_from_start = false;
+    start_halfmove = static_cast<int32_t>(2 * (s.fullmove - 1) + (s.side == DARK));
+    set_hash();
+    return std::nullopt;
+}
+
+std::string get_fen() {
+    std::string out;
+    for (int r = 0; r < 8; ++r) {
+        int empties = 0;
+        for (int c = 0; c < 8; ++c) {
+            const int sq = 8 * r + c;
+            if (color[sq] == EMPTY) {
+                ++empties;
+                continue;
+            }
+            if (empties) out += static_cast<char>('0' + empties), empties = 0;
+            const char ch = "PNBRQK"[piece[sq]];
+            out += color[sq] == LIGHT ? ch : static_cast<char>(ch - 'A' + 'a');
+        }
+        if (empties) out += static_cast<char>('0' + empties);
+        if (r < 7) out += '/';
+    }
+    out += side == LIGHT ? " w " : " b ";
+    if (castle == 0) out += '-';
+    if (castle & CASTLE_LIGHT_KINGSIDE) out += 'K';
+    if (castle & CASTLE_LIGHT_QUEENSIDE) out += 'Q';
+    if (castle & CASTLE_DARK_KINGSIDE) out += 'k';
+    if (castle & CASTLE_DARK_QUEENSIDE) out += 'q';
+    out += ' ';
+    out += ep == -1 ? std::string("-") : square_name(ep);
+    const int32_t halfmoves = start_halfmove + hply;
+    out += ' ' + std::to_string(fifty) + ' ' + std::to_string(halfmoves / 2 + 1);
+    return out;
+}
+
+} // namespace board

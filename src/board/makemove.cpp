@@ -1,0 +1,164 @@
+#include "board/makemove.h"
+
+#include "board/attack.h"
+#include "board/hash.h"
+#include "board/position.h"
+
+namespace board {
+
+namespace {
+
+void move_rook(int from, int to) {
+    color[to] = color[from];
+    piece[to] = piece[from];
+    color[from] = EMPTY;
+    piece[from] = EMPTY;
+}
+
+// Tests the castling conditions of a castling move to `to` and moves its rook.
+bool castle_rook(int to) {
+    if (in_check(side)) return false;
+    int from, dest;
+    switch (to) {
+    case 62:
+        if (color[61] != EMPTY || color[62] != EMPTY || attack(61, xside) || attack(62, xside))
+            return false;
+        from = 63, dest = 61;
+        break;
+    case 58:
+        if (color[57] != EMPTY || color[58] != EMPTY || color[59] != EMPTY || attack(58, xside) ||
+            attack(59, xside))
+            return false;
+        from = 56, dest = 59;
+        break;
+    case 6:
+        if (color[5] != EMPTY || color[6] != EMPTY || attack(5, xside) || attack(6, xside))
+            return false;
+        from = 7, dest = 5;
+        break;
+    case 2:
+        if (color[1] != EMPTY || color[2] != EMPTY || color[3] != EMPTY || attack(2, xside) ||
+            attack(3, xside))
+            return false;
+        from = 0, dest = 3;
+        break;
+    default:
+        // The generator never flags any other move as castling.
+        return false;
+    }
+    move_rook(from, dest);
+    return true;
+}
+
+} // namespace
+
+int16_t makemove(move_bytes m) {
+    if ((m.bits & BITS_CASTLE) && !castle_rook(m.to)) return 0;
+
+    hist_t& h = hist_dat[hply];
+    h.m.b = m;
+    h.capture = piece[m.to];
+    h.castle = castle;
+    h.ep = ep;
+    h.fifty = fifty;
+    h.hash = hash;
+    ++ply;
+    ++hply;
+
+    castle = static_cast<int16_t>(castle & castle_mask[m.from] & castle_mask[m.to]);
+    if (m.bits & BITS_DOUBLE_PUSH)
+        ep = static_cast<int16_t>(side == LIGHT ? m.to + 8 : m.to - 8);
+    else
+        ep = -1;
+    if (m.bits & (BITS_CAPTURE | BITS_PAWN))
+        fifty = 0;
+    else
+        ++fifty;
+
+    color[m.to] = side;
+    piece[m.to] = (m.bits & BITS_PROMOTE) ? m.promote : piece[m.from];
+    color[m.from] = EMPTY;
+    piece[m.from] = EMPTY;
+
+    if (m.bits & BITS_EP) {
+        const int sq = side == LIGHT ? m.to + 8 : m.to - 8;
+        color[sq] = EMPTY;
+        piece[sq] = EMPTY;
+    }
+
+    side ^= 1;
+    xside ^= 1;
+    if (in_check(xside)) {
+        takeback();
+        return 0;
+    }
+    set_hash();
+    return 1;
+}
+
+void takeback() {
+    side ^= 1;
+    xside ^= 1;
+    --ply;
+    --hply;
+    const hist_t& h = hist_dat[hply];
+    const move_bytes m = h.m.b;
+    castle = h.castle;
+    ep = h.ep;
+    fifty = h.fifty;
+    hash = h.hash;
+
+    color[m.from] = side;
+    piece[m.from] = (m.bits & BITS_PROMOTE) ? PAWN : piece[m.to];
+    if (h.capture == EMPTY) {
+        color[m.to] = EMPTY;
+        piece[m.to] = EMPTY;
+    } else {
+        color[m.to] = xside;
+        piece[m.to] = h.capture;
+    }
+
+    if (m.bits & BITS_CASTLE) {
+        int from = -1, corner = -1;
+        switch (m.to) {
+        case 62:
+            from = 61, corner = 63;
+            break;
+        case 58:
+            from = 59, corner = 56;
+            break;
+        case 6:
+            from = 5, corner = 7;
+            break;
+        case 2:
+            from = 3, corner = 0;
+            break;
+        default:
+            break;
+        }
+        if (corner != -1) {
+            color[corner] = side;
+            piece[corner] = ROOK;
+            color[from] = EMPTY;
+            piece[from] = EMPTY;
+        }
+    }
+
+    if (m.bits & BITS_EP) {
+        const int sq = side == LIGHT ? m.to + 8 : m.to - 8;
+        color[sq] = xside;
+        piece[sq] = PAWN;
+    }
+}
+
+int16_t reps() {
+    // A position read from FEN can carry a larger fifty-move count than the
+    // game has records; counting never reaches before the first record.
+    int16_t r = 0;
+    const int first = hply - fifty < 0 ? 0 : hply - fifty;
+    for (int i = first; i < hply; ++i)
+        if (hist_dat[i].hash == hash) ++r;
+    return r;
+}
+
+} // namespace board

@@ -1,0 +1,20 @@
+// Making and taking back moves, and repetition counting.
+#pragma once
+
+#include "board/types.h"
+
+namespace board {
+
+// Plays a generated move. Returns 1 when made, 0 when refused (an impossible
+// castling or a move that leaves the mover's king attacked); after a refusal
+// everything is as before. The caller keeps hply below HIST_STACK_SIZE.
+int16_t makemove(move_bytes m);
+
+// Undoes the move in hist_dat[hply - 1].
+void takeback();
+
+// The number of earlier positions since the last capture or pawn move whose
+// hash equals the current one.
+int16_t reps();
+
+} // namespace board

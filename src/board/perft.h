@@ -1,0 +1,21 @@
+// Counting the leaves of the legal move tree, for testing move generation.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "board/types.h"
+
+namespace board {
+
+// The number of leaf positions `depth` half-moves below the current one,
+// each move tested by makemove as the engine tests it. Throws
+// std::length_error, with the position restored, when the line would not fit
+// on the move or undo stacks.
+uint64_t perft(int depth);
+
+// perft split by root move: calls `each` with every legal move of the
+// position, in generation order, and its count; returns the total.
+uint64_t perft_divide(int depth, const std::function<void(move_bytes, uint64_t)>& each);
+
+} // namespace board

@@ -1,0 +1,54 @@
+#include "board/position.h"
+
+#include <algorithm>
+
+#include "board/hash.h"
+
+namespace board {
+
+int16_t color[64];
+int16_t piece[64];
+int16_t side;
+int16_t xside;
+int16_t castle;
+int16_t ep;
+int16_t fifty;
+uint16_t hash;
+int16_t ply;
+int16_t hply;
+bool game_from_start;
+int32_t start_halfmove;
+
+gen_t gen_dat[GEN_STACK_SIZE];
+int16_t first_move[MAX_PLY];
+hist_t hist_dat[HIST_STACK_SIZE];
+int16_t history[64][64];
+
+void init_board() {
+    for (int i = 0; i < 64; ++i) {
+        color[i] = init_color[i];
+        piece[i] = init_piece[i];
+    }
+    side = LIGHT;
+    xside = DARK;
+    castle = 15;
+    ep = -1;
+    fifty = 0;
+    ply = 0;
+    hply = 0;
+    game_from_start = true;
+    start_halfmove = 0;
+    set_hash();
+    first_move[0] = 0;
+}
+
+void drop_history(int keep) {
+    if (hply <= keep) return;
+    const int drop = hply - keep;
+    std::copy(hist_dat + drop, hist_dat + hply, hist_dat);
+    hply = static_cast<int16_t>(keep);
+    start_halfmove += drop;
+    game_from_start = false;
+}
+
+} // namespace board

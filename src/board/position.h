@@ -1,0 +1,110 @@
+// The one position the whole program plays on, the stacks that the search and
+// the game share, and the constant tables of board geometry.
+#pragma once
+
+#include <array>
+
+#include "board/types.h"
+
+namespace board {
+
+// The position.
+extern int16_t color[64]; // LIGHT, DARK or EMPTY
+extern int16_t piece[64]; // PAWN ... KING or EMPTY
+extern int16_t side;      // side to move
+extern int16_t xside;     // side ^ 1
+extern int16_t castle;    // castling-right bits
+extern int16_t ep;        // en-passant target square, -1 for none
+extern int16_t fifty;     // half-moves since the last capture or pawn move
+extern uint16_t hash;     // position hash
+extern int16_t ply;       // depth below the start of the current search or game step
+extern int16_t hply;      // records on hist_dat
+
+// True while hist_dat holds every move since the initial position; false for a
+// position read from FEN or a game whose oldest records were dropped.
+extern bool game_from_start;
+
+// Half-moves played before the position in which hist_dat[0] was made,
+// counted from the game's first move (for the full-move number of FEN).
+extern int32_t start_halfmove;
+
+// Stacks and the history table.
+extern gen_t gen_dat[GEN_STACK_SIZE];
+extern int16_t first_move[MAX_PLY];
+extern hist_t hist_dat[HIST_STACK_SIZE];
+extern int16_t history[64][64];
+
+// 12 rows of 10 cells: two border rows above and below, one border column on
+// each side; a board cell holds its square, a border cell -1.
+inline constexpr std::array<int16_t, 120> mailbox = [] {
+    std::array<int16_t, 120> t{};
+    for (int r = 0; r < 12; ++r)
+        for (int c = 0; c < 10; ++c)
+            t[10 * r + c] = (r >= 2 && r <= 9 && c >= 1 && c <= 8)
+                                ? static_cast<int16_t>(8 * (r - 2) + (c - 1))
+                                : int16_t{-1};
+    return t;
+}();
+
+// The mailbox cell of each square.
+inline constexpr std::array<int16_t, 64> mailbox64 = [] {
+    std::array<int16_t, 64> t{};
+    for (int sq = 0; sq < 64; ++sq) t[sq] = static_cast<int16_t>(21 + 10 * (sq / 8) + sq % 8);
+    return t;
+}();
+
+inline constexpr int16_t slide[6] = {0, 0, 1, 1, 1, 0};
+inline constexpr int16_t offsets[6] = {0, 8, 4, 4, 8, 8};
+inline constexpr int16_t offset[6][8] = {
+    {0, 0, 0, 0, 0, 0, 0, 0},         {-21, -19, -12, -8, 8, 12, 19, 21},
+    {-11, -9, 9, 11, 0, 0, 0, 0},     {-10, -1, 1, 10, 0, 0, 0, 0},
+    {-11, -10, -9, -1, 1, 9, 10, 11}, {-11, -10, -9, -1, 1, 9, 10, 11},
+};
+
+// ANDed into `castle` for the from- and to-square of every move.
+inline constexpr int16_t castle_mask[64] = {
+    7,  15, 15, 15, 3,  15, 15, 11, //
+    15, 15, 15, 15, 15, 15, 15, 15, //
+    15, 15, 15, 15, 15, 15, 15, 15, //
+    15, 15, 15, 15, 15, 15, 15, 15, //
+    15, 15, 15, 15, 15, 15, 15, 15, //
+    15, 15, 15, 15, 15, 15, 15, 15, //
+    15, 15, 15, 15, 15, 15, 15, 15, //
+    13, 15, 15, 15, 12, 15, 15, 14, //
+};
+
+// Piece letters, indexed by piece (no terminator).
+inline constexpr char piece_char[6] = {'P', 'N', 'B', 'R', 'Q', 'K'};
+
+inline constexpr int16_t init_color[64] = {
+    1, 1, 1, 1, 1, 1, 1, 1, //
+    1, 1, 1, 1, 1, 1, 1, 1, //
+    6, 6, 6, 6, 6, 6, 6, 6, //
+    6, 6, 6, 6, 6, 6, 6, 6, //
+    6, 6, 6, 6, 6, 6, 6, 6, //
+    6, 6, 6, 6, 6, 6, 6, 6, //
+    0, 0, 0, 0, 0, 0, 0, 0, //
+    0, 0, 0, 0, 0, 0, 0, 0, //
+};
+
+inline constexpr int16_t init_piece[64] = {
+    3, 1, 2, 4, 5, 2, 1, 3, //
+    0, 0, 0, 0, 0, 0, 0, 0, //
+    6, 6, 6, 6, 6, 6, 6, 6, //
+    6, 6, 6, 6, 6, 6, 6, 6, //
+    6, 6, 6, 6, 6, 6, 6, 6, //
+    6, 6, 6, 6, 6, 6, 6, 6, //
+    0, 0, 0, 0, 0, 0, 0, 0, //
+    3, 1, 2, 4, 5, 2, 1, 3, //
+};
+
+// Sets up a new game. init_hash must have run once before.
+void init_board();
+
+// Drops the oldest undo records so that at most `keep` remain. Repetition
+// counting reaches back only to the last capture or pawn move, so with `keep`
+// above 100 it loses nothing until the fifty-move rule has long applied.
+// Only valid at ply 0.
+void drop_history(int keep);
+
+} // namespace board

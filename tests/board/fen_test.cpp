@@ -1,0 +1,114 @@
+// Reading and writing FEN, and refusing bad text.
+#include "fixture.h"
+
+using namespace board;
+using board_test::set_up;
+using board_test::Snapshot;
+
+TEST(Fen, RoundTrips) {
+    const char* fens[] = {
+        START_FEN,
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+        "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3",
+        "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1",
+        "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+        "r3k2r/8/8/8/8/8/8/R3K2R b Kq - 37 120",
+        "4k3/8/8/8/8/8/8/4K3 w - - 0 1",
+    };
+    for (const char* fen : fens) {
+        set_up(fen);
+        EXPECT_EQ(get_fen(), fen);
+        EXPECT_EQ(hply, 0);
+        EXPECT_EQ(ply, 0);
+        EXPECT_FALSE(game_from_start);
+    }
+}
+
+TEST(Fen, SetsEveryField) {
+    set_up("r3k2r/8/8/8/4Pp2/8/8/R3K2R b Qk e3 12 30");
+    EXPECT_EQ(side, DARK);
+    EXPECT_EQ(xside, LIGHT);
+    EXPECT_EQ(castle, CASTLE_LIGHT_QUEENSIDE | CASTLE_DARK_KINGSIDE);
+    EXPECT_EQ(ep, 44);
+    EXPECT_EQ(fifty, 12);
+    const uint16_t read = hash;
+    set_hash();
+    EXPECT_EQ(hash, read);
+}
+
+TEST(Fen, StartPositionMatchesInitBoard) {
+    set_up();
+    const Snapshot initial = Snapshot::take();
+    EXPECT_EQ(get_fen(), START_FEN);
+    set_up(START_FEN);
+    EXPECT_EQ(Snapshot::take(), initial);
+}
+
+TEST(Fen, CountersMayBeMissing) {
+    set_up("4k3/8/8/8/8/8/8/4K3 b - -");
+    EXPECT_EQ(get_fen(), "4k3/8/8/8/8/8/8/4K3 b - - 0 1");
+    set_up("4k3/8/8/8/8/8/8/4K3 w - - 5");
+    EXPECT_EQ(fifty, 5);
+}
+
+TEST(Fen, FullMoveNumberFollowsTheGame) {
+    set_up();
+    board_test::play({"e2e4", "e7e5", "g1f3"});
+    EXPECT_EQ(get_fen(), "rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 2");
+}
+
+TEST(Fen, BadTextIsRefusedAndChangesNothing) {
+    struct Case {
+        const char* fen;
+        const char* message_part;
+    };
+    const Case cases[] = {
+        {"", "4 to 6 fields"},
+        {"8/8/8/8/8/8/8/8 w", "4 to 6 fields"},
+        {"4k3/8/8/8/8/8/8/4K3 w - - 0 1 extra", "4 to 6 fields"},
+        {"4k3/8/8/8/8/8/4K3 w - - 0 1", "8 ranks"},
+        {"4k3/8/8/8/8/8/8/8/4K3 w - - 0 1", "8 ranks"},
+        {"4k4/8/8/8/8/8/8/4K3 w - - 0 1", "rank 8 holds more than 8"},
+        {"4k3/8/8/8/8/8/8/4K2 w - - 0 1", "rank 1 holds fewer than 8"},
+        {"4k3/8/8/8/8/8/8/4K3p w - - 0 1", "rank 1 holds more than 8"},
+        {"4k3/8/8/8/8/8/8/4K3/ w - - 0 1", "8 ranks"},
+        {"4k3/8/8/8/8/8/8/4X3 w - - 0 1", "unknown piece letter 'X'"},
+        {"4k3/8/8/8/8/8/8/4K0 w - - 0 1", "unknown piece letter '0'"},
+        {"4k3/8/8/8/8/8/8/8 w - - 0 1", "white needs exactly one king"},
+        {"4k3/8/8/8/8/8/8/3KK3 w - - 0 1", "white needs exactly one king"},
+        {"8/8/8/8/8/8/8/4K3 w - - 0 1", "black needs exactly one king"},
+        {"3kk3/8/8/8/8/8/8/4K3 w - - 0 1", "black needs exactly one king"},
+        {"P3k3/8/8/8/8/8/8/4K3 w - - 0 1", "pawn stands on a8"},
+        {"4k3/8/8/8/8/8/8/p3K3 w - - 0 1", "pawn stands on a1"},
+        {"4k3/8/8/8/8/8/8/4K3 x - - 0 1", "side to move"},
+        {"4k3/8/8/8/8/8/8/4K3 white - - 0 1", "side to move"},
+        {"4k3/8/8/8/8/8/8/4K2R w KX - 0 1", "unknown letter 'X'"},
+        {"4k3/8/8/8/8/8/8/4K2R w KK - 0 1", "'K' given twice"},
+        {"4k3/8/8/8/8/8/8/4K3 w K - 0 1", "needs the king on e1 and a rook on h1"},
+        {"4k3/8/8/8/8/8/8/R4K2 w Q - 0 1", "needs the king on e1 and a rook on a1"},
+        {"4k3/8/8/8/8/8/8/4K3 w - e9 0 1", "is not a square"},
+        {"4k3/8/8/8/8/8/8/4K3 w - e 0 1", "is not a square"},
+        {"4k3/8/8/8/8/8/8/4K3 w - e3 0 1", "not on rank 6"},
+        {"4k3/8/8/8/8/8/8/4K3 b - e6 0 1", "not on rank 3"},
+        {"4k3/8/8/8/8/8/8/4K3 w - e6 0 1", "does not follow a two-square pawn advance"},
+        {"4k3/8/8/8/4P3/8/8/4K3 b - d3 0 1", "does not follow a two-square pawn advance"},
+        {"4k3/8/8/8/8/8/8/4K3 w - - x 1", "half-move clock"},
+        {"4k3/8/8/8/8/8/8/4K3 w - - -1 1", "half-move clock"},
+        {"4k3/8/8/8/8/8/8/4K3 w - - 40000 1", "half-move clock"},
+        {"4k3/8/8/8/8/8/8/4K3 w - - 0 0", "full-move number"},
+        {"4k3/8/8/8/8/8/8/4K3 w - - 0 1x", "full-move number"},
+        {"4k3/4Q3/8/8/8/8/8/4K3 w - - 0 1", "side not to move is in check"},
+    };
+    set_up();
+    board_test::play({"e2e4"});
+    const Snapshot before = Snapshot::take();
+    const std::string fen_before = get_fen();
+    for (const Case& c : cases) {
+        const auto error = set_fen(c.fen);
+        ASSERT_TRUE(error) << "accepted: " << c.fen;
+        EXPECT_NE(error->find(c.message_part), std::string::npos) << c.fen << " gave: " << *error;
+        EXPECT_EQ(Snapshot::take(), before) << c.fen;
+        EXPECT_EQ(get_fen(), fen_before) << c.fen;
+        EXPECT_TRUE(game_from_start) << c.fen;
+    }
+}
