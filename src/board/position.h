@@ -56,9 +56,12 @@ inline constexpr std::array<int16_t, 64> mailbox64 = [] {
 inline constexpr int16_t slide[6] = {0, 0, 1, 1, 1, 0};
 inline constexpr int16_t offsets[6] = {0, 8, 4, 4, 8, 8};
 inline constexpr int16_t offset[6][8] = {
-    {0, 0, 0, 0, 0, 0, 0, 0},         {-21, -19, -12, -8, 8, 12, 19, 21},
-    {-11, -9, 9, 11, 0, 0, 0, 0},     {-10, -1, 1, 10, 0, 0, 0, 0},
-    {-11, -10, -9, -1, 1, 9, 10, 11}, {-11, -10, -9, -1, 1, 9, 10, 11},
+    {0, 0, 0, 0, 0, 0, 0, 0},           // pawn: handled apart
+    {-21, -19, -12, -8, 8, 12, 19, 21}, // knight
+    {-11, -9, 9, 11, 0, 0, 0, 0},       // bishop
+    {-10, -1, 1, 10, 0, 0, 0, 0},       // rook
+    {-11, -10, -9, -1, 1, 9, 10, 11},   // queen
+    {-11, -10, -9, -1, 1, 9, 10, 11},   // king
 };
 
 // ANDed into `castle` for the from- and to-square of every move.
