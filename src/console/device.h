@@ -1,0 +1,29 @@
+// What stands behind the screen model: a terminal in the game, a scripted
+// test console in the tests.
+#pragma once
+
+#include <cstdint>
+
+#include "console/screen.h"
+
+namespace console {
+
+class Device {
+  public:
+    virtual ~Device() = default;
+
+    // Shows the model.
+    virtual void present(const Screen& screen) = 0;
+    // The next key code (keys.h), waiting up to `timeout_ms` (for ever when
+    // negative); NO_KEY when none came in time, KEY_EOF once input has ended.
+    // `screen` is what to repaint should the device need to meanwhile.
+    virtual int16_t read_key(const Screen& screen, int32_t timeout_ms) = 0;
+    // Waits `ms` milliseconds without reading keys.
+    virtual void pause(const Screen& screen, int32_t ms) = 0;
+    // A millisecond clock that only runs forward.
+    virtual int64_t clock_ms() = 0;
+    // Seconds since the epoch.
+    virtual int64_t epoch_seconds() = 0;
+};
+
+} // namespace console

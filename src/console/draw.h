@@ -1,0 +1,50 @@
+// Drawing the board and spelling out a square in large glyphs below it.
+//
+// Board cell k (0-63, 8 x screen row + screen column) is three columns wide
+// at column 28 + 3 x (k mod 8), row 6 + k div 8, and shows square k, or
+// 63 - k on a turned board.
+//
+// A glyph is 5 rows of 6 characters (row r is characters 6r to 6r + 5 of its
+// string), drawn on every second column; a dot is the pair "()".
+#pragma once
+
+#include <cstdint>
+
+#include "console/record.h"
+
+namespace console {
+
+inline constexpr char ba[32] = "  ()  ()  ()()()()()  ()()  ()"; // a
+inline constexpr char bb[32] = "()()  ()  ()()()  ()  ()()()  "; // b
+inline constexpr char bc[32] = " ()() ()  ()()    ()  () ()() "; // c
+inline constexpr char bd[32] = "()()  ()  ()()  ()()  ()()()  "; // d
+inline constexpr char be[32] = "()()()()    ()()  ()    ()()()"; // e
+inline constexpr char bf[32] = "()()()()    ()()  ()    ()    "; // f
+inline constexpr char bg[32] = "()()()()  ()()    ()()()()()()"; // g
+inline constexpr char bh[32] = "()  ()()  ()()()()()  ()()  ()"; // h
+inline constexpr char b1[32] = "()()    ()    ()    ()  ()()()"; // 1
+inline constexpr char b2[32] = "()()()    ()  ()()()    ()()()"; // 2
+inline constexpr char b3[32] = "()()()    ()  ()()    ()()()()"; // 3
+inline constexpr char b4[32] = "()  ()()  ()()()()    ()    ()"; // 4
+inline constexpr char b5[32] = "()()()()    ()()()    ()()()()"; // 5
+inline constexpr char b6[32] = "()()()()    ()()()()  ()()()()"; // 6
+inline constexpr char b7[32] = "()()()    ()   ()   ()    ()  "; // 7
+inline constexpr char b8[32] = "()()()()  ()()()()()  ()()()()"; // 8
+
+// Draws all 64 cells: light cells (screen row + column even) on red, dark on
+// blue, the cursor cell crs[side] on light gray; pieces by their letters,
+// light red and light blue, on the cursor cell dark gray and black.
+void prnx1(au1 au);
+
+// Spells out the square s[2 hx], s[2 hx + 1] as two glyphs: at columns 13 and
+// 27 for step 0, 42 and 56 for step 1, rows 18 to 22, "(" in light blue and
+// ")" in dark gray on black. On a turned board the name is mirrored to match
+// the fixed labels beside the board. A character that is not a file letter or
+// rank digit shows as blanks.
+void cary1(au1 au, int16_t hx);
+
+// The square named by s[2 str1], s[2 str1 + 1], whatever the orientation:
+// "a8" is 0, "h1" 63.
+int16_t toint(au1 au, int16_t str1);
+
+} // namespace console

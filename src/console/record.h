@@ -1,0 +1,38 @@
+// The console state record: everything the front end remembers between passes
+// of the game loop. It travels by value: every routine gets its own copy, and
+// one that changes it hands the changed copy back for the caller to store over
+// its own.
+#pragma once
+
+#include <cstdint>
+
+namespace console {
+
+struct au1 {
+    // 1 when a menu command used up the player's turn, else 0.
+    int16_t uu;
+    // The cursor of each side (LIGHT, DARK) as a cell of the drawn board:
+    // 8 x screen row + screen column, 0 at the top left.
+    int16_t crs[2];
+    // 0: rank 8 at the top; 1: turned, cell c shows square 63 - c.
+    int16_t rx;
+    // The side the computer plays: LIGHT, DARK or EMPTY.
+    int16_t cmpsd;
+    // Move text: s[0], s[1] the from-square, s[2], s[3] the to-square, s[4]
+    // the fifth character of the computer's last move text, s[5] the end.
+    char s[256];
+};
+static_assert(sizeof(au1) == 266);
+
+constexpr int16_t START_CURSOR_LIGHT = 52; // e2
+constexpr int16_t START_CURSOR_DARK = 11;  // d7
+
+// `au` with its start-up values: board not turned, cursors on e2 and d7, the
+// computer playing neither side, all of `s` blanks with no terminator. `uu`
+// is left as it was.
+au1 start_record(au1 au);
+
+// The board square that `cell` of the drawn board shows.
+int16_t cell_square(au1 au, int16_t cell);
+
+} // namespace console

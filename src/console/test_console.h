@@ -1,0 +1,68 @@
+// A console for tests: the screen model with a scripted key queue and a
+// virtual millisecond clock, so that the front end runs in milliseconds and
+// every cell, colour and the cursor can be inspected.
+//
+// Each scripted code becomes available at a virtual time (at once by
+// default). A key wait takes the next code, moving the clock on to its time
+// if it lies ahead; when the script is used up, input has ended (KEY_EOF).
+// A pause moves the clock on by its length.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+
+#include "console/device.h"
+#include "console/keys.h"
+#include "console/screen.h"
+
+namespace console {
+
+class TestConsole final : public Device {
+  public:
+    // Becomes the current device with a fresh model; the previous device is
+    // current again after destruction.
+    TestConsole();
+    ~TestConsole() override;
+    TestConsole(const TestConsole&) = delete;
+    TestConsole& operator=(const TestConsole&) = delete;
+
+    // Scripts one key code, available from virtual time `at_ms` (or at once).
+    void press(int16_t code, int64_t at_ms = -1);
+    // Scripts an extended key: 0, then `scan`.
+    void press_extended(int16_t scan, int64_t at_ms = -1);
+    // Scripts the characters of `text`.
+    void type(const std::string& text, int64_t at_ms = -1);
+    // Codes scripted but not yet read.
+    std::size_t keys_left() const { return keys_.size(); }
+
+    int64_t now() const { return now_; }
+    void set_epoch_seconds(int64_t seconds) { epoch_ = seconds; }
+    // Times the model was shown.
+    int64_t frames() const { return frames_; }
+
+    const Screen& model() const;
+    const Cell& cell(int column, int row) const { return model().at(column, row); }
+    std::string row_text(int row) const { return model().row_text(row); }
+    // Characters [column, column + length) of a row.
+    std::string text_at(int column, int row, int length) const;
+
+    void present(const Screen& screen) override;
+    int16_t read_key(const Screen& screen, int32_t timeout_ms) override;
+    void pause(const Screen& screen, int32_t ms) override;
+    int64_t clock_ms() override { return now_; }
+    int64_t epoch_seconds() override { return epoch_ + now_ / 1000; }
+
+  private:
+    struct Key {
+        int16_t code;
+        int64_t at_ms;
+    };
+    std::deque<Key> keys_;
+    int64_t now_ = 0;
+    int64_t epoch_ = 0;
+    int64_t frames_ = 0;
+    Device* previous_;
+};
+
+} // namespace console
