@@ -141,6 +141,9 @@ Key csi(const std::string& s, std::size_t i) {
     if (!plain) return other(length);
     if (f == '~') return scan(length, tilde_key(first_parameter(s, start, params_end)));
     if (f == 'Z') return scan(length, SCAN_SHIFT_TAB);
+    // F1-F4 with modifiers come as 1;m; other numbers before P-S are reports.
+    if (f >= 'P' && f <= 'S' && params_end > start && first_parameter(s, start, params_end) != 1)
+        return other(length);
     return scan(length, final_key(f));
 }
 

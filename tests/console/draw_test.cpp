@@ -1,0 +1,240 @@
+// The console state record, the board and the large glyphs.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "board/hash.h"
+#include "board/position.h"
+#include "console/conio.h"
+#include "console/draw.h"
+#include "console/test_console.h"
+
+using namespace console;
+
+namespace {
+
+struct Draw : ::testing::Test {
+    void SetUp() override {
+        board::init_hash();
+        board::init_board();
+        au = start_record(au1{});
+        textcolor(7);
+        textbackground(0);
+        clrscr();
+    }
+    // Column and row of board cell k.
+    static int column_of(int k) { return 28 + 3 * (k % 8); }
+    static int row_of(int k) { return 6 + k / 8; }
+    std::string cell_text(int k) const { return tc.text_at(column_of(k), row_of(k), 3); }
+    void expect_cell(int k, const char* text, uint8_t fg, uint8_t bg) const {
+        EXPECT_EQ(cell_text(k), text) << "cell " << k;
+        for (int i = 0; i < 3; ++i) {
+            const Cell& c = tc.cell(column_of(k) + i, row_of(k));
+            EXPECT_EQ(c.bg, bg) << "cell " << k;
+            if (c.ch != ' ') {
+                EXPECT_EQ(c.fg, fg) << "cell " << k;
+            }
+        }
+    }
+    void set_text(const char* text) { std::memcpy(au.s, text, std::strlen(text) + 1); }
+    // The 11 x 5 characters of the glyph whose left column is `left`, the
+    // columns in between included.
+    std::string glyph_at(int left) const {
+        std::string g;
+        for (int r = 18; r <= 22; ++r) g += tc.text_at(left, r, 11) + "|";
+        return g;
+    }
+    // The same for the string of a glyph table.
+    static std::string drawn(const char* table) {
+        std::string g;
+        for (int r = 0; r < 5; ++r) {
+            for (int c = 0; c < 6; ++c) {
+                g += table[6 * r + c];
+                if (c < 5) g += ' ';
+            }
+            g += "|";
+        }
+        return g;
+    }
+
+    TestConsole tc;
+    au1 au{};
+};
+
+TEST_F(Draw, StartRecord) {
+    au1 before{};
+    before.uu = 3;
+    const au1 r = start_record(before);
+    EXPECT_EQ(r.uu, 3);
+    EXPECT_EQ(r.crs[board::LIGHT], 52);
+    EXPECT_EQ(r.crs[board::DARK], 11);
+    EXPECT_EQ(r.rx, 0);
+    EXPECT_EQ(r.cmpsd, board::EMPTY);
+    for (const char c : r.s) EXPECT_EQ(c, ' ');
+}
+
+TEST_F(Draw, CellAndSquare) {
+    EXPECT_EQ(cell_square(au, 0), 0);
+    EXPECT_EQ(cell_square(au, 52), 52);
+    au.rx = 1;
+    EXPECT_EQ(cell_square(au, 0), 63);
+    EXPECT_EQ(cell_square(au, 11), 52);
+}
+
+TEST_F(Draw, InitialPosition) {
+    prnx1(au);
+    expect_cell(0, " R ", 9, 4);
+    expect_cell(52, " P ", 8, 7);
+    expect_cell(63, " R ", 12, 4);
+    expect_cell(1, " N ", 9, 1);
+    expect_cell(4, " K ", 9, 4);
+    expect_cell(59, " Q ", 12, 4);
+    expect_cell(60, " K ", 12, 1);
+    expect_cell(16, "   ", 0, 4);
+    expect_cell(17, "   ", 0, 1);
+    expect_cell(51, " P ", 12, 1);
+    EXPECT_EQ(tc.text_at(28, 6, 24), " R  N  B  Q  K  B  N  R ");
+    EXPECT_EQ(tc.text_at(28, 13, 24), " R  N  B  Q  K  B  N  R ");
+    EXPECT_EQ(tc.cell(27, 6), (Cell{' ', 7, 0}));
+    EXPECT_EQ(tc.cell(52, 13), (Cell{' ', 7, 0}));
+    // The colours of cell 63 are still in force.
+    EXPECT_EQ(tc.model().foreground(), 12);
+    EXPECT_EQ(tc.model().background(), 4);
+}
+
+TEST_F(Draw, EveryCellHasItsSquareColour) {
+    au.crs[board::LIGHT] = 99; // no cursor on the board
+    prnx1(au);
+    for (int k = 0; k < 64; ++k) {
+        const bool light = (k / 8 + k % 8) % 2 == 0;
+        EXPECT_EQ(tc.cell(column_of(k), row_of(k)).bg, light ? 4 : 1) << k;
+    }
+}
+
+TEST_F(Draw, TurnedBoard) {
+    au.rx = 1;
+    au.crs[board::LIGHT] = 99;
+    prnx1(au);
+    expect_cell(0, " R ", 12, 4);
+    expect_cell(63, " R ", 9, 4);
+    expect_cell(3, " K ", 12, 1);
+    expect_cell(59, " K ", 9, 4);
+    EXPECT_EQ(tc.text_at(28, 7, 24), " P  P  P  P  P  P  P  P ");
+}
+
+TEST_F(Draw, TurnedCursorStandsOnTheSameSquare) {
+    au.rx = 1;
+    au.crs[board::LIGHT] = 11;
+    prnx1(au);
+    expect_cell(11, " P ", 8, 7); // e2, in the board's second row
+    EXPECT_EQ(row_of(11), 7);
+    expect_cell(52, " P ", 9, 4); // d7 of DARK
+}
+
+TEST_F(Draw, CursorOnEmptyCell) {
+    au.crs[board::LIGHT] = 36;
+    textcolor(5);
+    prnx1(au);
+    expect_cell(36, "   ", 0, 7);
+    expect_cell(52, " P ", 12, 4);
+}
+
+TEST_F(Draw, DarkSideCursor) {
+    board::side = board::DARK;
+    prnx1(au);
+    expect_cell(11, " P ", 0, 7);
+    expect_cell(52, " P ", 12, 4);
+    board::side = board::LIGHT;
+}
+
+TEST_F(Draw, GlyphsOfE2E4) {
+    set_text("e2e4");
+    cary1(au, 0);
+    EXPECT_EQ(glyph_at(13), drawn(be));
+    EXPECT_EQ(glyph_at(27), drawn(b2));
+    EXPECT_EQ(tc.text_at(42, 18, 25), std::string(25, ' '));
+    cary1(au, 1);
+    EXPECT_EQ(glyph_at(42), drawn(be));
+    EXPECT_EQ(glyph_at(56), drawn(b4));
+    EXPECT_EQ(glyph_at(13), drawn(be)); // step 0 untouched
+    for (const int c : {13, 17, 21}) {
+        EXPECT_EQ(tc.cell(c, 18), (Cell{'(', 9, 0})) << c;
+    }
+    for (const int c : {15, 19, 23}) {
+        EXPECT_EQ(tc.cell(c, 18), (Cell{')', 8, 0})) << c;
+    }
+    // Blanks keep the last colour set; columns in between are never written.
+    EXPECT_EQ(tc.cell(13, 19), (Cell{'(', 9, 0}));
+    EXPECT_EQ(tc.cell(17, 19), (Cell{' ', 8, 0}));
+    EXPECT_EQ(tc.cell(14, 18), (Cell{' ', 7, 0}));
+    EXPECT_EQ(tc.model().column(), 67);
+    EXPECT_EQ(tc.model().row(), 22);
+}
+
+TEST_F(Draw, ShiftedPairGlyphs) {
+    set_text("c7");
+    cary1(au, 0);
+    EXPECT_EQ(glyph_at(13), drawn(bc));
+    EXPECT_EQ(glyph_at(27), drawn(b7));
+    EXPECT_EQ(tc.text_at(13, 18, 11), "  ( ) ( )  ");
+}
+
+TEST_F(Draw, TurnedGlyphsNameTheMirroredSquare) {
+    set_text("e2e4");
+    au.rx = 1;
+    cary1(au, 0);
+    cary1(au, 1);
+    EXPECT_EQ(glyph_at(13), drawn(bd));
+    EXPECT_EQ(glyph_at(27), drawn(b7));
+    EXPECT_EQ(glyph_at(42), drawn(bd));
+    EXPECT_EQ(glyph_at(56), drawn(b5));
+}
+
+TEST_F(Draw, FifthCharacterIsIgnored) {
+    set_text("e7e8q");
+    cary1(au, 1);
+    const std::string with = glyph_at(42) + glyph_at(56);
+    set_text("e7e8");
+    clrscr();
+    cary1(au, 1);
+    EXPECT_EQ(glyph_at(42) + glyph_at(56), with);
+    EXPECT_EQ(glyph_at(56), drawn(b8));
+}
+
+TEST_F(Draw, CharacterWithoutGlyphShowsBlanks) {
+    set_text("e2");
+    cary1(au, 0);
+    set_text("z9");
+    cary1(au, 0);
+    EXPECT_EQ(tc.text_at(13, 18, 25), std::string(25, ' '));
+    EXPECT_EQ(tc.text_at(13, 22, 25), std::string(25, ' '));
+    set_text("a ");
+    cary1(au, 0);
+    EXPECT_EQ(glyph_at(13), drawn(ba));
+    EXPECT_EQ(glyph_at(27), drawn(std::string(30, ' ').c_str()));
+}
+
+TEST_F(Draw, GlyphTables) {
+    const char* tables[16] = {ba, bb, bc, bd, be, bf, bg, bh, b1, b2, b3, b4, b5, b6, b7, b8};
+    for (const char* t : tables) {
+        EXPECT_EQ(std::strlen(t), 30u) << t;
+        EXPECT_EQ(t[31], '\0');
+    }
+    static_assert(sizeof ba == 32 && sizeof b8 == 32);
+    EXPECT_STREQ(be, "()()()()    ()()  ()    ()()()");
+    EXPECT_STREQ(b7, "()()()    ()   ()   ()    ()  ");
+}
+
+TEST_F(Draw, Toint) {
+    set_text("e2e4");
+    EXPECT_EQ(toint(au, 0), 52);
+    EXPECT_EQ(toint(au, 1), 36);
+    au.rx = 1;
+    EXPECT_EQ(toint(au, 0), 52);
+    EXPECT_EQ(toint(au, 1), 36);
+    set_text("a8h1");
+    EXPECT_EQ(toint(au, 0), 0);
+    EXPECT_EQ(toint(au, 1), 63);
+}
+
+} // namespace

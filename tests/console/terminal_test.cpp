@@ -1,0 +1,245 @@
+// The real terminal path, run on pseudo-terminals: what reaches the terminal,
+// keys through it, and the terminal given back on every way out.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "pty.h"
+#include "vt.h"
+
+using console_test::PtyProgram;
+using console_test::Vt;
+
+namespace {
+
+const std::string program = CONSOLE_PTY_PROGRAM;
+
+bool same_modes(const termios& a, const termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag &&
+           a.c_cflag == b.c_cflag && a.c_cc[VMIN] == b.c_cc[VMIN] &&
+           a.c_cc[VTIME] == b.c_cc[VTIME];
+}
+
+bool raw(const termios& t) {
+    return !(t.c_lflag & ICANON) && !(t.c_lflag & ECHO) && (t.c_lflag & ISIG) &&
+           !(t.c_iflag & ICRNL);
+}
+
+Vt shown(const std::string& output) {
+    Vt vt;
+    vt.feed(output);
+    return vt;
+}
+
+// True once the terminal shows `text` at the start of `row`.
+auto row_starts(int row, const std::string& text) {
+    return [=](const std::string& out) { return shown(out).row_text(row).rfind(text, 0) == 0; };
+}
+
+// The initial board is on the screen and the program waits for keys.
+void expect_ready(PtyProgram& p) {
+    ASSERT_TRUE(p.started());
+    ASSERT_TRUE(p.read_until(row_starts(25, "ready"))) << p.output();
+    EXPECT_TRUE(raw(p.modes()));
+}
+
+void expect_given_back(const PtyProgram& p, bool modes = true) {
+    if (modes) {
+        EXPECT_TRUE(same_modes(p.modes(), p.original_modes()));
+    }
+    const Vt vt = shown(p.output());
+    EXPECT_TRUE(vt.cursor_visible());
+    EXPECT_FALSE(vt.alternate_screen());
+    EXPECT_TRUE(vt.autowrap());
+    EXPECT_TRUE(vt.default_colours());
+}
+
+TEST(Terminal, DrawsTheInitialBoard) {
+    PtyProgram p(program, {}, {});
+    expect_ready(p);
+    const Vt vt = shown(p.output());
+    EXPECT_TRUE(vt.unknown().empty()) << vt.unknown().front();
+    EXPECT_TRUE(vt.alternate_screen());
+    EXPECT_FALSE(vt.autowrap());
+    EXPECT_FALSE(vt.cursor_visible());
+    const struct {
+        int column, row;
+        const char* text;
+        int fg, bg;
+    } cells[] = {
+        {28, 6, " R ", 9, 4},  {40, 12, " P ", 8, 7}, {49, 13, " R ", 12, 4},
+        {31, 6, " N ", 9, 1},  {28, 8, "   ", -2, 4}, {40, 13, " K ", 12, 1},
+    };
+    for (const auto& c : cells) {
+        for (int i = 0; i < 3; ++i) {
+            const auto& cell = vt.at(c.column + i, c.row);
+            EXPECT_EQ(cell.glyph, std::string(1, c.text[i])) << c.column << "," << c.row;
+            EXPECT_EQ(cell.bg, c.bg) << c.column << "," << c.row;
+            if (cell.glyph != " ") {
+                EXPECT_EQ(cell.fg, c.fg) << c.column << "," << c.row;
+            }
+        }
+    }
+    EXPECT_EQ(vt.row_text(6).substr(27, 24), " R  N  B  Q  K  B  N  R ");
+    EXPECT_EQ(vt.row_text(18).substr(12, 11), "( ) ( ) ( )");
+    EXPECT_EQ(vt.at(13, 18).fg, 9);
+    EXPECT_EQ(vt.at(15, 18).fg, 8);
+    EXPECT_EQ(vt.row_text(2).substr(0, 18), "\u2554\u2550\u2557\u2551\u255a\u255d");
+    p.send("\x1b");
+    EXPECT_EQ(p.wait(), 0);
+    expect_given_back(p);
+}
+
+TEST(Terminal, AsciiWhenTheLocaleIsNotUtf8) {
+    PtyProgram p(program, {}, {.locale = "C"});
+    expect_ready(p);
+    EXPECT_EQ(shown(p.output()).row_text(2).substr(0, 6), "+=+|++");
+    for (const char b : p.output()) ASSERT_LT(static_cast<unsigned char>(b), 0x80);
+    p.send("\x1b");
+    EXPECT_EQ(p.wait(), 0);
+}
+
+TEST(Terminal, EveryWayOutGivesTheTerminalBack) {
+    enum class Way { keys, signal, end_of_input };
+    const struct {
+        const char* name;
+        Way way;
+        const char* keys;
+        int sig;
+        int status;
+    } cases[] = {
+        {"Esc", Way::keys, "\x1b", 0, 0},
+        {"Ctrl-C", Way::keys, "\x03", 0, 128 + SIGINT},
+        {"Ctrl-backslash", Way::keys, "\x1c", 0, 128 + SIGQUIT},
+        {"SIGINT", Way::signal, "", SIGINT, 128 + SIGINT},
+        {"SIGTERM", Way::signal, "", SIGTERM, 128 + SIGTERM},
+        {"SIGHUP", Way::signal, "", SIGHUP, 128 + SIGHUP},
+        {"exception", Way::keys, "x", 0, 128 + SIGABRT},
+        {"end of input", Way::end_of_input, "", 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PtyProgram p(program, {}, {.controlling = c.way != Way::end_of_input});
+        expect_ready(p);
+        if (c.way == Way::keys) p.send(c.keys);
+        if (c.way == Way::signal) p.signal_program(c.sig);
+        if (c.way == Way::end_of_input) p.close_input();
+        EXPECT_EQ(p.wait(), c.status);
+        // Without its keyboard terminal there are no modes left to check.
+        expect_given_back(p, c.way != Way::end_of_input);
+    }
+}
+
+TEST(Terminal, KeysArriveDecoded) {
+    PtyProgram p(program, {}, {});
+    expect_ready(p);
+    const struct {
+        const char* bytes;
+        const char* shown;
+    } steps[] = {
+        {"\x1b[A", "key 72 #2"}, {"\x1bOD", "key 75 #4"}, {"\r", "key 13 #5"},
+        {"\n", "key 13 #6"},     {"\x1b[5~", "key 73 #8"}, {"\x1b[<0;3;4M", "key 255 #10"},
+        {"r", "key 114 #11"},    {"\x7f", "key 8 #12"},
+    };
+    for (const auto& s : steps) {
+        p.send(s.bytes);
+        ASSERT_TRUE(p.read_until(row_starts(24, s.shown))) << s.shown;
+    }
+    p.send("\x1b");
+    EXPECT_EQ(p.wait(), 0);
+}
+
+TEST(Terminal, RepaintsOnCtrlLAndOnResize) {
+    PtyProgram p(program, {}, {});
+    expect_ready(p);
+    for (const bool resize : {false, true}) {
+        SCOPED_TRACE(resize ? "resize" : "Ctrl-L");
+        const std::size_t from = p.output().size();
+        if (resize)
+            p.resize(100, 30);
+        else
+            p.send("\x0c");
+        // The whole screen comes again, from a cleared terminal.
+        ASSERT_TRUE(p.read_until([&](const std::string& out) {
+            return out.find("\x1b[2J", from) != std::string::npos &&
+                   shown(out.substr(from)).row_text(25).rfind("ready", 0) == 0;
+        }));
+        const Vt vt = shown(p.output().substr(from));
+        EXPECT_EQ(vt.row_text(6).substr(27, 24), " R  N  B  Q  K  B  N  R ");
+        EXPECT_EQ(vt.at(40, 12).bg, 7);
+    }
+    p.send("\x1b");
+    EXPECT_EQ(p.wait(), 0);
+}
+
+TEST(Terminal, WaitsForALargerWindow) {
+    PtyProgram p(program, {}, {.columns = 60, .rows = 20});
+    ASSERT_TRUE(p.read_until("The game needs a terminal of 80 x 25;"));
+    ASSERT_TRUE(p.read_until("this one is 60 x 20."));
+    EXPECT_TRUE(raw(p.modes()));
+    p.resize(70, 25);
+    ASSERT_TRUE(p.read_until("this one is 70 x 25."));
+    p.resize(80, 25);
+    ASSERT_TRUE(p.read_until(row_starts(25, "ready")));
+    EXPECT_EQ(shown(p.output()).row_text(6).substr(27, 24), " R  N  B  Q  K  B  N  R ");
+    p.send("\x1b");
+    EXPECT_EQ(p.wait(), 0);
+    expect_given_back(p);
+}
+
+TEST(Terminal, LeavesATooSmallWindowWithAMessage) {
+    PtyProgram p(program, {}, {.columns = 79, .rows = 30});
+    ASSERT_TRUE(p.read_until("this one is 79 x 30."));
+    p.send("q");
+    EXPECT_EQ(p.wait(), 1);
+    expect_given_back(p);
+    const std::string& out = p.output();
+    const std::size_t back = out.rfind("\x1b[?1049l");
+    ASSERT_NE(back, std::string::npos);
+    EXPECT_NE(out.find("The game needs a terminal of 80 x 25; this one is 79 x 30.", back),
+              std::string::npos);
+}
+
+TEST(Terminal, CtrlZSuspendsAndTheGameComesBack) {
+    PtyProgram p(program, {}, {});
+    expect_ready(p);
+    p.send("\x1a");
+    ASSERT_TRUE(p.read_until("\x1b[?1049l"));
+    ASSERT_TRUE(p.read_until([&](const std::string&) { return same_modes(p.modes(), p.original_modes()); }));
+    expect_given_back(p);
+    p.signal_program(SIGCONT);
+    ASSERT_TRUE(p.read_until("\x1b[?1049h"));
+    ASSERT_TRUE(p.read_until("\x1b[2J"));
+    ASSERT_TRUE(p.read_until(row_starts(25, "ready")));
+    EXPECT_TRUE(raw(p.modes()));
+    p.send("\x1b[B");
+    ASSERT_TRUE(p.read_until(row_starts(24, "key 80 #2")));
+    p.send("\x1b");
+    EXPECT_EQ(p.wait(), 0);
+    expect_given_back(p);
+}
+
+TEST(Terminal, EndSignalReachesWorkWithoutConsoleCalls) {
+    PtyProgram p(program, {}, {});
+    expect_ready(p);
+    p.send("b");
+    ASSERT_TRUE(p.read_until(row_starts(24, "busy")));
+    p.signal_program(SIGTERM);
+    EXPECT_EQ(p.wait(), 128 + SIGTERM);
+    expect_given_back(p);
+}
+
+TEST(Terminal, RefusesInputThatIsNotATerminal) {
+    const std::string command = program + " </dev/null 2>&1";
+    FILE* f = popen(command.c_str(), "r");
+    ASSERT_NE(f, nullptr);
+    std::string out;
+    char buf[256];
+    while (const std::size_t n = fread(buf, 1, sizeof buf, f)) out.append(buf, n);
+    const int status = pclose(f);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(out, "The game reads its keys from a terminal; standard input is not one.\n");
+}
+
+} // namespace
