@@ -36,13 +36,13 @@ constexpr std::array<char32_t, 128> high_glyphs = {
 
 // ASCII stand-ins of characters 0 to 31 and 128 to 255.
 constexpr char low_ascii[33] = " oo****oooo**!!*><!!PS-!^v><L-^v";
-constexpr char high_ascii[129] = "CueaaaaceeeiiiAA" // 128
-                                 "EaAooouuyOUcLYPf" // 144
-                                 "aiounNao?--24!<>" // 160
-                                 "###|++++++|+++++" // 176
-                                 "++++-++++++++=++" // 192
-                                 "+++++++++++#####" // 208
-                                 "aBGpSsmtFTOdoFeU" // 224
+constexpr char high_ascii[129] = "CueaaaaceeeiiiAA"  // 128
+                                 "EaAooouuyOUcLYPf"  // 144
+                                 "aiounNao?--24!<>"  // 160
+                                 "###|++++++|+++++"  // 176
+                                 "++++-++++++++=++"  // 192
+                                 "+++++++++++#####"  // 208
+                                 "aBGpSsmtFTOdoFeU"  // 224
                                  "=+><||/=o..vn2# "; // 240
 static_assert(sizeof low_ascii == 33 && sizeof high_ascii == 129);
 

@@ -137,7 +137,8 @@ Key csi(const std::string& s, std::size_t i) {
     const uint8_t f = byte_at(s, k);
     if (!is_final(f)) return other(k - i);
     const std::size_t length = k - i + 1;
-    const bool plain = params_end == k && (params_end == start || (s[start] >= '0' && s[start] <= ';'));
+    const bool plain =
+        params_end == k && (params_end == start || (s[start] >= '0' && s[start] <= ';'));
     if (!plain) return other(length);
     if (f == '~') return scan(length, tilde_key(first_parameter(s, start, params_end)));
     if (f == 'Z') return scan(length, SCAN_SHIFT_TAB);

@@ -63,7 +63,7 @@ struct Taken {
     std::size_t leave_length = 0;
     bool handlers_installed = false;
     bool installed[signal_count]{};
-    struct sigaction old_actions[signal_count]{};
+    struct sigaction old_actions[signal_count] {};
     int wake[2] = {-1, -1};
     bool registered = false;
     std::terminate_handler previous_terminate = nullptr;
@@ -186,8 +186,7 @@ bool open_wake() {
 void drain_wake() {
     char buf[64];
     if (taken.wake[0] >= 0)
-        while (::read(taken.wake[0], buf, sizeof buf) > 0) {
-        }
+        while (::read(taken.wake[0], buf, sizeof buf) > 0) {}
 }
 
 // Raw keys: no line buffering, no echo, CR not turned into LF, no flow
@@ -259,7 +258,8 @@ Terminal::~Terminal() {
 
 std::string Terminal::open(bool utf8) {
     if (taken.owner == this) return "";
-    if (!isatty(in_fd_)) return "The game reads its keys from a terminal; standard input is not one.";
+    if (!isatty(in_fd_))
+        return "The game reads its keys from a terminal; standard input is not one.";
     if (!isatty(out_fd_)) return "The game draws on a terminal; standard output is not one.";
     if (taken.owner) return "The terminal is already taken over.";
     termios modes{};
@@ -299,7 +299,8 @@ int64_t Terminal::epoch_seconds() {
 }
 
 void Terminal::send(const std::string& bytes) {
-    if (!bytes.empty()) bytes_sent_ += static_cast<int64_t>(write_all(out_fd_, bytes.data(), bytes.size()));
+    if (!bytes.empty())
+        bytes_sent_ += static_cast<int64_t>(write_all(out_fd_, bytes.data(), bytes.size()));
 }
 
 void Terminal::repaint(const Screen* screen) {
@@ -323,6 +324,8 @@ void Terminal::suspend() {
 
 bool Terminal::handle_signals(const Screen* screen) {
     if (taken.owner != this) return false;
+    if (!end_signal && !suspend_flag && !continue_flag && !resize_flag) return false;
+    // Every byte left in the pipe now belongs to a flag set after this.
     drain_wake();
     if (end_signal != 0) {
         const int sig = end_signal;
@@ -369,7 +372,8 @@ void Terminal::ensure_size() {
         int16_t code;
         do {
             code = next_code(nullptr, -1);
-        } while (code != NO_KEY && code != KEY_EOF && code != KEY_ESC && code != 'q' && code != 'Q');
+        } while (code != NO_KEY && code != KEY_EOF && code != KEY_ESC && code != 'q' &&
+                 code != 'Q');
         sizing_ = false;
         if (code != NO_KEY) {
             restore_all();

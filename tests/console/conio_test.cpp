@@ -38,7 +38,8 @@ TEST_F(Conio, ColoursTakeTheirLowBits) {
     const struct {
         int16_t given;
         uint8_t fg, bg;
-    } cases[] = {{12, 12, 4}, {9, 9, 1}, {7, 7, 7}, {0, 0, 0}, {15, 15, 7}, {16, 0, 0}, {31, 15, 7}};
+    } cases[] = {{12, 12, 4}, {9, 9, 1},  {7, 7, 7},  {0, 0, 0},
+                 {15, 15, 7}, {16, 0, 0}, {31, 15, 7}};
     for (const auto& c : cases) {
         textcolor(c.given);
         textbackground(c.given);
@@ -256,7 +257,9 @@ TEST_F(ScanInt, Numbers) {
         {"-\r", S::none, 0},
         {"\r", S::none, 0},
         {"1\b2\r", S::number, 2},
-        {"12\x1b" "4\r", S::number, 4},
+        {"12\x1b"
+         "4\r",
+         S::number, 4},
         {"\b\b3\r", S::number, 3},
         {"4", S::number, 4}, // input ends before Enter
         {"", S::none, 0},

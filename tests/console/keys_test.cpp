@@ -52,9 +52,9 @@ TEST(Keys, ArrowsInEveryForm) {
         const char* bytes;
         int16_t scan;
     } cases[] = {
-        {"\x1b[A", SCAN_UP},      {"\x1b[B", SCAN_DOWN},     {"\x1b[C", SCAN_RIGHT},
-        {"\x1b[D", SCAN_LEFT},    {"\x1bOA", SCAN_UP},       {"\x1bOB", SCAN_DOWN},
-        {"\x1bOC", SCAN_RIGHT},   {"\x1bOD", SCAN_LEFT},     {"\x1b[1;5A", SCAN_UP},
+        {"\x1b[A", SCAN_UP},      {"\x1b[B", SCAN_DOWN},   {"\x1b[C", SCAN_RIGHT},
+        {"\x1b[D", SCAN_LEFT},    {"\x1bOA", SCAN_UP},     {"\x1bOB", SCAN_DOWN},
+        {"\x1bOC", SCAN_RIGHT},   {"\x1bOD", SCAN_LEFT},   {"\x1b[1;5A", SCAN_UP},
         {"\x1b[1;2D", SCAN_LEFT}, {"\x1bO5C", SCAN_RIGHT},
     };
     for (const auto& c : cases) EXPECT_EQ(decode(c.bytes), (Codes{0, c.scan})) << c.bytes + 1;
@@ -66,15 +66,20 @@ TEST(Keys, OtherKeysGetTheirPcScanCodes) {
         const char* bytes;
         int16_t scan;
     } cases[] = {
-        {"\x1b[H", SCAN_HOME},      {"\x1b[F", SCAN_END},       {"\x1bOH", SCAN_HOME},
-        {"\x1bOF", SCAN_END},       {"\x1b[1~", SCAN_HOME},     {"\x1b[2~", SCAN_INS},
-        {"\x1b[3~", SCAN_DEL},      {"\x1b[4~", SCAN_END},      {"\x1b[5~", SCAN_PGUP},
-        {"\x1b[6~", SCAN_PGDN},     {"\x1b[7~", SCAN_HOME},     {"\x1b[8~", SCAN_END},
-        {"\x1bOP", 59},             {"\x1bOQ", 60},             {"\x1bOR", 61},
-        {"\x1bOS", 62},             {"\x1b[[A", 59},            {"\x1b[[E", 63},
-        {"\x1b[11~", 59},           {"\x1b[15~", 63},           {"\x1b[17~", 64},
-        {"\x1b[21~", 68},           {"\x1b[23~", SCAN_F11},     {"\x1b[24~", SCAN_F12},
-        {"\x1b[1;2P", 59},          {"\x1b[Z", SCAN_SHIFT_TAB}, {"\x1b[3;5~", SCAN_DEL},
+        {"\x1b[H", SCAN_HOME},   {"\x1b[F", SCAN_END},
+        {"\x1bOH", SCAN_HOME},   {"\x1bOF", SCAN_END},
+        {"\x1b[1~", SCAN_HOME},  {"\x1b[2~", SCAN_INS},
+        {"\x1b[3~", SCAN_DEL},   {"\x1b[4~", SCAN_END},
+        {"\x1b[5~", SCAN_PGUP},  {"\x1b[6~", SCAN_PGDN},
+        {"\x1b[7~", SCAN_HOME},  {"\x1b[8~", SCAN_END},
+        {"\x1bOP", 59},          {"\x1bOQ", 60},
+        {"\x1bOR", 61},          {"\x1bOS", 62},
+        {"\x1b[[A", 59},         {"\x1b[[E", 63},
+        {"\x1b[11~", 59},        {"\x1b[15~", 63},
+        {"\x1b[17~", 64},        {"\x1b[21~", 68},
+        {"\x1b[23~", SCAN_F11},  {"\x1b[24~", SCAN_F12},
+        {"\x1b[1;2P", 59},       {"\x1b[Z", SCAN_SHIFT_TAB},
+        {"\x1b[3;5~", SCAN_DEL},
     };
     for (const auto& c : cases) EXPECT_EQ(decode(c.bytes), (Codes{0, c.scan})) << c.bytes + 1;
     EXPECT_EQ(decode("\x1bOM"), (Codes{13}));
@@ -82,21 +87,19 @@ TEST(Keys, OtherKeysGetTheirPcScanCodes) {
 
 TEST(Keys, UnknownSequencesAreSwallowedWhole) {
     const char* cases[] = {
-        "\x1b[99~",           "\x1b[200~",      "\x1b[<0;12;5M", "\x1b[<0;12;5m",
-        "\x1b[M !!",          "\x1b[?1;2c",     "\x1b[12;40R",   "\x1b[E",
-        "\x1b[1 q",           "\x1b[[Z",        "\x1bOj",        "\x1bx",
-        "\x1b\xc3\xa9",       "\xc3\xa9",       "\xe2\x82\xac",  "\xf0\x9f\x98\x80",
-        "\x1b[I",             "\x1b[O",
+        "\x1b[99~",     "\x1b[200~", "\x1b[<0;12;5M", "\x1b[<0;12;5m",    "\x1b[M !!", "\x1b[?1;2c",
+        "\x1b[12;40R",  "\x1b[E",    "\x1b[1 q",      "\x1b[[Z",          "\x1bOj",    "\x1bx",
+        "\x1b\xc3\xa9", "\xc3\xa9",  "\xe2\x82\xac",  "\xf0\x9f\x98\x80", "\x1b[I",    "\x1b[O",
     };
     for (const char* c : cases) EXPECT_EQ(decode(c), (Codes{0, X})) << c + 1;
     EXPECT_EQ(decode("\x1b[99~z\x1bxy"), (Codes{0, X, 'z', 0, X, 'y'}));
 }
 
 TEST(Keys, BrokenInputIsHarmless) {
-    EXPECT_EQ(decode("\x80q"), (Codes{0, X, 'q'}));         // stray continuation byte
-    EXPECT_EQ(decode("\xc3q"), (Codes{0, X, 'q'}));         // lead byte without its follower
+    EXPECT_EQ(decode("\x80q"), (Codes{0, X, 'q'}));           // stray continuation byte
+    EXPECT_EQ(decode("\xc3q"), (Codes{0, X, 'q'}));           // lead byte without its follower
     EXPECT_EQ(decode("\x1b[12\x1b[A"), (Codes{0, X, 0, 72})); // a sequence cut by another
-    EXPECT_EQ(decode("\x1b[1;"), (Codes{0, X}));             // never finished
+    EXPECT_EQ(decode("\x1b[1;"), (Codes{0, X}));              // never finished
     // Far too long for a key: dropped, and so is the rest of it when it comes.
     const std::string endless = "\x1b[" + std::string(100, '1');
     EXPECT_EQ(decode({{endless, 0}, {"111;1~k", 5}}), (Codes{0, X, 'k'}));

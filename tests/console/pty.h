@@ -169,8 +169,7 @@ class PtyProgram {
             int status = 0;
             if (waitpid(leader_, &status, WNOHANG) == leader_) {
                 ended_ = true;
-                while (read_some(0)) {
-                }
+                while (read_some(0)) {}
                 return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
             }
             read_some(5);

@@ -50,8 +50,7 @@ int main() {
         if (code == 'b') {
             cprintf("busy");
             delay(0);
-            while (!stop.load()) {
-            }
+            while (!stop.load()) {}
         }
         cprintf("key %d #%d   ", code, presses);
     }

@@ -16,8 +16,7 @@ const std::string program = CONSOLE_PTY_PROGRAM;
 
 bool same_modes(const termios& a, const termios& b) {
     return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag &&
-           a.c_cflag == b.c_cflag && a.c_cc[VMIN] == b.c_cc[VMIN] &&
-           a.c_cc[VTIME] == b.c_cc[VTIME];
+           a.c_cflag == b.c_cflag && a.c_cc[VMIN] == b.c_cc[VMIN] && a.c_cc[VTIME] == b.c_cc[VTIME];
 }
 
 bool raw(const termios& t) {
@@ -67,8 +66,8 @@ TEST(Terminal, DrawsTheInitialBoard) {
         const char* text;
         int fg, bg;
     } cells[] = {
-        {28, 6, " R ", 9, 4},  {40, 12, " P ", 8, 7}, {49, 13, " R ", 12, 4},
-        {31, 6, " N ", 9, 1},  {28, 8, "   ", -2, 4}, {40, 13, " K ", 12, 1},
+        {28, 6, " R ", 9, 4}, {40, 12, " P ", 8, 7}, {49, 13, " R ", 12, 4},
+        {31, 6, " N ", 9, 1}, {28, 8, "   ", -2, 4}, {40, 13, " K ", 12, 1},
     };
     for (const auto& c : cells) {
         for (int i = 0; i < 3; ++i) {
@@ -137,7 +136,7 @@ TEST(Terminal, KeysArriveDecoded) {
         const char* bytes;
         const char* shown;
     } steps[] = {
-        {"\x1b[A", "key 72 #2"}, {"\x1bOD", "key 75 #4"}, {"\r", "key 13 #5"},
+        {"\x1b[A", "key 72 #2"}, {"\x1bOD", "key 75 #4"},  {"\r", "key 13 #5"},
         {"\n", "key 13 #6"},     {"\x1b[5~", "key 73 #8"}, {"\x1b[<0;3;4M", "key 255 #10"},
         {"r", "key 114 #11"},    {"\x7f", "key 8 #12"},
     };
@@ -205,7 +204,8 @@ TEST(Terminal, CtrlZSuspendsAndTheGameComesBack) {
     expect_ready(p);
     p.send("\x1a");
     ASSERT_TRUE(p.read_until("\x1b[?1049l"));
-    ASSERT_TRUE(p.read_until([&](const std::string&) { return same_modes(p.modes(), p.original_modes()); }));
+    ASSERT_TRUE(p.read_until(
+        [&](const std::string&) { return same_modes(p.modes(), p.original_modes()); }));
     expect_given_back(p);
     p.signal_program(SIGCONT);
     ASSERT_TRUE(p.read_until("\x1b[?1049h"));

@@ -1,0 +1,97 @@
+// Bytes sent to the terminal for the playing screen: one cursor move on the
+// board (board, edge labels and large glyphs drawn again, as after every key),
+// and a whole-screen repaint.
+#include <benchmark/benchmark.h>
+
+#include "board/hash.h"
+#include "board/position.h"
+#include "console/conio.h"
+#include "console/draw.h"
+#include "console/frame.h"
+#include "console/test_console.h"
+
+using namespace console;
+
+namespace {
+
+// What the keyboard loop draws before each key wait: the board, the edge
+// labels with the cursor's highlighted, the large from-square glyphs and the
+// blanked to-square band.
+void draw_selection(au1& au) {
+    prnx1(au);
+    textcolor(7);
+    textbackground(0);
+    const int16_t c = au.crs[board::side];
+    for (int16_t i = 0; i < 8; ++i) {
+        textcolor(c % 8 == i ? 7 : 8);
+        gotoxy(static_cast<int16_t>(29 + 3 * i), 15);
+        cprintf("%c", 'a' + i);
+        textcolor(c / 8 == 7 - i ? 7 : 8);
+        gotoxy(25, static_cast<int16_t>(13 - i));
+        cprintf("%d", i + 1);
+    }
+    const int16_t q = cell_square(au, c);
+    au.s[0] = static_cast<char>('a' + q % 8);
+    au.s[1] = static_cast<char>('0' + 8 - q / 8);
+    cary1(au, 0);
+    for (int16_t row = 18; row <= 22; ++row)
+        for (int16_t col = 42; col <= 66; ++col) {
+            gotoxy(col, row);
+            print(" ");
+        }
+}
+
+struct Playing {
+    TestConsole tc;
+    au1 au = start_record(au1{});
+    FrameWriter writer{true};
+
+    Playing() {
+        board::init_hash();
+        board::init_board();
+        _setcursortype(NOCURSOR);
+        textcolor(8);
+        clrscr();
+        const char* menu[] = {"  -- MENU --  ", "A --   COMP ON", "B --  COMP OFF",
+                              "D -- CHNG DPTH", "E -- UNDO MOVE", "F --  NEW GAME",
+                              "R - ROTATE BRD", "ESC --    EXIT"};
+        const int16_t rows[] = {6, 8, 9, 10, 11, 12, 13, 15};
+        for (int i = 0; i < 8; ++i) {
+            gotoxy(4, rows[i]);
+            cprintf("%s", menu[i]);
+        }
+        draw_selection(au);
+        writer.frame(screen());
+    }
+};
+
+void BM_cursor_move_frame(benchmark::State& state) {
+    Playing p;
+    int64_t bytes = 0, frames = 0;
+    const int16_t cells[2] = {44, 52}; // e3 and e2, one row apart
+    for (auto _ : state) {
+        p.au.crs[board::LIGHT] = cells[frames % 2];
+        draw_selection(p.au);
+        bytes += static_cast<int64_t>(p.writer.frame(screen()).size());
+        ++frames;
+    }
+    state.counters["bytes/frame"] = static_cast<double>(bytes) / static_cast<double>(frames);
+}
+
+void BM_full_repaint(benchmark::State& state) {
+    Playing p;
+    int64_t bytes = 0, frames = 0;
+    for (auto _ : state) {
+        p.writer.invalidate();
+        bytes += static_cast<int64_t>(p.writer.frame(screen()).size());
+        ++frames;
+    }
+    state.counters["bytes/frame"] = static_cast<double>(bytes) / static_cast<double>(frames);
+}
+
+} // namespace
+
+BENCHMARK(BM_cursor_move_frame);
+BENCHMARK(BM_full_repaint);
+
+BENCHMARK_MAIN();
