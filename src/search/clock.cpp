@@ -1,0 +1,44 @@
+#include "search/clock.h"
+
+#include <chrono>
+
+namespace search {
+
+int16_t max_time = DEFAULT_MAX_TIME;
+int16_t start_time;
+int16_t stop_time;
+int16_t stop_search;
+bool use_clock = true;
+bool can_stop = true;
+std::atomic<bool> stop_request{false};
+uint32_t checkup_calls;
+
+int16_t ms_reading(int64_t ms) {
+    return static_cast<int16_t>(static_cast<uint16_t>(ms));
+}
+
+int16_t get_ms() {
+    // A monotonic clock: only differences of readings are ever used, and a
+    // change of the wall clock must not end or prolong a search.
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    return ms_reading(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+}
+
+void checkup() {
+    ++checkup_calls;
+    if (!can_stop) return;
+    bool over = stop_request.load(std::memory_order_relaxed);
+    if (!over && use_clock) {
+        // Elapsed time against the budget, both as 16-bit unsigned differences,
+        // so that neither the reading nor the deadline wrapping matters.
+        const uint16_t elapsed = static_cast<uint16_t>(get_ms() - start_time);
+        const uint16_t budget = static_cast<uint16_t>(stop_time - start_time);
+        over = elapsed >= budget;
+    }
+    if (over) {
+        stop_search = 1;
+        throw Abandoned{};
+    }
+}
+
+} // namespace search
