@@ -24,18 +24,16 @@ int16_t get_ms() {
     return ms_reading(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
 }
 
+bool time_up(int16_t now) {
+    const uint16_t elapsed = static_cast<uint16_t>(now - start_time);
+    const uint16_t budget = static_cast<uint16_t>(stop_time - start_time);
+    return elapsed >= budget;
+}
+
 void checkup() {
     ++checkup_calls;
     if (!can_stop) return;
-    bool over = stop_request.load(std::memory_order_relaxed);
-    if (!over && use_clock) {
-        // Elapsed time against the budget, both as 16-bit unsigned differences,
-        // so that neither the reading nor the deadline wrapping matters.
-        const uint16_t elapsed = static_cast<uint16_t>(get_ms() - start_time);
-        const uint16_t budget = static_cast<uint16_t>(stop_time - start_time);
-        over = elapsed >= budget;
-    }
-    if (over) {
+    if (stop_request.load(std::memory_order_relaxed) || (use_clock && time_up(get_ms()))) {
         stop_search = 1;
         throw Abandoned{};
     }

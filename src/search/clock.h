@@ -43,6 +43,12 @@ int16_t ms_reading(int64_t ms);
 // The clock in milliseconds, as a 16-bit reading.
 int16_t get_ms();
 
+// True when the reading `now` has reached the deadline: the elapsed time since
+// start_time against the budget stop_time - start_time (that is max_time),
+// both as 16-bit unsigned differences, so that neither the reading nor the
+// deadline wrapping around matters.
+bool time_up(int16_t now);
+
 // Called every 1024 nodes: returns while the search may go on, else sets
 // stop_search and throws Abandoned.
 void checkup();
