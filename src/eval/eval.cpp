@@ -35,11 +35,24 @@ int dark_rook(int sq) {
     return r;
 }
 
-// -10 for each of the king's file and its two neighbours without any pawn.
-int open_centre(int col) {
+// The pawn shelter of a king on column `col`, with `file_shelter` the side's
+// term of one file: on the wing, its corner file, the next and half of the
+// third; in the centre, -10 for each of the king's file and its two
+// neighbours without any pawn.
+int shelter(int col, int16_t (*file_shelter)(int)) {
     int r = 0;
-    for (int i = col; i <= col + 2; ++i)
-        if (pawn_rank[LIGHT][i] == 0 && pawn_rank[DARK][i] == 7) r -= 10;
+    if (col < 3) {
+        r += file_shelter(1);
+        r += file_shelter(2);
+        r += file_shelter(3) / 2;
+    } else if (col > 4) {
+        r += file_shelter(8);
+        r += file_shelter(7);
+        r += file_shelter(6) / 2;
+    } else {
+        for (int i = col; i <= col + 2; ++i)
+            if (pawn_rank[LIGHT][i] == 0 && pawn_rank[DARK][i] == 7) r -= 10;
+    }
     return r;
 }
 
@@ -58,11 +71,15 @@ int16_t eval() {
     }
     int pieces[2] = {0, 0};
     int pawns[2] = {0, 0};
+    // The occupied squares, so that the second pass skips the empty ones.
+    int8_t occupied[64];
+    int n = 0;
 
     // 2. Material and the rearmost pawn of each file.
     for (int sq = 0; sq < 64; ++sq) {
         const int c = board::color[sq];
         if (c == board::EMPTY) continue;
+        occupied[n++] = static_cast<int8_t>(sq);
         if (board::piece[sq] == board::PAWN) {
             pawns[c] += piece_value[board::PAWN];
             const int f = board::col_of(sq) + 1;
@@ -80,9 +97,9 @@ int16_t eval() {
 
     // 3. and 4. Material plus each piece's positional terms.
     int score[2] = {piece_mat[LIGHT] + pawn_mat[LIGHT], piece_mat[DARK] + pawn_mat[DARK]};
-    for (int sq = 0; sq < 64; ++sq) {
+    for (int k = 0; k < n; ++k) {
+        const int sq = occupied[k];
         const int c = board::color[sq];
-        if (c == board::EMPTY) continue;
         const int own = c == LIGHT ? sq : flip[sq];
         switch (board::piece[sq]) {
         case board::PAWN:
@@ -145,37 +162,11 @@ int16_t eval_dark_pawn(int sq) {
 }
 
 int16_t eval_light_king(int sq) {
-    const int col = board::col_of(sq);
-    int r = king_pcsq[sq];
-    if (col < 3) {
-        r += eval_lkp(1);
-        r += eval_lkp(2);
-        r += eval_lkp(3) / 2;
-    } else if (col > 4) {
-        r += eval_lkp(8);
-        r += eval_lkp(7);
-        r += eval_lkp(6) / 2;
-    } else {
-        r += open_centre(col);
-    }
-    return scale(r, piece_mat[DARK]);
+    return scale(king_pcsq[sq] + shelter(board::col_of(sq), eval_lkp), piece_mat[DARK]);
 }
 
 int16_t eval_dark_king(int sq) {
-    const int col = board::col_of(sq);
-    int r = king_pcsq[flip[sq]];
-    if (col < 3) {
-        r += eval_dkp(1);
-        r += eval_dkp(2);
-        r += eval_dkp(3) / 2;
-    } else if (col > 4) {
-        r += eval_dkp(8);
-        r += eval_dkp(7);
-        r += eval_dkp(6) / 2;
-    } else {
-        r += open_centre(col);
-    }
-    return scale(r, piece_mat[LIGHT]);
+    return scale(king_pcsq[flip[sq]] + shelter(board::col_of(sq), eval_dkp), piece_mat[LIGHT]);
 }
 
 int16_t eval_lkp(int f) {
