@@ -170,3 +170,15 @@ TEST(Think, FirstIterationCanBeMadeToComplete) {
     EXPECT_TRUE(search::can_stop);
     search::stop_request = false;
 }
+
+TEST(Think, DefaultBudgetOutlastsTheFirstCheck) {
+    // With no budget every search would end at node 1024; the default of
+    // several seconds lets depth 4 from the initial position (4219 nodes) end.
+    set_up();
+    ASSERT_EQ(search::DEFAULT_MAX_TIME, 5000);
+    search::use_clock = true;
+    search::max_depth = 4;
+    EXPECT_EQ(think_reports().size(), 4u);
+    EXPECT_EQ(search::stop_search, 0);
+    EXPECT_EQ(search::nodes_total, 4219u);
+}
