@@ -441,6 +441,8 @@ void Protocol::cmd_bench(std::string_view args) {
         send("info string bench takes no arguments");
         return;
     }
+    // A stop left over from the last search must not cut the benchmark short.
+    search::stop_request.store(false);
     const search::BenchResult r = search::bench();
     send("Positions: " + std::to_string(search::bench_positions().size()) + "\nDepth: " +
          std::to_string(search::BENCH_DEPTH) + "\nTime (ms): " + std::to_string(r.time_ms) +

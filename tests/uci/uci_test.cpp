@@ -361,7 +361,8 @@ TEST(Uci, Eval) {
 TEST(Uci, BenchSignatureAndPositionKept) {
     const std::string moves = "position startpos moves e2e4 c7c5 g1f3 d7d6";
     const std::string before = run({moves, "d"});
-    const std::string out = run({moves, "bench", "d", "go depth 1"});
+    // The stop of an earlier search does not cut the benchmark short.
+    const std::string out = run({moves, "go infinite", "stop", "bench", "d", "go depth 1"});
     const auto lines = lines_of(out);
     const auto at = std::find(lines.begin(), lines.end(), "Nodes searched: 3233704");
     ASSERT_NE(at, lines.end()) << out;
