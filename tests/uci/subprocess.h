@@ -78,6 +78,32 @@ class Subprocess {
         }
     }
 
+    // Reads until `text` occurs in the output, or the time is out. Returns
+    // whether it came.
+    bool read_until_text(const std::string& text, int timeout_ms) {
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+        for (;;) {
+            if (buffer_.find(text) != std::string::npos) return true;
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  deadline - std::chrono::steady_clock::now())
+                                  .count();
+            if (left <= 0 || !read_some(static_cast<int>(left)))
+                return buffer_.find(text) != std::string::npos;
+        }
+    }
+
+    // Reads whatever arrives within `ms` milliseconds.
+    void read_for(int ms) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  deadline - std::chrono::steady_clock::now())
+                                  .count();
+            if (left <= 0 || !read_some(static_cast<int>(left))) return;
+        }
+    }
+
     // Reads everything up to end of output, or until the time is out.
     std::string read_all(int timeout_ms) {
         const auto deadline =

@@ -2,6 +2,7 @@
 // executable's standard input.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <sstream>
 
 #include "board/makemove.h"
@@ -17,11 +18,55 @@ std::string run(const std::vector<std::string>& lines) {
     uci::Protocol protocol(out);
     for (const auto& l : lines)
         if (!protocol.command(l)) break;
+    protocol.finish_search();
     return out.str();
 }
 
 bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
+}
+
+size_t count_of(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+}
+
+bool is_number(const std::string& w, bool sign = false) {
+    size_t i = sign && !w.empty() && w[0] == '-' ? 1 : 0;
+    if (i == w.size()) return false;
+    for (; i < w.size(); ++i)
+        if (w[i] < '0' || w[i] > '9') return false;
+    return true;
+}
+
+bool is_move_text(const std::string& w) {
+    if (w.size() != 4 && w.size() != 5) return false;
+    for (int i : {0, 2})
+        if (w[i] < 'a' || w[i] > 'h' || w[i + 1] < '1' || w[i + 1] > '8') return false;
+    return w.size() == 4 || std::string("nbrq").find(w[4]) != std::string::npos;
+}
+
+// "info depth D score cp S nodes N nps X time T pv M..." with a centipawn score.
+bool is_info_line(const std::string& line, int depth) {
+    std::vector<std::string> w;
+    std::istringstream in(line);
+    for (std::string word; in >> word;) w.push_back(word);
+    if (w.size() < 14) return false;
+    const char* fixed[] = {"info",  "depth", nullptr, "score", "cp",    nullptr, "nodes",
+                           nullptr, "nps",   nullptr, "time",  nullptr, "pv"};
+    for (size_t i = 0; i < 13; ++i)
+        if (fixed[i] ? w[i] != fixed[i] : !is_number(w[i], i == 5)) return false;
+    for (size_t i = 13; i < w.size(); ++i)
+        if (!is_move_text(w[i])) return false;
+    return w[2] == std::to_string(depth);
 }
 
 // The value after "Fen: " in the output of `d`.
@@ -184,5 +229,226 @@ TEST(UciExecutable, PerftThroughStandardInput) {
     p.read_until_line("Nodes searched: 2039", 10000, &found);
     EXPECT_TRUE(found) << p.output();
     p.write("quit\n");
+    EXPECT_EQ(p.wait(10000), 0);
+}
+
+TEST(Uci, GoDepthReportsEachIterationThenOneBestmove) {
+    const auto lines = lines_of(run({"position startpos", "go depth 3"}));
+    ASSERT_EQ(lines.size(), 4u);
+    for (int d = 1; d <= 3; ++d) EXPECT_TRUE(is_info_line(lines[d - 1], d)) << lines[d - 1];
+    EXPECT_EQ(lines[0].substr(0, 35), "info depth 1 score cp 48 nodes 21 n");
+    EXPECT_EQ(lines[3].substr(0, 9), "bestmove ");
+    EXPECT_EQ(lines[3], "bestmove d2d4");
+}
+
+TEST(Uci, MateScoresAndNoMove) {
+    struct Case {
+        std::string fen, go, info, best;
+    };
+    const Case cases[] = {
+        {"6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", "go depth 4", "score mate 1 ", "bestmove d1d8"},
+        {"k7/8/2K5/8/8/8/8/7R w - - 0 1", "go depth 6", "score mate 2 ", "bestmove c6c7"},
+        {"k7/8/1K6/8/8/8/8/7R b - - 0 1", "go depth 4", "score mate -1 ", "bestmove a8b8"},
+        {"7k/8/8/8/8/8/1r6/Kr6 w - - 0 1", "go depth 3", "score mate 0 ", "bestmove 0000"},
+        {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "go depth 3", "score cp 0 ", "bestmove 0000"},
+    };
+    for (const Case& c : cases) {
+        const std::string out = run({"position fen " + c.fen, c.go});
+        EXPECT_TRUE(contains(out, c.info)) << c.fen << "\n" << out;
+        EXPECT_EQ(lines_of(out).back(), c.best) << c.fen << "\n" << out;
+        EXPECT_EQ(count_of(out, "bestmove"), 1u);
+    }
+}
+
+TEST(Uci, GoArgumentsRefusedWithAReason) {
+    struct Case {
+        std::vector<std::string> lines;
+        std::string info;
+    };
+    const Case cases[] = {
+        {{"go depth 0"}, "info string go: depth needs a number from 1 to 64, got '0'"},
+        {{"go depth 65"}, "info string go: depth needs a number from 1 to 64, got '65'"},
+        {{"go depth"}, "info string go: depth needs a number from 1 to 64, got ''"},
+        {{"go movetime -5"}, "info string go: movetime needs a number from 0"},
+        {{"go winc x"}, "info string go: winc needs a number"},
+        {{"go nodes 1000"}, "info string go: unknown or unsupported argument 'nodes'"},
+        {{"position startpos moves e2e4", "go wtime 1000 winc 10"},
+         "info string go: the clock of the side to move is missing (btime)"},
+    };
+    for (const Case& c : cases) {
+        const std::string out = run(c.lines);
+        EXPECT_TRUE(contains(out, c.info)) << c.lines.back() << "\n" << out;
+        EXPECT_FALSE(contains(out, "bestmove")) << c.lines.back();
+    }
+}
+
+TEST(Uci, ClockBudgets) {
+    struct Case {
+        long left, inc, movestogo;
+        int overhead, budget;
+    };
+    const Case cases[] = {
+        {60000, 0, 0, 30, 2000},          // a thirtieth of the time left
+        {60000, 1000, 0, 30, 2750},       // plus three quarters of the increment
+        {60000, 0, 10, 30, 6000},         // the moves to the next control
+        {1000, 0, 1, 30, 970},            // the last move before the control
+        {500, 2000, 0, 30, 470},          // never more than the time left less overhead
+        {20, 0, 0, 30, 0},                // less time than the overhead
+        {-100, 0, 0, 30, 0},              // a late GUI's negative time
+        {3'600'000, 0, 0, 30, 32767},     // the 16-bit clock's largest budget
+        {3'600'000, 100000, 1, 0, 32767}, //
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(uci::clock_budget(c.left, c.inc, c.movestogo, c.overhead), c.budget)
+            << c.left << " " << c.inc << " " << c.movestogo;
+    EXPECT_EQ(uci::movetime_budget(1000, 30), 970);
+    EXPECT_EQ(uci::movetime_budget(10, 30), 0);
+    EXPECT_EQ(uci::movetime_budget(100000, 30), 32767);
+}
+
+TEST(Uci, TinyBudgetStillReportsAScore) {
+    for (const char* go : {"go movetime 1", "go wtime 5 btime 5", "go wtime 0 btime 0"}) {
+        const auto lines = lines_of(run({"position startpos", go}));
+        ASSERT_GE(lines.size(), 2u) << go;
+        EXPECT_EQ(lines[0].substr(0, 25), "info depth 1 score cp 48 ") << go;
+        EXPECT_EQ(lines.back(), "bestmove d2d4") << go;
+    }
+}
+
+TEST(Uci, Options) {
+    const std::string uci = run({"uci"});
+    EXPECT_TRUE(contains(uci, "option name Move Overhead type spin default 30 min 0 max 5000\n"));
+    EXPECT_LT(uci.find("option name"), uci.find("uciok"));
+
+    struct Case {
+        std::string line, info; // info empty: accepted silently
+    };
+    const Case cases[] = {
+        {"setoption name Move Overhead value 100", ""},
+        {"setoption name move overhead value 0", ""},
+        {"setoption name Move Overhead value 9999",
+         "info string Move Overhead 9999 is out of range, using 5000"},
+        {"setoption name Move Overhead value -1",
+         "info string Move Overhead -1 is out of range, using 0"},
+        {"setoption name Move Overhead value soon",
+         "info string Move Overhead needs a number of milliseconds, got 'soon'"},
+        {"setoption name Move Overhead", "info string Move Overhead needs a number"},
+        {"setoption name Hash value 16", "info string unknown option: Hash"},
+        {"setoption value 3", "info string setoption needs: setoption name NAME [value VALUE]"},
+    };
+    for (const Case& c : cases) {
+        const std::string out = run({c.line});
+        if (c.info.empty())
+            EXPECT_EQ(out, "") << c.line;
+        else
+            EXPECT_TRUE(contains(out, c.info)) << c.line << "\n" << out;
+    }
+    // A large overhead leaves a budget of 0: the search ends at its first
+    // check, at node 1024, in iteration 4.
+    const auto lines = lines_of(
+        run({"setoption name Move Overhead value 5000", "position startpos", "go movetime 4000"}));
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[2].substr(0, 13), "info depth 3 ");
+    EXPECT_EQ(lines[3], "bestmove d2d4");
+}
+
+TEST(Uci, Eval) {
+    EXPECT_EQ(run({"position startpos", "eval"}), "Eval: 0\n");
+    EXPECT_EQ(run({"position startpos moves e2e4", "eval"}), "Eval: -48\n");
+    EXPECT_EQ(run({"position fen 4k3/P7/8/8/8/8/8/4K3 w - - 0 1", "eval"}), "Eval: 205\n");
+}
+
+TEST(Uci, BenchSignatureAndPositionKept) {
+    const std::string moves = "position startpos moves e2e4 c7c5 g1f3 d7d6";
+    const std::string before = run({moves, "d"});
+    // The stop of an earlier search does not cut the benchmark short.
+    const std::string out = run({moves, "go infinite", "stop", "bench", "d", "go depth 1"});
+    const auto lines = lines_of(out);
+    const auto at = std::find(lines.begin(), lines.end(), "Nodes searched: 3233704");
+    ASSERT_NE(at, lines.end()) << out;
+    ASSERT_NE(at + 1, lines.end());
+    EXPECT_EQ((at + 1)->substr(0, 14), "Nodes/second: ");
+    EXPECT_TRUE(contains(out, "Positions: 25\n"));
+    EXPECT_EQ(fen_of(out), fen_of(before));
+    EXPECT_TRUE(contains(out, "bestmove "));
+}
+
+TEST(UciExecutable, GoMovetimeReturnsWithinItsTime) {
+    test_util::Subprocess p(CHESS_ENGINE_PATH);
+    p.write("position startpos\n");
+    const auto start = std::chrono::steady_clock::now();
+    p.write("go movetime 300\n");
+    const bool found = p.read_until_text("bestmove ", 10000);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::steady_clock::now() - start)
+                        .count();
+    ASSERT_TRUE(found) << p.output();
+    EXPECT_LE(ms, 300);
+    EXPECT_LT(p.output().find("info depth 1 score "), p.output().find("bestmove "));
+    p.write("quit\n");
+    EXPECT_EQ(p.wait(10000), 0);
+}
+
+TEST(UciExecutable, InfiniteWaitsForStopAndAnswersIsready) {
+    test_util::Subprocess p(CHESS_ENGINE_PATH);
+    p.write("position startpos\ngo infinite\n");
+    ASSERT_TRUE(p.read_until_text("info depth 3 ", 10000)) << p.output();
+    p.write("isready\n");
+    ASSERT_TRUE(p.read_until_text("readyok\n", 2000)) << p.output();
+    EXPECT_FALSE(contains(p.output(), "bestmove"));
+    p.write("stop\n");
+    ASSERT_TRUE(p.read_until_text("bestmove ", 2000)) << p.output();
+    p.write("isready\n");
+    p.write("quit\n");
+    EXPECT_EQ(p.wait(10000), 0);
+    p.read_all(5000);
+    EXPECT_EQ(count_of(p.output(), "readyok"), 2u);
+    EXPECT_EQ(count_of(p.output(), "bestmove"), 1u);
+}
+
+TEST(UciExecutable, InfiniteAnswersOnlyAfterStopEvenWhenDone) {
+    // Mated: the search ends at once, but the answer waits for stop.
+    test_util::Subprocess p(CHESS_ENGINE_PATH);
+    p.write("position fen 7k/8/8/8/8/8/1r6/Kr6 w - - 0 1\ngo infinite\n");
+    ASSERT_TRUE(p.read_until_text("info depth 1 score mate 0 ", 10000)) << p.output();
+    p.read_for(300);
+    EXPECT_FALSE(contains(p.output(), "bestmove"));
+    p.write("stop\n");
+    ASSERT_TRUE(p.read_until_text("bestmove 0000\n", 2000)) << p.output();
+
+    // Mate in one found at depth 2; quit also answers.
+    p.write("position fen 6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1\ngo infinite\n");
+    ASSERT_TRUE(p.read_until_text("score mate 1 ", 10000)) << p.output();
+    p.read_for(300);
+    EXPECT_EQ(count_of(p.output(), "bestmove"), 1u);
+    p.write("quit\n");
+    EXPECT_EQ(p.wait(10000), 0);
+    p.read_all(5000);
+    EXPECT_TRUE(contains(p.output(), "bestmove d1d8\n")) << p.output();
+    EXPECT_EQ(count_of(p.output(), "bestmove"), 2u);
+}
+
+TEST(UciExecutable, StopEndsADeepSearchAtOnce) {
+    test_util::Subprocess p(CHESS_ENGINE_PATH);
+    p.write("position startpos\ngo depth 30\n");
+    ASSERT_TRUE(p.read_until_text("info depth 4 ", 10000)) << p.output();
+    p.write("isready\n");
+    ASSERT_TRUE(p.read_until_text("readyok\n", 2000)) << p.output();
+    EXPECT_FALSE(contains(p.output(), "bestmove"));
+    p.write("stop\n");
+    ASSERT_TRUE(p.read_until_text("bestmove ", 2000)) << p.output();
+    EXPECT_FALSE(contains(p.output(), "bestmove 0000"));
+    p.write("quit\n");
+    EXPECT_EQ(p.wait(10000), 0);
+    EXPECT_EQ(count_of(p.output(), "bestmove"), 1u);
+}
+
+TEST(UciExecutable, EndOfInputLetsABoundedSearchFinish) {
+    test_util::Subprocess p(CHESS_ENGINE_PATH);
+    p.write("position startpos\ngo depth 4\n");
+    p.close_input();
+    const std::string out = p.read_all(20000);
+    EXPECT_TRUE(contains(out, "info depth 4 ")) << out;
+    EXPECT_EQ(count_of(out, "bestmove"), 1u);
     EXPECT_EQ(p.wait(10000), 0);
 }

@@ -1,0 +1,44 @@
+// Speed of evaluation and search: evaluations per second over the benchmark
+// positions, and the search's nodes per second on them.
+#include <benchmark/benchmark.h>
+
+#include "board/fen.h"
+#include "board/hash.h"
+#include "board/position.h"
+#include "eval/eval.h"
+#include "search/bench.h"
+
+namespace {
+
+void BM_eval(benchmark::State& state) {
+    board::init_hash();
+    board::init_board();
+    const auto fens = search::bench_positions();
+    int64_t evals = 0;
+    size_t i = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        board::set_fen(fens[i++ % fens.size()]);
+        state.ResumeTiming();
+        for (int k = 0; k < 1000; ++k) benchmark::DoNotOptimize(eval::eval());
+        evals += 1000;
+    }
+    state.counters["evals/s"] =
+        benchmark::Counter(static_cast<double>(evals), benchmark::Counter::kIsRate);
+}
+
+void BM_search(benchmark::State& state) {
+    board::init_hash();
+    board::init_board();
+    uint64_t nodes = 0;
+    for (auto _ : state) nodes += search::bench(static_cast<int>(state.range(0))).nodes;
+    state.counters["nodes/s"] =
+        benchmark::Counter(static_cast<double>(nodes), benchmark::Counter::kIsRate);
+}
+
+} // namespace
+
+BENCHMARK(BM_eval);
+BENCHMARK(BM_search)->Arg(4)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,210 @@
+#include "eval/eval.h"
+
+#include "board/position.h"
+
+namespace eval {
+
+using board::DARK;
+using board::LIGHT;
+
+int16_t pawn_rank[2][10];
+int16_t piece_mat[2];
+int16_t pawn_mat[2];
+
+namespace {
+
+// One side's full set of pieces: the king term keeps its whole weight while the
+// opponent still has all of them.
+constexpr int FULL_PIECES = 3100;
+// Up to this much opposing piece material the king heads for the centre.
+constexpr int ENDGAME_PIECES = 1200;
+
+int light_rook(int sq) {
+    const int f = board::col_of(sq) + 1;
+    int r = 0;
+    if (pawn_rank[LIGHT][f] == 0) r += pawn_rank[DARK][f] == 7 ? 15 : 10;
+    if (board::row_of(sq) == 1) r += 20;
+    return r;
+}
+
+int dark_rook(int sq) {
+    const int f = board::col_of(sq) + 1;
+    int r = 0;
+    if (pawn_rank[DARK][f] == 7) r += pawn_rank[LIGHT][f] == 0 ? 15 : 10;
+    if (board::row_of(sq) == 6) r += 20;
+    return r;
+}
+
+// The pawn shelter of a king on column `col`, with `file_shelter` the side's
+// term of one file: on the wing, its corner file, the next and half of the
+// third; in the centre, -10 for each of the king's file and its two
+// neighbours without any pawn.
+int shelter(int col, int16_t (*file_shelter)(int)) {
+    int r = 0;
+    if (col < 3) {
+        r += file_shelter(1);
+        r += file_shelter(2);
+        r += file_shelter(3) / 2;
+    } else if (col > 4) {
+        r += file_shelter(8);
+        r += file_shelter(7);
+        r += file_shelter(6) / 2;
+    } else {
+        for (int i = col; i <= col + 2; ++i)
+            if (pawn_rank[LIGHT][i] == 0 && pawn_rank[DARK][i] == 7) r -= 10;
+    }
+    return r;
+}
+
+// The king term scaled by the opponent's pieces; the product needs 32 bits.
+int16_t scale(int r, int16_t opponent_pieces) {
+    return static_cast<int16_t>(static_cast<int32_t>(r) * opponent_pieces / FULL_PIECES);
+}
+
+} // namespace
+
+int16_t eval() {
+    // 1. Reset the summaries, guard files included.
+    for (int i = 0; i < 10; ++i) {
+        pawn_rank[LIGHT][i] = 0;
+        pawn_rank[DARK][i] = 7;
+    }
+    int pieces[2] = {0, 0};
+    int pawns[2] = {0, 0};
+    // The occupied squares, so that the second pass skips the empty ones.
+    int8_t occupied[64];
+    int n = 0;
+
+    // 2. Material and the rearmost pawn of each file.
+    for (int sq = 0; sq < 64; ++sq) {
+        const int c = board::color[sq];
+        if (c == board::EMPTY) continue;
+        occupied[n++] = static_cast<int8_t>(sq);
+        if (board::piece[sq] == board::PAWN) {
+            pawns[c] += piece_value[board::PAWN];
+            const int f = board::col_of(sq) + 1;
+            const int16_t row = static_cast<int16_t>(board::row_of(sq));
+            if (c == LIGHT ? pawn_rank[LIGHT][f] < row : pawn_rank[DARK][f] > row)
+                pawn_rank[c][f] = row;
+        } else {
+            pieces[c] += piece_value[board::piece[sq]];
+        }
+    }
+    for (int c : {LIGHT, DARK}) {
+        piece_mat[c] = static_cast<int16_t>(pieces[c]);
+        pawn_mat[c] = static_cast<int16_t>(pawns[c]);
+    }
+
+    // 3. and 4. Material plus each piece's positional terms.
+    int score[2] = {piece_mat[LIGHT] + pawn_mat[LIGHT], piece_mat[DARK] + pawn_mat[DARK]};
+    for (int k = 0; k < n; ++k) {
+        const int sq = occupied[k];
+        const int c = board::color[sq];
+        const int own = c == LIGHT ? sq : flip[sq];
+        switch (board::piece[sq]) {
+        case board::PAWN:
+            score[c] += c == LIGHT ? eval_light_pawn(sq) : eval_dark_pawn(sq);
+            break;
+        case board::KNIGHT:
+            score[c] += knight_pcsq[own];
+            break;
+        case board::BISHOP:
+            score[c] += bishop_pcsq[own];
+            break;
+        case board::ROOK:
+            score[c] += c == LIGHT ? light_rook(sq) : dark_rook(sq);
+            break;
+        case board::KING:
+            if (piece_mat[c ^ 1] <= ENDGAME_PIECES)
+                score[c] += king_endgame_pcsq[own];
+            else
+                score[c] += c == LIGHT ? eval_light_king(sq) : eval_dark_king(sq);
+            break;
+        default: // a queen adds only her material
+            break;
+        }
+    }
+
+    // 5. For the side to move.
+    const int s = board::side == LIGHT ? score[LIGHT] - score[DARK] : score[DARK] - score[LIGHT];
+    return static_cast<int16_t>(s);
+}
+
+int16_t eval_light_pawn(int sq) {
+    const int f = board::col_of(sq) + 1;
+    const int row = board::row_of(sq);
+    const int16_t* own = pawn_rank[LIGHT];
+    const int16_t* enemy = pawn_rank[DARK];
+    int r = pawn_pcsq[sq];
+    if (own[f] > row) r -= 10; // doubled: an own pawn behind it
+    if (own[f - 1] == 0 && own[f + 1] == 0)
+        r -= 20; // isolated
+    else if (own[f - 1] < row && own[f + 1] < row)
+        r -= 8; // backward
+    if (enemy[f - 1] >= row && enemy[f] >= row && enemy[f + 1] >= row)
+        r += (7 - row) * 20; // passed
+    return static_cast<int16_t>(r);
+}
+
+int16_t eval_dark_pawn(int sq) {
+    const int f = board::col_of(sq) + 1;
+    const int row = board::row_of(sq);
+    const int16_t* own = pawn_rank[DARK];
+    const int16_t* enemy = pawn_rank[LIGHT];
+    int r = pawn_pcsq[flip[sq]];
+    if (own[f] < row) r -= 10;
+    if (own[f - 1] == 7 && own[f + 1] == 7)
+        r -= 20;
+    else if (own[f - 1] > row && own[f + 1] > row)
+        r -= 8;
+    if (enemy[f - 1] <= row && enemy[f] <= row && enemy[f + 1] <= row) r += row * 20;
+    return static_cast<int16_t>(r);
+}
+
+int16_t eval_light_king(int sq) {
+    return scale(king_pcsq[sq] + shelter(board::col_of(sq), eval_lkp), piece_mat[DARK]);
+}
+
+int16_t eval_dark_king(int sq) {
+    return scale(king_pcsq[flip[sq]] + shelter(board::col_of(sq), eval_dkp), piece_mat[LIGHT]);
+}
+
+int16_t eval_lkp(int f) {
+    int r = 0;
+    const int own = pawn_rank[LIGHT][f];
+    if (own == 0)
+        r -= 25; // no own pawn on the file
+    else if (own == 5)
+        r -= 10; // one row forward
+    else if (own != 6)
+        r -= 20; // further forward; none for a pawn still on its starting row
+    const int enemy = pawn_rank[DARK][f];
+    if (enemy == 7)
+        r -= 15;
+    else if (enemy == 5)
+        r -= 10;
+    else if (enemy == 4)
+        r -= 5;
+    return static_cast<int16_t>(r);
+}
+
+int16_t eval_dkp(int f) {
+    int r = 0;
+    const int own = pawn_rank[DARK][f];
+    if (own == 7)
+        r -= 25;
+    else if (own == 2)
+        r -= 10;
+    else if (own != 1)
+        r -= 20;
+    const int enemy = pawn_rank[LIGHT][f];
+    if (enemy == 0)
+        r -= 15;
+    else if (enemy == 2)
+        r -= 10;
+    else if (enemy == 3)
+        r -= 5;
+    return static_cast<int16_t>(r);
+}
+
+} // namespace eval

@@ -1,0 +1,106 @@
+// Static evaluation: material, piece-square tables, pawn structure, rook files
+// and king safety, scored for the side to move in units of a pawn's value (100).
+#pragma once
+
+#include <cstdint>
+
+#include "board/types.h"
+
+namespace eval {
+
+inline constexpr int16_t piece_value[6] = {100, 300, 300, 500, 900, 0};
+
+// Piece-square tables from LIGHT's point of view, a8 first; a DARK piece on sq
+// reads entry flip[sq]. Rooks and queens have none.
+inline constexpr int16_t pawn_pcsq[64] = {
+    0, 0,  0,  0,   0,   0,  0,  0, //
+    5, 10, 15, 20,  20,  15, 10, 5, //
+    4, 8,  12, 16,  16,  12, 8,  4, //
+    3, 6,  9,  12,  12,  9,  6,  3, //
+    2, 4,  6,  8,   8,   6,  4,  2, //
+    1, 2,  3,  -10, -10, 3,  2,  1, //
+    0, 0,  0,  -40, -40, 0,  0,  0, //
+    0, 0,  0,  0,   0,   0,  0,  0, //
+};
+
+inline constexpr int16_t knight_pcsq[64] = {
+    -10, -10, -10, -10, -10, -10, -10, -10, //
+    -10, 0,   0,   0,   0,   0,   0,   -10, //
+    -10, 0,   5,   5,   5,   5,   0,   -10, //
+    -10, 0,   5,   10,  10,  5,   0,   -10, //
+    -10, 0,   5,   10,  10,  5,   0,   -10, //
+    -10, 0,   5,   5,   5,   5,   0,   -10, //
+    -10, 0,   0,   0,   0,   0,   0,   -10, //
+    -10, -30, -10, -10, -10, -10, -30, -10, //
+};
+
+inline constexpr int16_t bishop_pcsq[64] = {
+    -10, -10, -10, -10, -10, -10, -10, -10, //
+    -10, 0,   0,   0,   0,   0,   0,   -10, //
+    -10, 0,   5,   5,   5,   5,   0,   -10, //
+    -10, 0,   5,   10,  10,  5,   0,   -10, //
+    -10, 0,   5,   10,  10,  5,   0,   -10, //
+    -10, 0,   5,   5,   5,   5,   0,   -10, //
+    -10, 0,   0,   0,   0,   0,   0,   -10, //
+    -10, -10, -20, -10, -10, -20, -10, -10, //
+};
+
+// Middle-game king.
+inline constexpr int16_t king_pcsq[64] = {
+    -40, -40, -40, -40, -40, -40, -40, -40, //
+    -40, -40, -40, -40, -40, -40, -40, -40, //
+    -40, -40, -40, -40, -40, -40, -40, -40, //
+    -40, -40, -40, -40, -40, -40, -40, -40, //
+    -40, -40, -40, -40, -40, -40, -40, -40, //
+    -40, -40, -40, -40, -40, -40, -40, -40, //
+    -20, -20, -20, -20, -20, -20, -20, -20, //
+    0,   20,  40,  -20, 0,   -20, 40,  20,  //
+};
+
+inline constexpr int16_t king_endgame_pcsq[64] = {
+    0,  10, 20, 30, 30, 20, 10, 0,  //
+    10, 20, 30, 40, 40, 30, 20, 10, //
+    20, 30, 40, 50, 50, 40, 30, 20, //
+    30, 40, 50, 60, 60, 50, 40, 30, //
+    30, 40, 50, 60, 60, 50, 40, 30, //
+    20, 30, 40, 50, 50, 40, 30, 20, //
+    10, 20, 30, 40, 40, 30, 20, 10, //
+    0,  10, 20, 30, 30, 20, 10, 0,  //
+};
+
+// The vertical mirror of each square: a8 <-> a1.
+inline constexpr int16_t flip[64] = {
+    56, 57, 58, 59, 60, 61, 62, 63, //
+    48, 49, 50, 51, 52, 53, 54, 55, //
+    40, 41, 42, 43, 44, 45, 46, 47, //
+    32, 33, 34, 35, 36, 37, 38, 39, //
+    24, 25, 26, 27, 28, 29, 30, 31, //
+    16, 17, 18, 19, 20, 21, 22, 23, //
+    8,  9,  10, 11, 12, 13, 14, 15, //
+    0,  1,  2,  3,  4,  5,  6,  7,  //
+};
+
+// Scratch results of the last eval(), read by the pawn and king terms.
+// pawn_rank[c][f]: the row of colour c's rearmost pawn on file index f
+// (1 = file a ... 8 = file h); 0 for LIGHT and 7 for DARK when there is none.
+// Files 0 and 9 are guards that always hold the no-pawn value.
+extern int16_t pawn_rank[2][10];
+extern int16_t piece_mat[2]; // knights, bishops, rooks and queens
+extern int16_t pawn_mat[2];
+
+// The score of the current position for the side to move.
+int16_t eval();
+
+// A pawn's square-table and structure terms, material not included.
+int16_t eval_light_pawn(int sq);
+int16_t eval_dark_pawn(int sq);
+
+// A king's middle-game table and pawn shelter, scaled by the opponent's pieces.
+int16_t eval_light_king(int sq);
+int16_t eval_dark_king(int sq);
+
+// The pawn shelter of file index f for LIGHT's and DARK's king.
+int16_t eval_lkp(int f);
+int16_t eval_dkp(int f);
+
+} // namespace eval

@@ -1,0 +1,42 @@
+#include "search/clock.h"
+
+#include <chrono>
+
+namespace search {
+
+int16_t max_time = DEFAULT_MAX_TIME;
+int16_t start_time;
+int16_t stop_time;
+int16_t stop_search;
+bool use_clock = true;
+bool can_stop = true;
+std::atomic<bool> stop_request{false};
+uint32_t checkup_calls;
+
+int16_t ms_reading(int64_t ms) {
+    return static_cast<int16_t>(static_cast<uint16_t>(ms));
+}
+
+int16_t get_ms() {
+    // A monotonic clock: only differences of readings are ever used, and a
+    // change of the wall clock must not end or prolong a search.
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    return ms_reading(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+}
+
+bool time_up(int16_t now) {
+    const uint16_t elapsed = static_cast<uint16_t>(now - start_time);
+    const uint16_t budget = static_cast<uint16_t>(stop_time - start_time);
+    return elapsed >= budget;
+}
+
+void checkup() {
+    ++checkup_calls;
+    if (!can_stop) return;
+    if (stop_request.load(std::memory_order_relaxed) || (use_clock && time_up(get_ms()))) {
+        stop_search = 1;
+        throw Abandoned{};
+    }
+}
+
+} // namespace search

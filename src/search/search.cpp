@@ -1,0 +1,139 @@
+#include "search/search.h"
+
+#include <limits>
+#include <utility>
+
+#include "board/attack.h"
+#include "board/makemove.h"
+#include "board/movegen.h"
+#include "board/position.h"
+#include "eval/eval.h"
+#include "search/clock.h"
+
+namespace search {
+
+using board::first_move;
+using board::gen_dat;
+using board::ply;
+
+int16_t nodes;
+uint64_t nodes_total;
+board::move pv[board::MAX_PLY][board::MAX_PLY];
+int16_t pv_length[board::MAX_PLY];
+int16_t follow_pv;
+
+namespace {
+
+constexpr int16_t MATE = 10000;
+
+void count_node() {
+    nodes = static_cast<int16_t>(nodes + 1);
+    ++nodes_total;
+    if ((nodes & 1023) == 0) checkup();
+}
+
+// No deeper: the next ply has no row in first_move or pv, the longest list
+// might not fit on gen_dat, or a move made here would fill hist_dat.
+bool at_horizon() {
+    return !board::gen_room() || board::hply >= board::HIST_STACK_SIZE - 1;
+}
+
+// m followed by the line of the next ply becomes this ply's line.
+void update_pv(const board::move& m) {
+    pv[ply][ply] = m;
+    for (int j = ply + 1; j < pv_length[ply + 1]; ++j) pv[ply][j] = pv[ply + 1][j];
+    pv_length[ply] = pv_length[ply + 1];
+}
+
+int16_t negate(int16_t x) {
+    return static_cast<int16_t>(-x);
+}
+
+} // namespace
+
+int16_t search(int16_t alpha, int16_t beta, int16_t depth) {
+    if (depth == 0) return quiesce(alpha, beta);
+    count_node();
+    pv_length[ply] = ply;
+    if (ply > 0 && board::reps()) return 0;
+    if (at_horizon()) return eval::eval();
+
+    const int16_t c = board::in_check(board::side);
+    if (c) depth = static_cast<int16_t>(depth + 1);
+    board::gen();
+    if (follow_pv) sort_pv();
+
+    bool f = false;
+    for (int i = first_move[ply]; i < first_move[ply + 1]; ++i) {
+        sort(i);
+        const board::move m = gen_dat[i].m;
+        if (!board::makemove(m.b)) continue;
+        f = true;
+        const int16_t x =
+            negate(search(negate(beta), negate(alpha), static_cast<int16_t>(depth - 1)));
+        board::takeback();
+        if (x > alpha) {
+            int16_t& h = board::history[m.b.from][m.b.to];
+            h = static_cast<int16_t>(h + depth);
+            if (x >= beta) return beta;
+            alpha = x;
+            update_pv(m);
+        }
+    }
+    if (!f) return c ? static_cast<int16_t>(-MATE + ply) : int16_t{0};
+    if (board::fifty >= 100) return 0;
+    return alpha;
+}
+
+int16_t quiesce(int16_t alpha, int16_t beta) {
+    count_node();
+    pv_length[ply] = ply;
+    if (at_horizon()) return eval::eval();
+
+    const int16_t stand_pat = eval::eval();
+    if (stand_pat >= beta) return beta;
+    if (stand_pat > alpha) alpha = stand_pat;
+    board::gen_caps();
+    if (follow_pv) sort_pv();
+
+    for (int i = first_move[ply]; i < first_move[ply + 1]; ++i) {
+        sort(i);
+        const board::move m = gen_dat[i].m;
+        if (!board::makemove(m.b)) continue;
+        const int16_t x = negate(quiesce(negate(beta), negate(alpha)));
+        board::takeback();
+        if (x > alpha) {
+            if (x >= beta) return beta;
+            alpha = x;
+            update_pv(m);
+        }
+    }
+    return alpha;
+}
+
+void sort_pv() {
+    follow_pv = 0;
+    const int16_t want = pv[0][ply].u();
+    for (int i = first_move[ply]; i < first_move[ply + 1]; ++i) {
+        if (gen_dat[i].m.u() == want) {
+            follow_pv = 1;
+            // The highest score a record holds, so that sort picks it first.
+            gen_dat[i].score = std::numeric_limits<int16_t>::max();
+            return;
+        }
+    }
+}
+
+void sort(int from) {
+    int bs = -1;
+    int bi = from;
+    for (int i = from; i < first_move[ply + 1]; ++i) {
+        if (gen_dat[i].score > bs) {
+            bs = gen_dat[i].score;
+            bi = i;
+        }
+    }
+    std::swap(gen_dat[from], gen_dat[bi]);
+}
+
+} // namespace search
