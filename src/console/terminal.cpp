@@ -32,7 +32,9 @@ enum class Change : uint8_t { modes, screen, wrap, cursor, colours };
 const char* undo_bytes(Change change) {
     switch (change) {
     case Change::screen:
-        return "\x1b[?1049l"; // back to the user's screen
+        // The last screen stays; the shell's prompt comes on a fresh line
+        // below it (the terminal scrolls if it has only the 25 rows).
+        return "\x1b[25;1H\r\n";
     case Change::wrap:
         return "\x1b[?7h";
     case Change::cursor:
@@ -45,9 +47,8 @@ const char* undo_bytes(Change change) {
     return "";
 }
 
-// Enters the alternate screen and turns automatic wrap off, so that writing
-// the last cell never scrolls.
-constexpr char enter_bytes[] = "\x1b[?1049h\x1b[?7l";
+// Turns automatic wrap off, so that writing the last cell never scrolls.
+constexpr char enter_bytes[] = "\x1b[?7l";
 
 // Everything the signal handler and the exit paths need, in plain storage.
 struct Taken {
@@ -201,12 +202,25 @@ void apply_modes() {
     write_all(taken.out_fd, enter_bytes, sizeof enter_bytes - 1);
 }
 
+// Scrolls what the terminal shows into its scrollback, so that the game draws
+// on an empty screen and the user's own lines are kept.
+void scroll_away() {
+    winsize size{};
+    int rows = ROWS;
+    if (ioctl(taken.out_fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0) rows = size.ws_row;
+    std::string bytes = "\x1b[" + std::to_string(rows) + ";1H";
+    bytes.append(static_cast<std::size_t>(rows), '\n');
+    bytes += "\x1b[H";
+    write_all(taken.out_fd, bytes.data(), bytes.size());
+}
+
 void enter_screen() {
     push_undo(Change::modes);
     push_undo(Change::screen);
     push_undo(Change::wrap);
     push_undo(Change::cursor);
     push_undo(Change::colours);
+    scroll_away();
     apply_modes();
 }
 

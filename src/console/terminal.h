@@ -1,9 +1,11 @@
 // The real terminal behind the screen model (POSIX terminals: Linux, macOS).
 //
-// open() takes the terminal over: keys unbuffered and unechoed, the alternate
-// screen, automatic wrap off. Every way out gives the terminal back as it was
-// found (modes, colours, cursor shown, the user's screen): close(), normal
-// exit, end of input, SIGINT, SIGQUIT, SIGTERM, SIGHUP, an uncaught exception.
+// open() takes the terminal over: keys unbuffered and unechoed, automatic wrap
+// off, and what the terminal showed scrolled into its scrollback. Every way
+// out gives the terminal back as it was found (modes, colours, cursor shown),
+// with the last screen left in place and the cursor on a fresh line below it:
+// close(), normal exit, end of input, SIGINT, SIGQUIT, SIGTERM, SIGHUP, an
+// uncaught exception.
 // Signal handlers only note the signal; the terminal acts on it at its next
 // operation (frame, key wait, pause): an end signal restores and exits with
 // status 128 + signal, Ctrl-Z suspends with the terminal restored, and on

@@ -51,6 +51,10 @@ void expect_given_back(const PtyProgram& p, bool modes = true) {
     EXPECT_FALSE(vt.alternate_screen());
     EXPECT_TRUE(vt.autowrap());
     EXPECT_TRUE(vt.default_colours());
+    // A fresh line below the drawn screen, which scrolled up by one row.
+    EXPECT_EQ(vt.column(), 1);
+    EXPECT_EQ(vt.row(), 25);
+    EXPECT_EQ(vt.row_text(25), std::string(80, ' '));
 }
 
 TEST(Terminal, DrawsTheInitialBoard) {
@@ -58,7 +62,6 @@ TEST(Terminal, DrawsTheInitialBoard) {
     expect_ready(p);
     const Vt vt = shown(p.output());
     EXPECT_TRUE(vt.unknown().empty()) << vt.unknown().front();
-    EXPECT_TRUE(vt.alternate_screen());
     EXPECT_FALSE(vt.autowrap());
     EXPECT_FALSE(vt.cursor_visible());
     const struct {
@@ -87,6 +90,21 @@ TEST(Terminal, DrawsTheInitialBoard) {
     p.send("\x1b");
     EXPECT_EQ(p.wait(), 0);
     expect_given_back(p);
+    // The last screen stays in place.
+    EXPECT_EQ(shown(p.output()).row_text(5).substr(27, 24), " R  N  B  Q  K  B  N  R ");
+}
+
+TEST(Terminal, KeepsWhatTheTerminalShowedInItsScrollback) {
+    // The first bytes push every row the terminal shows up and out of the
+    // screen before anything is drawn.
+    PtyProgram p(program, {}, {});
+    expect_ready(p);
+    const std::string& out = p.output();
+    std::string away = "\x1b[25;1H";
+    for (int i = 0; i < 25; ++i) away += "\r\n"; // the terminal's output adds the CR
+    EXPECT_EQ(out.rfind(away + "\x1b[H", 0), 0u) << out.substr(0, 40);
+    p.send("\x1b");
+    EXPECT_EQ(p.wait(), 0);
 }
 
 TEST(Terminal, AsciiWhenTheLocaleIsNotUtf8) {
@@ -193,7 +211,7 @@ TEST(Terminal, LeavesATooSmallWindowWithAMessage) {
     EXPECT_EQ(p.wait(), 1);
     expect_given_back(p);
     const std::string& out = p.output();
-    const std::size_t back = out.rfind("\x1b[?1049l");
+    const std::size_t back = out.rfind("\x1b[?7h");
     ASSERT_NE(back, std::string::npos);
     EXPECT_NE(out.find("The game needs a terminal of 80 x 25; this one is 79 x 30.", back),
               std::string::npos);
@@ -203,12 +221,15 @@ TEST(Terminal, CtrlZSuspendsAndTheGameComesBack) {
     PtyProgram p(program, {}, {});
     expect_ready(p);
     p.send("\x1a");
-    ASSERT_TRUE(p.read_until("\x1b[?1049l"));
+    ASSERT_TRUE(p.read_until("\x1b[?7h"));
     ASSERT_TRUE(p.read_until(
         [&](const std::string&) { return same_modes(p.modes(), p.original_modes()); }));
     expect_given_back(p);
     p.signal_program(SIGCONT);
-    ASSERT_TRUE(p.read_until("\x1b[?1049h"));
+    const std::size_t suspended = p.output().rfind("\x1b[?7h");
+    ASSERT_TRUE(p.read_until([&](const std::string& out) {
+        return out.find("\x1b[?7l", suspended) != std::string::npos;
+    }));
     ASSERT_TRUE(p.read_until("\x1b[2J"));
     ASSERT_TRUE(p.read_until(row_starts(25, "ready")));
     EXPECT_TRUE(raw(p.modes()));

@@ -1,6 +1,7 @@
 // A small terminal emulator for the tests: it understands exactly the escape
 // sequences the console sends (cursor position and forward, colours, erase,
-// cursor shown or hidden, alternate screen, automatic wrap) and records any
+// cursor shown or hidden, alternate screen, automatic wrap, scrolling on a new
+// line at the lowest row) and records any
 // other, so that tests can read back what a terminal would show.
 #pragma once
 
@@ -55,6 +56,12 @@ class Vt {
         for (auto& cell : cells_) cell = VtCell{" ", fg_, bg_};
     }
 
+    // A new line on the last row: every row moves up one, the lowest is blank.
+    void scroll_up() {
+        for (int i = 0; i < (rows - 1) * columns; ++i) cells_[i] = cells_[i + columns];
+        for (int i = (rows - 1) * columns; i < rows * columns; ++i) cells_[i] = VtCell{" ", fg_, bg_};
+    }
+
     void put(const std::string& glyph) {
         if (pending_wrap_) {
             column_ = 1;
@@ -76,7 +83,10 @@ class Vt {
             return i + 1;
         }
         if (b == '\n') {
-            if (row_ < rows) ++row_;
+            if (row_ < rows)
+                ++row_;
+            else
+                scroll_up();
             pending_wrap_ = false;
             return i + 1;
         }
@@ -137,7 +147,8 @@ class Vt {
         } else if (priv) {
             unknown_.push_back(whole);
         } else if (f == 'H') {
-            row_ = p(0, 1), column_ = p(1, 1), pending_wrap_ = false;
+            row_ = std::min(rows, p(0, 1)), column_ = std::min(columns, p(1, 1));
+            pending_wrap_ = false;
         } else if (f == 'C') {
             column_ = std::min(columns, column_ + p(0, 1)), pending_wrap_ = false;
         } else if (f == 'J' && p(0, 0) == 2) {

@@ -1,0 +1,17 @@
+// The two animated title screens that open the program.
+#pragma once
+
+namespace console {
+
+// The welcome screen: a typed welcome line, the logo revealed cell by cell
+// in random order, the credits and a prompt; returns after a key.
+void intro1();
+
+// The frame screen: a double-line frame, the notice coming up inside it, a
+// light running round the frame, and a prompt; returns after a key.
+void frm1();
+
+// The notice inside the frame, shown one character at a time in random order.
+void frm2();
+
+} // namespace console
