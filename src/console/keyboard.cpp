@@ -80,11 +80,20 @@ au1 arros1(au1 au) {
 void arrox(au1* au, int16_t aa) {
     int16_t& c = au->crs[board::side];
     switch (aa) {
-    case SCAN_UP: c = static_cast<int16_t>(c > 7 ? c - 8 : c + 56); break;
-    case SCAN_DOWN: c = static_cast<int16_t>(c < 56 ? c + 8 : c - 56); break;
-    case SCAN_LEFT: c = static_cast<int16_t>(c % 8 == 0 ? c + 7 : c - 1); break;
-    case SCAN_RIGHT: c = static_cast<int16_t>((c + 1) % 8 == 0 ? c - 7 : c + 1); break;
-    default: break;
+    case SCAN_UP:
+        c = static_cast<int16_t>(c > 7 ? c - 8 : c + 56);
+        break;
+    case SCAN_DOWN:
+        c = static_cast<int16_t>(c < 56 ? c + 8 : c - 56);
+        break;
+    case SCAN_LEFT:
+        c = static_cast<int16_t>(c % 8 == 0 ? c + 7 : c - 1);
+        break;
+    case SCAN_RIGHT:
+        c = static_cast<int16_t>((c + 1) % 8 == 0 ? c - 7 : c + 1);
+        break;
+    default:
+        break;
     }
 }
 
@@ -125,7 +134,8 @@ au1 usrin1(int16_t aa, au1 au) {
         board::gen();
         au.uu = 1;
         break;
-    default: break;
+    default:
+        break;
     }
     return au;
 }

@@ -8,7 +8,9 @@ namespace console {
 namespace {
 
 // Prints one character with cprintf("%c"), so that 0 is written as a cell too.
-void put_char(char c) { cprintf("%c", c); }
+void put_char(char c) {
+    cprintf("%c", c);
+}
 
 // Types a text up to its "z" end mark, one character every `pause` ms. At
 // least one character is always printed.

@@ -59,7 +59,8 @@ class Vt {
     // A new line on the last row: every row moves up one, the lowest is blank.
     void scroll_up() {
         for (int i = 0; i < (rows - 1) * columns; ++i) cells_[i] = cells_[i + columns];
-        for (int i = (rows - 1) * columns; i < rows * columns; ++i) cells_[i] = VtCell{" ", fg_, bg_};
+        for (int i = (rows - 1) * columns; i < rows * columns; ++i)
+            cells_[i] = VtCell{" ", fg_, bg_};
     }
 
     void put(const std::string& glyph) {
@@ -158,6 +159,10 @@ class Vt {
             for (const int a : params) {
                 if (a == 0)
                     fg_ = bg_ = -1;
+                else if (a == 39)
+                    fg_ = -1;
+                else if (a == 49)
+                    bg_ = -1;
                 else if (a >= 30 && a <= 37)
                     fg_ = palette_of_ansi(a - 30);
                 else if (a >= 90 && a <= 97)

@@ -1,0 +1,231 @@
+// The built game on a real terminal: tmux runs it in an 80 x 25 pane, the test
+// types into the pane and reads back what it shows, colours included.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "vt.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs a shell command and returns its standard output.
+std::string run(const std::string& command, int* status = nullptr) {
+    std::string out;
+    FILE* f = popen(command.c_str(), "r");
+    if (!f) return out;
+    char buf[4096];
+    while (const std::size_t n = fread(buf, 1, sizeof buf, f)) out.append(buf, n);
+    const int s = pclose(f);
+    if (status) *status = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
+    return out;
+}
+
+std::string quoted(const std::string& s) {
+    std::string q = "'";
+    for (const char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+bool have_tmux() {
+    int status = 0;
+    run("command -v tmux >/dev/null 2>&1", &status);
+    return status == 0;
+}
+
+std::string read_file(const fs::path& p) {
+    std::ifstream in(p);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// One tmux server of the test's own, with one 80 x 25 pane running a shell
+// script that records the terminal modes, runs the game, records its status
+// and the modes again, then waits.
+class Pane {
+  public:
+    Pane() {
+        dir_ = fs::temp_directory_path() / ("chess-e2e-" + std::to_string(getpid()));
+        fs::create_directories(dir_);
+        socket_ = "chess-e2e-" + std::to_string(getpid());
+        const std::string d = quoted(dir_.string());
+        const std::string script = "cd " + d + " && stty -g > before && " + quoted(CHESS_PATH) +
+                                   "; echo $? > status; stty -g > after; sleep 600";
+        tmux("-f /dev/null new-session -d -s game -x 80 -y 25 " +
+             quoted("env LC_ALL=C.UTF-8 TERM=xterm-256color sh -c " + quoted(script)));
+    }
+
+    ~Pane() {
+        tmux("kill-server");
+        std::error_code ignored;
+        fs::remove_all(dir_, ignored);
+    }
+
+    std::string tmux(const std::string& args) const {
+        return run("tmux -L " + socket_ + " " + args + " 2>/dev/null");
+    }
+
+    // Keys in tmux's names (Up, Enter, Escape, or plain characters).
+    void keys(const std::vector<std::string>& names) const {
+        std::string args;
+        for (const auto& k : names) args += " " + k;
+        tmux("send-keys -t game" + args);
+    }
+
+    // What the pane shows, as a terminal: characters and colours per cell.
+    console_test::Vt screen() const {
+        std::string text = tmux("capture-pane -p -e -t game");
+        // A new line after the lowest row would scroll the screen.
+        if (!text.empty() && text.back() == '\n') text.pop_back();
+        std::string bytes;
+        for (const char c : text) bytes += c == '\n' ? std::string("\r\n") : std::string(1, c);
+        console_test::Vt vt;
+        vt.feed(bytes);
+        return vt;
+    }
+
+    // The whole pane as one text, rows joined, so that a line that wrapped
+    // reads as one.
+    std::string text() const {
+        const console_test::Vt vt = screen();
+        std::string all;
+        for (int r = 1; r <= 25; ++r) all += vt.row_text(r);
+        return all;
+    }
+
+    // Polls the pane until `done` holds, for up to `seconds`.
+    bool wait_for(const std::function<bool()>& done, int seconds) const {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return done();
+    }
+
+    bool wait_for_text(const std::string& part, int seconds) const {
+        return wait_for([&] { return text().find(part) != std::string::npos; }, seconds);
+    }
+
+    fs::path file(const char* name) const { return dir_ / name; }
+
+  private:
+    fs::path dir_;
+    std::string socket_;
+};
+
+// The colours of board square `sq` (0 = a8) on the unturned board.
+const console_test::VtCell& board_cell(const console_test::Vt& vt, int cell) {
+    return vt.at(28 + 3 * (cell % 8) + 1, 6 + cell / 8);
+}
+
+std::vector<std::string> repeat(const std::string& key, int n) {
+    return std::vector<std::string>(static_cast<std::size_t>(n), key);
+}
+
+void add(std::vector<std::string>& to, const std::vector<std::string>& more) {
+    to.insert(to.end(), more.begin(), more.end());
+}
+
+TEST(Tmux, PlaysAGameAndGivesTheTerminalBack) {
+    if (!have_tmux())
+        GTEST_SKIP() << "tmux is not installed: the end-to-end test of the game did not run";
+    Pane pane;
+
+    // Both title screens, each ended by a key once its prompt is there. A
+    // screen drops the keys that come before its final wait, so a key is
+    // pressed again until the screen goes.
+    const auto press_until_gone = [&](const std::string& prompt) {
+        return pane.wait_for(
+            [&] {
+                if (pane.text().find(prompt) == std::string::npos) return true;
+                pane.keys({"x"});
+                return pane.wait_for([&] { return pane.text().find(prompt) == std::string::npos; },
+                                     1);
+            },
+            10);
+    };
+    ASSERT_TRUE(pane.wait_for_text("Press any Key to begin..", 60)) << pane.text();
+    EXPECT_NE(pane.text().find("W e l c o m e   t o"), std::string::npos);
+    ASSERT_TRUE(press_until_gone("Press any Key to begin..")) << pane.text();
+    ASSERT_TRUE(pane.wait_for_text("PRESS ANY KEY TO BEGIN..", 60)) << pane.text();
+    EXPECT_NE(pane.text().find("\u2554\u2550\u2550"), std::string::npos) << "the frame in UTF-8";
+    ASSERT_TRUE(press_until_gone("PRESS ANY KEY TO BEGIN..")) << pane.text();
+    ASSERT_TRUE(pane.wait_for_text("-- MENU --", 30)) << pane.text();
+
+    // f2f3 e7e5 g2g4 d8h4 with the arrows and Enter; each side's cursor stays
+    // where its last move was chosen.
+    std::vector<std::string> keys = {"Right", "Enter", "Up", "Enter"}; // f2f3
+    add(keys, {"Right", "Enter", "Down", "Down", "Enter"});            // e7e5
+    add(keys, {"Right", "Down", "Enter", "Up", "Up", "Enter"});        // g2g4
+    add(keys, {"Left", "Up", "Up", "Up", "Enter"});                    // d8
+    add(keys, repeat("Down", 4));
+    add(keys, repeat("Right", 4));
+    add(keys, {"Enter"}); // h4
+    pane.keys(keys);
+    ASSERT_TRUE(pane.wait_for_text("0-1 {Black mates}", 30)) << pane.text();
+
+    // The board's colours: a8 rook light blue on red, the queen on h4 light
+    // blue on blue, the cursor (White's, on g4) light gray.
+    const console_test::Vt vt = pane.screen();
+    const struct {
+        int cell;
+        const char* glyph;
+        int fg, bg;
+    } cells[] = {
+        {0, "R", 9, 4},   // a8
+        {39, "Q", 9, 1},  // h4
+        {38, "P", 8, 7},  // g4, the cursor
+        {63, "R", 12, 4}, // h1
+        {45, "P", 12, 4}, // f3
+    };
+    for (const auto& c : cells) {
+        EXPECT_EQ(board_cell(vt, c.cell).glyph, c.glyph) << c.cell;
+        EXPECT_EQ(board_cell(vt, c.cell).fg, c.fg) << c.cell;
+        EXPECT_EQ(board_cell(vt, c.cell).bg, c.bg) << c.cell;
+    }
+
+    // Turned: cell 0 shows h1's rook, cell 63 a8's.
+    pane.keys({"r"});
+    ASSERT_TRUE(pane.wait_for([&] { return board_cell(pane.screen(), 0).fg == 12; }, 10));
+    EXPECT_EQ(board_cell(pane.screen(), 63).fg, 9);
+
+    // Take back the mate and let the computer play Black: a black piece
+    // moves, and the board then waits for White.
+    const auto board_rows = [&] {
+        const auto s = pane.screen();
+        std::string rows;
+        for (int r = 6; r <= 13; ++r) rows += s.row_text(r).substr(27, 24);
+        return rows;
+    };
+    pane.keys({"e"});
+    ASSERT_TRUE(pane.wait_for([&] { return board_cell(pane.screen(), 63 - 39).glyph == " "; }, 10));
+    const std::string taken_back = board_rows();
+    pane.keys({"a"});
+    ASSERT_TRUE(pane.wait_for([&] { return board_rows() != taken_back; }, 30)) << pane.text();
+
+    // Esc: status 0, the modes as they were, the cursor shown.
+    pane.keys({"Escape"});
+    ASSERT_TRUE(pane.wait_for([&] { return fs::exists(pane.file("after")); }, 10));
+    EXPECT_EQ(read_file(pane.file("status")), "0\n");
+    EXPECT_EQ(read_file(pane.file("before")), read_file(pane.file("after")));
+    EXPECT_EQ(pane.tmux("display-message -p -t game '#{cursor_flag}'"), "1\n");
+    // The last screen stays, with the menu still in view.
+    EXPECT_NE(pane.text().find("-- MENU --"), std::string::npos);
+}
+
+} // namespace
