@@ -1,16 +1,141 @@
-// Placeholder until the book reader lands: the book never answers.
 #include "book/book.h"
+
+#include <cstring>
+#include <string>
+
+#include "board/makemove.h"
+#include "board/notation.h"
+#include "board/position.h"
+#include "board/random.h"
+
+#if defined(__linux__)
+#include <unistd.h>
+#elif defined(__APPLE__)
+#include <mach-o/dyld.h>
+#endif
 
 namespace book {
 
-const char* open_book() {
-    return nullptr;
+std::FILE* book_file = nullptr;
+candidate candidates[MAX_CANDIDATES] = {};
+int16_t moves = 0;
+int16_t total_count = 0;
+
+namespace {
+
+constexpr board::move NO_MOVE{{-1, -1, 0, 0}};
+
+// The book answers while at most this many half-moves have been played.
+constexpr int BOOK_PLIES = 25;
+
+// The directory of the running executable with a trailing slash, or "" when
+// the system does not tell.
+std::string executable_dir() {
+    char path[4096];
+#if defined(__linux__)
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path);
+    if (n <= 0 || n >= static_cast<ssize_t>(sizeof path)) return {};
+    path[n] = '\0';
+#elif defined(__APPLE__)
+    uint32_t size = sizeof path;
+    if (_NSGetExecutablePath(path, &size) != 0) return {};
+#else
+    path[0] = '\0';
+#endif
+    const char* slash = std::strrchr(path, '/');
+    return slash ? std::string(path, static_cast<size_t>(slash - path) + 1) : std::string();
 }
 
-void close_book() {}
+// One more line continuing with `m`: counts it for its candidate, or appends
+// a new one while the table has room.
+void add_vote(board::move m) {
+    if (total_count == INT16_MAX) return;
+    for (int k = 0; k < moves; ++k) {
+        if (candidates[k].m.u() == m.u()) {
+            ++candidates[k].count;
+            ++total_count;
+            return;
+        }
+    }
+    if (moves == MAX_CANDIDATES) return;
+    candidates[moves++] = {m, 1};
+    ++total_count;
+}
+
+} // namespace
+
+const char* open_book() {
+    close_book();
+    board::randomize();
+    std::string paths[3] = {BOOK_NAME};
+    int n = 1;
+    const std::string dir = executable_dir();
+    if (!dir.empty()) paths[n++] = dir + BOOK_NAME;
+#ifdef CHESS_BOOK_DIR
+    paths[n++] = std::string(CHESS_BOOK_DIR) + '/' + BOOK_NAME;
+#endif
+    for (int i = 0; i < n && !book_file; ++i) book_file = std::fopen(paths[i].c_str(), "r");
+    return book_file ? nullptr : BOOK_MISSING;
+}
+
+const char* open_book_file(const char* path) {
+    close_book();
+    board::randomize();
+    book_file = std::fopen(path, "r");
+    return book_file ? nullptr : BOOK_MISSING;
+}
+
+void close_book() {
+    if (book_file) std::fclose(book_file);
+    book_file = nullptr;
+}
+
+int16_t find_candidates() {
+    moves = 0;
+    total_count = 0;
+    if (!book_file || !board::game_from_start || board::hply > BOOK_PLIES) return 0;
+
+    // The game so far, each move followed by one space: at most 25 moves of
+    // at most five characters.
+    char line[256];
+    size_t length = 0;
+    for (int i = 0; i < board::hply; ++i) {
+        const char* text = board::move_str(board::hist_dat[i].m.b);
+        const size_t n = std::strlen(text);
+        std::memcpy(line + length, text, n);
+        length += n;
+        line[length++] = ' ';
+    }
+    line[length] = '\0';
+
+    std::rewind(book_file);
+    char book_line[256];
+    while (std::fgets(book_line, sizeof book_line, book_file)) {
+        if (!book_match(line, book_line)) continue;
+        const int i = board::parse_move(book_line + length);
+        if (i < 0) continue;
+        const board::move m = board::gen_dat[i].m;
+        // A move that makemove refuses would be asked for again and again.
+        if (!board::makemove(m.b)) continue;
+        board::takeback();
+        add_vote(m);
+    }
+    return moves;
+}
+
+board::move choose_candidate(int16_t r) {
+    if (total_count <= 0) return NO_MOVE;
+    int j = r % total_count;
+    for (int k = 0; k < moves; ++k) {
+        j -= candidates[k].count;
+        if (j < 0) return candidates[k].m;
+    }
+    return NO_MOVE;
+}
 
 board::move book_move() {
-    return board::move{{-1, -1, 0, 0}};
+    if (find_candidates() == 0) return NO_MOVE;
+    return choose_candidate(board::rand());
 }
 
 int book_match(const char* s1, const char* s2) {

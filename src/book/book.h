@@ -1,23 +1,71 @@
 // The opening book: answers the first moves of a game from a text file of
 // opening lines.
+//
+// Each line of the file is a sequence of moves from the initial position in
+// coordinate text (e2e4, e7e8q; castling as the king's move), separated by
+// single spaces. When the game so far is the beginning of a line, the move
+// that follows is one vote; the answer is drawn at random, weighted by votes.
 #pragma once
+
+#include <cstdint>
+#include <cstdio>
 
 #include "board/types.h"
 
 namespace book {
 
-// Seeds the random generator from the clock and opens the book file. Returns
-// the message for the player when the file cannot be opened, else nullptr.
+// The fixed name of the book file.
+inline constexpr const char* BOOK_NAME = "book.txt";
+
+// What open_book returns when no book file can be opened.
+inline constexpr const char* BOOK_MISSING = "Opening book missing.\n";
+
+// Seeds the random generator from the clock and opens the book file, looked
+// for in the current directory, then beside the running executable, then in
+// the installed data directory. Returns the message for the player when no
+// file can be opened, else nullptr. An open book is closed first.
 const char* open_book();
+
+// The same with the book at `path`: for tests, which use books of their own.
+const char* open_book_file(const char* path);
 
 // Closes the book file; afterwards the book gives no answers.
 void close_book();
 
 // The book's move for the current position, complete as generated, or a move
 // whose u() is -1 when the book has none. Needs ply 0 and the ply-0 list.
+// Answers only in a game played from the initial position with its whole
+// history, while at most 25 half-moves have been played.
 board::move book_move();
 
 // 1 when s1 is a prefix of s2, else 0.
 int book_match(const char* s1, const char* s2);
+
+// The parts of book_move, open to tests.
+
+// The open book file, or nullptr.
+extern std::FILE* book_file;
+
+constexpr int MAX_CANDIDATES = 50;
+
+struct candidate {
+    board::move m; // the generated move of the first line that named it
+    int16_t count; // lines that continue with it
+};
+
+// The candidate table of the last request, in order of first appearance in
+// the file; `moves` entries are in use and `total_count` is their counts' sum.
+extern candidate candidates[MAX_CANDIDATES];
+extern int16_t moves;
+extern int16_t total_count;
+
+// Reads the book for the current position into the candidate table and
+// returns `moves`. Only moves that makemove accepts are candidates; a 51st
+// distinct one, and a vote past the largest 16-bit total, are ignored.
+int16_t find_candidates();
+
+// The candidate that the random value r (0 to 32767) picks from the table,
+// or a move whose u() is -1 when the table is empty.
+board::move choose_candidate(int16_t r);
 
 } // namespace book

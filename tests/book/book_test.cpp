@@ -1,0 +1,361 @@
+// Reading the book: matching the game text, the candidate table, the weighted
+// choice, and opening, closing and re-reading the file.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "board/random.h"
+#include "book_fixture.h"
+
+using namespace book_test;
+
+namespace {
+
+// The book of four lines used by the choice tests.
+const char* const EXAMPLE_BOOK = "e2e4 e7e5 g1f3\n"
+                                 "e2e4 e7e5 f1c4\n"
+                                 "e2e4 c7c5\n"
+                                 "d2d4 d7d5\n";
+
+// 24 half-moves after which White has 55 legal moves.
+const char* const WIDE_GAME = "e2e4 b8c6 d2d4 c6b8 g1f3 b8c6 b1c3 c6b8 f1c4 b8c6 c1f4 c6b8 "
+                              "d1d3 b8c6 e1c1 c6b8 h2h4 b8c6 h1h3 c6b8 e4e5 b8c6 d3e4 c6b8";
+
+// A knight dance of 26 half-moves.
+std::string dance(int plies) {
+    const char* steps[4] = {"g1f3", "g8f6", "f3g1", "f6g8"};
+    std::string game;
+    for (int i = 0; i < plies; ++i) game += std::string(steps[i % 4]) + ' ';
+    return game;
+}
+
+// The promotion game: White's a-pawn takes its way to b7 and promotes on a8.
+const std::string PROMOTION_GAME = "a2a4 b7b5 a4b5 a7a6 b5a6 c8b7 a6b7 b8c6 ";
+
+} // namespace
+
+TEST(BookMatch, Prefixes) {
+    struct Case {
+        const char* s1;
+        const char* s2;
+        int match;
+    };
+    const Case cases[] = {
+        {"", "e2e4 e7e5\n", 1},           {"", "", 1},
+        {"e2e4 ", "e2e4 e7e5\n", 1},      {"e2e4 e7e5 ", "e2e4 e7e5 ", 1},
+        {"e2e4 e7e5 ", "e2e4 e7e5\n", 0}, {"e2e4 e7e5 ", "e2e4 e7e5", 0},
+        {"e2e4 ", "E2E4 e7e5", 0},        {"e2e4 ", "d2d4 ", 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(book::book_match(c.s1, c.s2), c.match)
+            << '"' << c.s1 << "\" in \"" << c.s2 << '"';
+}
+
+// Over every value the generator can return, each reply takes its share of
+// the values: 3/4 and 1/4, 2/3 and 1/3 (32768 values over three votes leave
+// two extra values to the lowest remainders, which are e7e5's), 1/2 and 1/2.
+TEST_F(BookTest, ExampleBookSplitsEveryRandomValue) {
+    TempBook file(EXAMPLE_BOOK);
+    struct Case {
+        const char* game;
+        Table shares; // reply and how many of the values 0 to 32767 pick it
+    };
+    const Case cases[] = {
+        {"", {{"e2e4", 24576}, {"d2d4", 8192}}},
+        {"e2e4", {{"e7e5", 21846}, {"c7c5", 10922}}},
+        {"e2e4 e7e5", {{"g1f3", 16384}, {"f1c4", 16384}}},
+        {"e2e4 e7e5 g1f3", {}},
+    };
+    for (const Case& c : cases) {
+        start(c.game);
+        ASSERT_EQ(book::open_book_file(file.path()), nullptr);
+        book::find_candidates();
+        Table shares;
+        for (int r = 0; r <= 32767; ++r) {
+            const board::move m = book::choose_candidate(static_cast<int16_t>(r));
+            if (m.u() == -1) continue;
+            const std::string text = board::move_str(m.b);
+            auto it = shares.begin();
+            while (it != shares.end() && it->first != text) ++it;
+            if (it == shares.end())
+                shares.emplace_back(text, 1);
+            else
+                ++it->second;
+        }
+        EXPECT_EQ(shares, c.shares) << "after \"" << c.game << '"';
+    }
+}
+
+// book_move draws one number from the program's generator when it has
+// candidates, and none when it has no answer.
+TEST_F(BookTest, DrawsFromTheOneGenerator) {
+    TempBook file(EXAMPLE_BOOK);
+    for (uint16_t seed : {0, 1, 4321, 65535}) {
+        start("e2e4");
+        ASSERT_EQ(book::open_book_file(file.path()), nullptr);
+        board::srand(seed);
+        const board::move m = book::book_move();
+        const int16_t next = board::rand();
+        board::srand(seed);
+        const int16_t r = board::rand();
+        EXPECT_EQ(next, board::rand()) << seed;
+        EXPECT_EQ(m.b, book::choose_candidate(r).b) << seed;
+
+        start("e2e4 e7e5 g1f3");
+        board::srand(seed);
+        EXPECT_EQ(book::book_move().u(), -1);
+        const int16_t after = board::rand();
+        board::srand(seed);
+        EXPECT_EQ(after, board::rand()) << seed;
+    }
+}
+
+// Which lines vote, and for what, in one position.
+TEST_F(BookTest, CandidateTable) {
+    struct Case {
+        const char* what;
+        std::string book;
+        std::string game;
+        Table expected;
+    };
+    const Case cases[] = {
+        {"before any move every line votes",
+         "e2e4 e7e5\nd2d4 d7d5\ne2e4 c7c5\ng1f3\n",
+         "",
+         {{"e2e4", 2}, {"d2d4", 1}, {"g1f3", 1}}},
+        {"a line ends where the game text has its space", "e2e4 e7e5\n", "e2e4 e7e5", {}},
+        {"a line ends at the end of the file", "e2e4 e7e5", "e2e4 e7e5", {}},
+        {"two spaces hide the next move", "e2e4  e7e5\n", "e2e4", {}},
+        {"text after a move is not read",
+         "e2e4 e7e5xyz\ng1f3xyz\n",
+         "",
+         {{"e2e4", 1}, {"g1f3", 1}}},
+        {"text after the next move is not read", "e2e4 e7e5xyz\n", "e2e4", {{"e7e5", 1}}},
+        {"upper case is no move", "E2E4 E7E5\ne2e4 E7E5\n", "", {{"e2e4", 1}}},
+        {"upper case never matches", "E2E4 E7E5\ne2e4 E7E5\n", "e2e4", {}},
+        {"duplicates count in order of first appearance",
+         "d2d4 d7d5\ne2e4 e7e5\nd2d4 g8f6\ne2e4 c7c5\ne2e4 e7e5\n",
+         "",
+         {{"d2d4", 2}, {"e2e4", 3}}},
+        {"duplicate lines give count 2",
+         "d2d4 d7d5\ne2e4 e7e5\nd2d4 g8f6\ne2e4 c7c5\ne2e4 e7e5\n",
+         "e2e4",
+         {{"e7e5", 2}, {"c7c5", 1}}},
+        {"text that is no move of the position",
+         "e2e5\ne1e2\nzzzz\n\ni2i4\nd2d4\n",
+         "",
+         {{"d2d4", 1}}},
+        {"a castling that makemove refuses", "e1g1\nd2d4\n", "", {{"d2d4", 1}}},
+        {"castling through an attacked square",
+         "e2e3 b7b6 g2g3 c8a6 g1f3 e7e6 f1g2 d7d6 e1g1\n"
+         "e2e3 b7b6 g2g3 c8a6 g1f3 e7e6 f1g2 d7d6 b1c3\n",
+         "e2e3 b7b6 g2g3 c8a6 g1f3 e7e6 f1g2 d7d6",
+         {{"b1c3", 1}}},
+        {"a move that leaves the king in check",
+         "d2d4 e7e6 e2e3 f8b4 a2a3\nd2d4 e7e6 e2e3 f8b4 c2c3\n",
+         "d2d4 e7e6 e2e3 f8b4",
+         {{"c2c3", 1}}},
+        {"a promotion is one candidate with the first line's piece",
+         PROMOTION_GAME + "b7a8N\n" + PROMOTION_GAME + "b7a8\n",
+         PROMOTION_GAME,
+         {{"b7a8n", 2}}},
+        {"a promotion in the game text is lower case",
+         PROMOTION_GAME + "b7a8Q g8f6\n" + PROMOTION_GAME + "b7a8q d8a8\n",
+         PROMOTION_GAME + "b7a8q",
+         {{"d8a8", 1}}},
+        {"a long line is read in pieces of 255 characters",
+         std::string(255, 'x') + "d2d4\n" + std::string(255, ' ') + "g1f3\n",
+         "",
+         {{"d2d4", 1}, {"g1f3", 1}}},
+        {"each piece of a long line is matched as a line",
+         std::string(255, 'x') + "d2d4 d7d5\n",
+         "d2d4",
+         {{"d7d5", 1}}},
+    };
+    for (const Case& c : cases) {
+        TempBook file(c.book);
+        start(c.game);
+        ASSERT_EQ(book::open_book_file(file.path()), nullptr);
+        EXPECT_EQ(book::find_candidates(), static_cast<int16_t>(c.expected.size())) << c.what;
+        EXPECT_EQ(table(), c.expected) << c.what;
+        EXPECT_EQ(book::total_count, count_sum()) << c.what;
+        EXPECT_EQ(book::book_move().u() == -1, c.expected.empty()) << c.what;
+        book::close_book();
+    }
+}
+
+// As think asks: ply 0, the list generated; the answer is the generated
+// record with its flags, so that making it castles or sets the en-passant
+// square.
+TEST_F(BookTest, AnswerCarriesItsFlags) {
+    TempBook file("e2e4 e7e5 g1f3 b8c6 f1c4 f8c5 e1g1\nd2d4\n");
+    ASSERT_EQ(book::open_book_file(file.path()), nullptr);
+
+    start("e2e4 e7e5 g1f3 b8c6 f1c4 f8c5");
+    board::move m = book::book_move();
+    EXPECT_EQ(m.b, board::gen_dat[board::parse_move("e1g1")].m.b);
+    EXPECT_TRUE(m.b.bits & board::BITS_CASTLE);
+    ASSERT_EQ(board::makemove(m.b), 1);
+    EXPECT_EQ(board::piece[61], board::ROOK);
+    EXPECT_EQ(board::color[61], board::LIGHT);
+    EXPECT_EQ(board::color[63], board::EMPTY);
+
+    start("");
+    for (int16_t r = 0; r < 2; ++r) {
+        book::find_candidates();
+        m = book::choose_candidate(r);
+        EXPECT_TRUE(m.b.bits & board::BITS_DOUBLE_PUSH) << board::move_str(m.b);
+        EXPECT_EQ(m.b, board::gen_dat[board::parse_move(board::move_str(m.b))].m.b);
+        ASSERT_EQ(board::makemove(m.b), 1);
+        EXPECT_EQ(board::ep, m.b.from - 8);
+        board::takeback();
+    }
+    EXPECT_EQ(board::ply, 0);
+}
+
+// The book answers while at most 25 half-moves have been played, and only in
+// a game that began at the initial position and keeps its whole history;
+// otherwise the file is not read at all.
+TEST_F(BookTest, OnlyEarlyInAGameFromTheStart) {
+    TempBook file(dance(26) + "f3g1\ng1f3 g8f6 f3g1 f6g8 e2e4\nf3g1 f6g8 d2d4\ne2e4\n");
+    ASSERT_EQ(book::open_book_file(file.path()), nullptr);
+    struct Case {
+        const char* what;
+        std::string game;
+        const char* fen; // set up instead of the initial position
+        int keep;        // records kept of the game, or 0 for all
+        bool answers;
+    };
+    const Case cases[] = {
+        {"25 half-moves played", dance(25), nullptr, 0, true},
+        {"26 half-moves played", dance(26), nullptr, 0, false},
+        {"four half-moves played", dance(4), nullptr, 0, true},
+        {"oldest records dropped", dance(4), nullptr, 2, false},
+        {"the initial position from FEN", "", board::START_FEN, 0, false},
+    };
+    for (const Case& c : cases) {
+        board_test::set_up(c.fen);
+        board_test::play(split(c.game));
+        if (c.keep) board::drop_history(c.keep);
+        std::fseek(book::book_file, 3, SEEK_SET);
+        const board::move m = book::book_move();
+        if (c.answers) {
+            EXPECT_NE(m.u(), -1) << c.what;
+        } else {
+            EXPECT_EQ(m.u(), -1) << c.what;
+            EXPECT_EQ(std::ftell(book::book_file), 3) << c.what << ": the file was read";
+        }
+    }
+    start(dance(25));
+    EXPECT_STREQ(board::move_str(book::book_move().b), "g8f6");
+}
+
+// The 51st distinct candidate is ignored; a later vote for a stored one
+// still counts.
+TEST_F(BookTest, TableHoldsFiftyCandidates) {
+    start(WIDE_GAME);
+    std::vector<board::move> legal;
+    for (int i = 0; i < board::first_move[1]; ++i) {
+        if (!board::makemove(board::gen_dat[i].m.b)) continue;
+        board::takeback();
+        legal.push_back(board::gen_dat[i].m);
+    }
+    ASSERT_GT(legal.size(), 51u);
+    std::string text;
+    for (const board::move& m : legal)
+        text += std::string(WIDE_GAME) + ' ' + board::move_str(m.b) + '\n';
+    text += std::string(WIDE_GAME) + ' ' + board::move_str(legal[0].b) + '\n';
+    TempBook file(text);
+    ASSERT_EQ(book::open_book_file(file.path()), nullptr);
+
+    EXPECT_EQ(book::find_candidates(), book::MAX_CANDIDATES);
+    EXPECT_EQ(book::total_count, 51);
+    EXPECT_EQ(book::total_count, count_sum());
+    EXPECT_EQ(book::candidates[0].count, 2);
+    for (int k = 0; k < book::MAX_CANDIDATES; ++k)
+        EXPECT_EQ(book::candidates[k].m.b, legal[k].b) << k;
+    for (int r = 0; r <= 32767; ++r) {
+        const board::move m = book::choose_candidate(static_cast<int16_t>(r));
+        ASSERT_NE(m.u(), -1) << r;
+        ASSERT_NE(m.u(), legal[50].u()) << r;
+    }
+}
+
+// Votes beyond the largest 16-bit total are ignored, so that the total
+// stays the sum of the counts.
+TEST_F(BookTest, TotalStaysSixteenBits) {
+    std::string text;
+    for (int i = 0; i < 32767; ++i) text += "e2e4\n";
+    text += "d2d4\ne2e4\n";
+    TempBook file(text);
+    start("");
+    ASSERT_EQ(book::open_book_file(file.path()), nullptr);
+    EXPECT_EQ(book::find_candidates(), 1);
+    EXPECT_EQ(table(), (Table{{"e2e4", 32767}}));
+    EXPECT_EQ(book::total_count, 32767);
+    EXPECT_STREQ(board::move_str(book::choose_candidate(32767).b), "e2e4");
+}
+
+// A missing file gives the message once, from open_book_file; the book then
+// answers nothing and writes nothing.
+TEST_F(BookTest, MissingFile) {
+    start("");
+    ::testing::internal::CaptureStdout();
+    const std::string missing = ::testing::TempDir() + "no_such_dir/book.txt";
+    const char* message = book::open_book_file(missing.c_str());
+    int answers = 0;
+    for (int i = 0; i < 3; ++i) answers += book::book_move().u() != -1;
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_STREQ(message, "Opening book missing.\n");
+    EXPECT_EQ(book::book_file, nullptr);
+    EXPECT_EQ(answers, 0);
+}
+
+TEST_F(BookTest, ClosedBookAnswersNothing) {
+    TempBook file(EXAMPLE_BOOK);
+    start("");
+    ASSERT_EQ(book::open_book_file(file.path()), nullptr);
+    EXPECT_NE(book::book_move().u(), -1);
+    book::close_book();
+    EXPECT_EQ(book::book_file, nullptr);
+    EXPECT_EQ(book::book_move().u(), -1);
+    book::close_book();
+    EXPECT_EQ(book::book_file, nullptr);
+}
+
+// Nothing of the file is kept: a change between requests is seen.
+TEST_F(BookTest, ReadAfreshOnEveryRequest) {
+    TempBook file("e2e4\n");
+    start("");
+    ASSERT_EQ(book::open_book_file(file.path()), nullptr);
+    EXPECT_STREQ(board::move_str(book::book_move().b), "e2e4");
+    file.write("d2d4\n");
+    EXPECT_STREQ(board::move_str(book::book_move().b), "d2d4");
+    file.write("c2c4\nc2c4\ng1f3\n");
+    book::find_candidates();
+    EXPECT_EQ(table(), (Table{{"c2c4", 2}, {"g1f3", 1}}));
+}
+
+// book.txt is looked for in the current directory first, then beside the
+// running executable, where the build puts the shipped book.
+TEST_F(BookTest, FoundInTheCurrentDirectoryThenBesideTheProgram) {
+    char here[4096];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    const std::string dir = ::testing::TempDir() + "book_cwd_" + std::to_string(getpid());
+    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    {
+        TempBook local("g1f3\n", "book_cwd_" + std::to_string(getpid()) + "/book.txt");
+        start("");
+        EXPECT_EQ(book::open_book(), nullptr);
+        book::find_candidates();
+        EXPECT_EQ(table(), (Table{{"g1f3", 1}}));
+    }
+    EXPECT_EQ(book::open_book(), nullptr);
+    book::find_candidates();
+    const Table beside = table();
+    ASSERT_EQ(book::open_book_file(CHESS_SHIPPED_BOOK), nullptr);
+    book::find_candidates();
+    EXPECT_EQ(beside, table());
+    EXPECT_EQ(chdir(here), 0);
+    EXPECT_EQ(rmdir(dir.c_str()), 0);
+}
