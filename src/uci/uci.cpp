@@ -16,6 +16,7 @@
 #include "board/notation.h"
 #include "board/perft.h"
 #include "board/position.h"
+#include "book/book.h"
 #include "eval/eval.h"
 #include "search/bench.h"
 #include "search/clock.h"
@@ -181,6 +182,8 @@ Protocol::Protocol(std::ostream& out) : out_(out), move_overhead_(DEFAULT_MOVE_O
     board::init_board();
     // Every search here answers with a move and a score, however short its time.
     search::complete_first_iteration = true;
+    // OwnBook is off until the GUI turns it on.
+    book::close_book();
 }
 
 Protocol::~Protocol() {
@@ -268,6 +271,7 @@ void Protocol::cmd_uci() {
     send("id author the Chess developers");
     send("option name Move Overhead type spin default " + std::to_string(DEFAULT_MOVE_OVERHEAD) +
          " min 0 max " + std::to_string(MAX_MOVE_OVERHEAD));
+    send("option name OwnBook type check default false");
     send("uciok");
 }
 
@@ -299,6 +303,21 @@ void Protocol::cmd_setoption(std::string_view args) {
             send("info string Move Overhead " + std::to_string(v) + " is out of range, using " +
                  std::to_string(clamped));
         move_overhead_ = static_cast<int>(clamped);
+        return;
+    }
+    if (iequals(name, "OwnBook")) {
+        if (iequals(value, "true")) {
+            // The book answers only in games from the initial position.
+            if (const char* missing = book::open_book()) {
+                std::string message = missing;
+                while (!message.empty() && message.back() == '\n') message.pop_back();
+                send("info string " + message);
+            }
+        } else if (iequals(value, "false")) {
+            book::close_book();
+        } else {
+            send("info string OwnBook needs true or false, got '" + std::string(value) + "'");
+        }
         return;
     }
     send("info string unknown option: " + name);
@@ -382,7 +401,12 @@ void Protocol::go_search(std::string_view args) {
     board::gen();
     const bool infinite = g.infinite;
     worker_ = std::thread([this, infinite] {
-        search::think([this](const search::Iteration& it) { send(info_line(it)); });
+        bool searched = false;
+        search::think([this, &searched](const search::Iteration& it) {
+            searched = true;
+            send(info_line(it));
+        });
+        if (!searched && search::pv[0][0].u() != 0) send("info string book move");
         // After go infinite the answer waits for stop or quit.
         if (infinite) search::stop_request.wait(false);
         const board::move best = search::pv[0][0];

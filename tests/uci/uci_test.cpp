@@ -5,6 +5,7 @@
 #include <chrono>
 #include <sstream>
 
+#include "board/fen.h"
 #include "board/makemove.h"
 #include "board/position.h"
 #include "subprocess.h"
@@ -350,6 +351,49 @@ TEST(Uci, Options) {
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[2].substr(0, 13), "info depth 3 ");
     EXPECT_EQ(lines[3], "bestmove d2d4");
+}
+
+TEST(Uci, OwnBook) {
+    EXPECT_TRUE(contains(run({"uci"}), "option name OwnBook type check default false\n"));
+    const std::string fen_start = "position fen " + std::string(board::START_FEN);
+    struct Case {
+        std::vector<std::string> lines;
+        bool book; // answered from the book rather than searched
+        std::string info;
+    };
+    const Case cases[] = {
+        {{"position startpos", "go depth 2"}, false, ""},
+        {{"setoption name OwnBook value true", "position startpos", "go depth 2"}, true, ""},
+        {{"setoption name OwnBook value true", "position startpos moves e2e4", "go depth 2"},
+         true,
+         ""},
+        // The book matches the game from its start, which a FEN does not give.
+        {{"setoption name OwnBook value true", fen_start, "go depth 2"}, false, ""},
+        {{"setoption name OwnBook value true", "setoption name OwnBook value false",
+          "position startpos", "go depth 2"},
+         false,
+         ""},
+        {{"setoption name OwnBook value perhaps", "position startpos", "go depth 2"},
+         false,
+         "info string OwnBook needs true or false, got 'perhaps'"},
+    };
+    for (const Case& c : cases) {
+        const std::string out = run(c.lines);
+        EXPECT_EQ(contains(out, "info string book move\n"), c.book) << c.lines[0] << "\n" << out;
+        EXPECT_EQ(contains(out, "info depth 1 "), !c.book) << c.lines[0] << "\n" << out;
+        EXPECT_TRUE(contains(out, "bestmove ")) << out;
+        if (!c.info.empty()) {
+            EXPECT_TRUE(contains(out, c.info)) << out;
+        }
+    }
+    // The reply to e2e4 is one that the book's lines give.
+    const std::string reply =
+        run({"setoption name OwnBook value true", "position startpos moves e2e4", "go depth 2"});
+    EXPECT_TRUE(contains(reply, "bestmove c7c5") || contains(reply, "bestmove e7e5") ||
+                contains(reply, "bestmove e7e6") || contains(reply, "bestmove c7c6") ||
+                contains(reply, "bestmove d7d6") || contains(reply, "bestmove g7g6") ||
+                contains(reply, "bestmove d7d5") || contains(reply, "bestmove g8f6"))
+        << reply;
 }
 
 TEST(Uci, Eval) {
