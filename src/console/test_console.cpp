@@ -39,6 +39,7 @@ void TestConsole::present(const Screen&) {
 }
 
 int16_t TestConsole::read_key(const Screen&, int32_t timeout_ms) {
+    if (timeout_ms < 0 && observer_) observer_(Wait::key, 0);
     if (keys_.empty()) return KEY_EOF;
     const Key key = keys_.front();
     if (key.at_ms > now_) {
@@ -53,6 +54,7 @@ int16_t TestConsole::read_key(const Screen&, int32_t timeout_ms) {
 }
 
 void TestConsole::pause(const Screen&, int32_t ms) {
+    if (observer_) observer_(Wait::pause, ms);
     if (ms > 0) now_ += ms;
 }
 
