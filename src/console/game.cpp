@@ -24,14 +24,15 @@ struct MenuLine {
     const char* text;
 };
 constexpr MenuLine menu[] = {
-    {6, "  -- MENU --  "},  {8, "A --   COMP ON"},  {9, "B --  COMP OFF"},
-    {10, "D -- CHNG DPTH"}, {11, "E -- UNDO MOVE"}, {12, "F --  NEW GAME"},
-    {13, "R - ROTATE BRD"}, {15, "ESC --    EXIT"},
+    {6, "  -- MENU --  "},  {8, "A --   COMP ON"},  {9, "B --  COMP OFF"},  {10, "D -- CHNG DPTH"},
+    {11, "E -- UNDO MOVE"}, {12, "F --  NEW GAME"}, {13, "R - ROTATE BRD"}, {15, "ESC --    EXIT"},
 };
 
 // After the game's last undo record there must be room for one more move,
 // which the result test tries.
-bool game_full() { return board::hply >= board::HIST_STACK_SIZE - 1; }
+bool game_full() {
+    return board::hply >= board::HIST_STACK_SIZE - 1;
+}
 
 // The computer's turn: think, then show the move's from-square and, after
 // making it, its to-square, with a pause after each.

@@ -24,14 +24,16 @@ void flash_message(const char* text) {
     for (const char* p = text; *p; ++p) print(" ");
 }
 
+void leave() {
+    book::close_book();
+    throw Leave{0};
+}
+
 int16_t getch1() {
     static int16_t aa;
     aa = getch();
     if (aa == 0) aa = getch();
-    if (aa == KEY_ESC || aa == KEY_EOF) {
-        book::close_book();
-        throw Leave{0};
-    }
+    if (aa == KEY_ESC || aa == KEY_EOF) leave();
     return aa;
 }
 
@@ -80,11 +82,20 @@ au1 arros1(au1 au) {
 void arrox(au1* au, int16_t aa) {
     int16_t& c = au->crs[board::side];
     switch (aa) {
-    case SCAN_UP: c = static_cast<int16_t>(c > 7 ? c - 8 : c + 56); break;
-    case SCAN_DOWN: c = static_cast<int16_t>(c < 56 ? c + 8 : c - 56); break;
-    case SCAN_LEFT: c = static_cast<int16_t>(c % 8 == 0 ? c + 7 : c - 1); break;
-    case SCAN_RIGHT: c = static_cast<int16_t>((c + 1) % 8 == 0 ? c - 7 : c + 1); break;
-    default: break;
+    case SCAN_UP:
+        c = static_cast<int16_t>(c > 7 ? c - 8 : c + 56);
+        break;
+    case SCAN_DOWN:
+        c = static_cast<int16_t>(c < 56 ? c + 8 : c - 56);
+        break;
+    case SCAN_LEFT:
+        c = static_cast<int16_t>(c % 8 == 0 ? c + 7 : c - 1);
+        break;
+    case SCAN_RIGHT:
+        c = static_cast<int16_t>((c + 1) % 8 == 0 ? c - 7 : c + 1);
+        break;
+    default:
+        break;
     }
 }
 
@@ -125,7 +136,8 @@ au1 usrin1(int16_t aa, au1 au) {
         board::gen();
         au.uu = 1;
         break;
-    default: break;
+    default:
+        break;
     }
     return au;
 }

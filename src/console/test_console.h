@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -47,9 +48,11 @@ class TestConsole final : public Device {
     // Times the model was shown.
     int64_t frames() const { return frames_; }
 
-    // Where the observer is called: at a key wait (getch, not kbhit's poll)
-    // before its key is taken, or at a pause before the clock moves on; `ms`
-    // is the pause's length, 0 at a key wait.
+    // Where the observer is called: at a key wait (getch) before its key is
+    // taken, or at a pause before the clock moves on; `ms` is the pause's
+    // length, 0 at a key wait. Not at kbhit's poll, nor where the scan code
+    // of an extended key is read right after its 0 with nothing drawn in
+    // between: one key, one key wait.
     enum class Wait : uint8_t { key, pause };
     using Observer = std::function<void(Wait wait, int32_t ms)>;
     void observe(Observer observer) { observer_ = std::move(observer); }
@@ -76,6 +79,8 @@ class TestConsole final : public Device {
     int64_t epoch_ = 0;
     int64_t frames_ = 0;
     Observer observer_;
+    // The screen when the last code read was the 0 of an extended key.
+    std::optional<Screen> at_extended_;
     Device* previous_;
 };
 

@@ -2,13 +2,16 @@
 
 #include "board/random.h"
 #include "console/conio.h"
+#include "console/keyboard.h"
 
 namespace console {
 
 namespace {
 
 // Prints one character with cprintf("%c"), so that 0 is written as a cell too.
-void put_char(char c) { cprintf("%c", c); }
+void put_char(char c) {
+    cprintf("%c", c);
+}
 
 // Types a text up to its "z" end mark, one character every `pause` ms. At
 // least one character is always printed.
@@ -104,10 +107,12 @@ int16_t track_colour(int16_t b0, int16_t a0) {
     return 8;
 }
 
-// Drops every waiting key code, then waits for one.
+// Drops every waiting key code, then waits for one. The end of input (the
+// terminal gone) ends the program here too, rather than running the next
+// screen's animation for nobody.
 void flush_and_wait() {
     while (kbhit()) getch();
-    getch();
+    if (getch() == KEY_EOF) leave();
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 
 #include "board/random.h"
 #include "console/conio.h"
+#include "console/keyboard.h"
 #include "console/test_console.h"
 #include "console/title.h"
 
@@ -189,6 +190,20 @@ TEST_F(Title, ExtendedKeyEndingAScreenIsHalfConsumed) {
     EXPECT_EQ(tc.now(), 40000);
     EXPECT_EQ(tc.keys_left(), 1u);
     EXPECT_EQ(getch(), SCAN_RIGHT);
+}
+
+TEST_F(Title, EndOfInputAtTheKeyWaitLeaves) {
+    for (const bool welcome : {true, false}) {
+        tc.press('x', 0); // dropped by the flush
+        int status = -1;
+        try {
+            welcome ? intro1() : frm1();
+        } catch (const Leave& leave) {
+            status = leave.status;
+        }
+        EXPECT_EQ(status, 0) << welcome;
+    }
+    EXPECT_EQ(timeline.key_waits, (std::vector<int64_t>{10994, 10994 + 15520}));
 }
 
 TEST_F(Title, FrameScreen) {

@@ -59,7 +59,8 @@ class Vt {
     // A new line on the last row: every row moves up one, the lowest is blank.
     void scroll_up() {
         for (int i = 0; i < (rows - 1) * columns; ++i) cells_[i] = cells_[i + columns];
-        for (int i = (rows - 1) * columns; i < rows * columns; ++i) cells_[i] = VtCell{" ", fg_, bg_};
+        for (int i = (rows - 1) * columns; i < rows * columns; ++i)
+            cells_[i] = VtCell{" ", fg_, bg_};
     }
 
     void put(const std::string& glyph) {
