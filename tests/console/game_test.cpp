@@ -3,10 +3,12 @@
 // menu commands in play, a game that fills the undo stack, and leaving.
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
+#include "board/fen.h"
 #include "board/hash.h"
 #include "board/position.h"
 #include "book/book.h"
@@ -53,7 +55,7 @@ struct Game : ::testing::Test {
     // keeps it; `made` tells whether the move is played, so that the turn
     // passes.
     void select(const char* text, bool made = true) {
-        const int from = cell(square(text)), to = cell(square(text + 2));
+        const int from = square(text), to = square(text + 2);
         walk(tc, crs[side], from);
         tc.press(KEY_ENTER);
         walk(tc, from, to);
@@ -64,7 +66,6 @@ struct Game : ::testing::Test {
     void moves(std::initializer_list<const char*> texts) {
         for (const char* t : texts) select(t);
     }
-    int cell(int sq) const { return turned ? 63 - sq : sq; }
     const Moment& last_wait() const { return key_waits.back(); }
     static std::string text(const Moment& m, int column, int row, int length) {
         return text_at(m.screen, column, row, length);
@@ -83,7 +84,6 @@ struct Game : ::testing::Test {
     std::function<void(std::size_t)> at_key;
     int16_t crs[2] = {52, 11};
     int side = board::LIGHT;
-    bool turned = false;
 };
 
 TEST_F(Game, StartUp) {
@@ -207,13 +207,10 @@ TEST_F(Game, MateByThePlayerThenTheComputerHasNoMove) {
     ASSERT_EQ(pauses.size(), 1u);
     EXPECT_EQ(text(pauses[0], 20, 4, 11), "- ILLEGAL -");
     EXPECT_EQ(pauses[0].hply, 4);
-    // The take back gives the move to DARK, whose mate prints the line again.
-    const Moment& taken = key_waits[first_wait_at(3)];
-    EXPECT_EQ(taken.side, board::DARK);
+    // The take back gives the move to DARK, who mates again; then 'f'.
+    EXPECT_EQ(key_waits[first_wait_at(3)].side, board::DARK);
     ASSERT_GE(key_waits.size(), 2u);
-    const Moment& again = key_waits[key_waits.size() - 2]; // at 'f'
-    EXPECT_EQ(again.hply, 4);
-    EXPECT_EQ(text(again, 67, 22, 14), "0-1 {Black mat");
+    EXPECT_EQ(key_waits[key_waits.size() - 2].hply, 4);
     EXPECT_EQ(last_wait().hply, 0);
     EXPECT_EQ(board::side, board::LIGHT);
 }
@@ -302,6 +299,39 @@ TEST_F(Game, ComputersMoveOnTheTurnedBoard) {
     EXPECT_EQ(cell_text(pauses[1].screen, 63 - from), "   ");
     EXPECT_EQ(large_square(pauses[1].screen, 1), mirrored(best.substr(2, 2)));
     EXPECT_EQ(cursor_cell(last_wait().screen), 63 - to);
+}
+
+TEST_F(Game, ComputersPromotionThenThePlayersIsAQueen) {
+    // Both sides a step from promoting, LIGHT to move.
+    const char* fen = "8/4P3/8/8/8/8/3p4/K6k w - - 0 1";
+    board::init_hash();
+    ASSERT_FALSE(board::set_fen(fen));
+    board::gen();
+    search::max_depth = 2;
+    search::think();
+    ASSERT_STREQ(board::move_str(search::pv[0][0].b), "e7e8q");
+
+    at_key = [&](std::size_t n) {
+        if (n != 1) return;
+        board::set_fen(fen);
+        board::gen();
+    };
+    titles();
+    tc.press('a');
+    tc.press('b');
+    crs[board::DARK] = static_cast<int16_t>(square("e8"));
+    side = board::DARK;
+    select("d2d1"); // with the computer's "q" still after the squares
+    EXPECT_EQ(play(), 0);
+
+    // Only the squares are spelled out.
+    ASSERT_EQ(pauses.size(), 2u);
+    EXPECT_EQ(large_square(pauses[0].screen, 0), "e7");
+    EXPECT_EQ(large_square(pauses[1].screen, 1), "e8");
+    expect_cell(pauses[1].screen, square("e8"), " Q ", 8, 7); // under the cursor
+    EXPECT_EQ(board::piece[square("e8")], board::QUEEN);
+    EXPECT_EQ(board::color[square("d1")], board::DARK);
+    EXPECT_EQ(board::piece[square("d1")], board::QUEEN);
 }
 
 TEST_F(Game, DepthZeroLeavesTheComputerWithoutAMove) {

@@ -3,6 +3,7 @@
 // depth entry, the keys that do nothing, and leaving.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
