@@ -24,14 +24,16 @@ void flash_message(const char* text) {
     for (const char* p = text; *p; ++p) print(" ");
 }
 
+void leave() {
+    book::close_book();
+    throw Leave{0};
+}
+
 int16_t getch1() {
     static int16_t aa;
     aa = getch();
     if (aa == 0) aa = getch();
-    if (aa == KEY_ESC || aa == KEY_EOF) {
-        book::close_book();
-        throw Leave{0};
-    }
+    if (aa == KEY_ESC || aa == KEY_EOF) leave();
     return aa;
 }
 

@@ -14,6 +14,10 @@ struct Leave {
     int status;
 };
 
+// Closes the book and throws Leave{0}: what Esc and the end of input at a key
+// wait do.
+[[noreturn]] void leave();
+
 // Shows a message for 500 ms where refused moves are reported, then erases
 // it with as many blanks.
 void flash_message(const char* text);

@@ -77,6 +77,8 @@ class Screen {
     void write(const char* text, std::size_t length, Ink ink);
     void put(uint8_t ch, Ink ink);
 
+    friend bool operator==(const Screen&, const Screen&) = default;
+
   private:
     static int index(int column, int row) { return (row - 1) * COLUMNS + (column - 1); }
     void new_line();

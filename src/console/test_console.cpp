@@ -38,7 +38,9 @@ void TestConsole::present(const Screen&) {
     ++frames_;
 }
 
-int16_t TestConsole::read_key(const Screen&, int32_t timeout_ms) {
+int16_t TestConsole::read_key(const Screen& screen, int32_t timeout_ms) {
+    if (timeout_ms < 0 && observer_ && at_extended_ != screen) observer_(Wait::key, 0);
+    at_extended_.reset();
     if (keys_.empty()) return KEY_EOF;
     const Key key = keys_.front();
     if (key.at_ms > now_) {
@@ -49,10 +51,12 @@ int16_t TestConsole::read_key(const Screen&, int32_t timeout_ms) {
         now_ = key.at_ms;
     }
     keys_.pop_front();
+    if (key.code == 0 && observer_) at_extended_ = screen;
     return key.code;
 }
 
 void TestConsole::pause(const Screen&, int32_t ms) {
+    if (observer_) observer_(Wait::pause, ms);
     if (ms > 0) now_ += ms;
 }
 

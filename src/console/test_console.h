@@ -6,11 +6,18 @@
 // default). A key wait takes the next code, moving the clock on to its time
 // if it lies ahead; when the script is used up, input has ended (KEY_EOF).
 // A pause moves the clock on by its length.
+//
+// An observer, when set, is called at every key wait and every pause, so that
+// a test can look at the screen (or script keys, or change the game) at those
+// moments of a run.
 #pragma once
 
 #include <cstdint>
 #include <deque>
+#include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "console/device.h"
 #include "console/keys.h"
@@ -41,6 +48,15 @@ class TestConsole final : public Device {
     // Times the model was shown.
     int64_t frames() const { return frames_; }
 
+    // Where the observer is called: at a key wait (getch) before its key is
+    // taken, or at a pause before the clock moves on; `ms` is the pause's
+    // length, 0 at a key wait. Not at kbhit's poll, nor where the scan code
+    // of an extended key is read right after its 0 with nothing drawn in
+    // between: one key, one key wait.
+    enum class Wait : uint8_t { key, pause };
+    using Observer = std::function<void(Wait wait, int32_t ms)>;
+    void observe(Observer observer) { observer_ = std::move(observer); }
+
     const Screen& model() const;
     const Cell& cell(int column, int row) const { return model().at(column, row); }
     std::string row_text(int row) const { return model().row_text(row); }
@@ -62,6 +78,9 @@ class TestConsole final : public Device {
     int64_t now_ = 0;
     int64_t epoch_ = 0;
     int64_t frames_ = 0;
+    Observer observer_;
+    // The screen when the last code read was the 0 of an extended key.
+    std::optional<Screen> at_extended_;
     Device* previous_;
 };
 

@@ -2,6 +2,7 @@
 
 #include "board/random.h"
 #include "console/conio.h"
+#include "console/keyboard.h"
 
 namespace console {
 
@@ -106,10 +107,12 @@ int16_t track_colour(int16_t b0, int16_t a0) {
     return 8;
 }
 
-// Drops every waiting key code, then waits for one.
+// Drops every waiting key code, then waits for one. The end of input (the
+// terminal gone) ends the program here too, rather than running the next
+// screen's animation for nobody.
 void flush_and_wait() {
     while (kbhit()) getch();
-    getch();
+    if (getch() == KEY_EOF) leave();
 }
 
 } // namespace

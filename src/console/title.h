@@ -1,4 +1,5 @@
-// The two animated title screens that open the program.
+// The two animated title screens that open the program. Each ends at a key
+// wait; the end of input there leaves the program (Leave, keyboard.h).
 #pragma once
 
 namespace console {

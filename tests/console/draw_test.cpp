@@ -8,8 +8,10 @@
 #include "console/conio.h"
 #include "console/draw.h"
 #include "console/test_console.h"
+#include "game_screen.h"
 
 using namespace console;
+using console_test::drawn;
 
 namespace {
 
@@ -22,40 +24,14 @@ struct Draw : ::testing::Test {
         textbackground(0);
         clrscr();
     }
-    // Column and row of board cell k.
-    static int column_of(int k) { return 28 + 3 * (k % 8); }
-    static int row_of(int k) { return 6 + k / 8; }
-    std::string cell_text(int k) const { return tc.text_at(column_of(k), row_of(k), 3); }
+    static int column_of(int k) { return console_test::cell_column(k); }
+    static int row_of(int k) { return console_test::cell_row(k); }
+    std::string cell_text(int k) const { return console_test::cell_text(tc.model(), k); }
     void expect_cell(int k, const char* text, uint8_t fg, uint8_t bg) const {
-        EXPECT_EQ(cell_text(k), text) << "cell " << k;
-        for (int i = 0; i < 3; ++i) {
-            const Cell& c = tc.cell(column_of(k) + i, row_of(k));
-            EXPECT_EQ(c.bg, bg) << "cell " << k;
-            if (c.ch != ' ') {
-                EXPECT_EQ(c.fg, fg) << "cell " << k;
-            }
-        }
+        console_test::expect_cell(tc.model(), k, text, fg, bg);
     }
     void set_text(const char* text) { std::memcpy(au.s, text, std::strlen(text) + 1); }
-    // The 11 x 5 characters of the glyph whose left column is `left`, the
-    // columns in between included.
-    std::string glyph_at(int left) const {
-        std::string g;
-        for (int r = 18; r <= 22; ++r) g += tc.text_at(left, r, 11) + "|";
-        return g;
-    }
-    // The same for the string of a glyph table.
-    static std::string drawn(const char* table) {
-        std::string g;
-        for (int r = 0; r < 5; ++r) {
-            for (int c = 0; c < 6; ++c) {
-                g += table[6 * r + c];
-                if (c < 5) g += ' ';
-            }
-            g += "|";
-        }
-        return g;
-    }
+    std::string glyph_at(int left) const { return console_test::glyph_at(tc.model(), left); }
 
     TestConsole tc;
     au1 au{};

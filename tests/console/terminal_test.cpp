@@ -225,9 +225,16 @@ TEST(Terminal, CtrlZSuspendsAndTheGameComesBack) {
     ASSERT_TRUE(p.read_until(
         [&](const std::string&) { return same_modes(p.modes(), p.original_modes()); }));
     expect_given_back(p);
-    p.signal_program(SIGCONT);
-    ASSERT_TRUE(p.read_until("\x1b[?7l"));
-    ASSERT_TRUE(p.read_until("\x1b[2J"));
+    // The modes come back just before the program stops itself; a SIGCONT in
+    // between does nothing, so it is sent until the program is back and has
+    // painted the screen again.
+    const std::size_t suspended = p.output().rfind("\x1b[?7h");
+    ASSERT_TRUE(p.read_until([&](const std::string& out) {
+        const std::size_t back = out.find("\x1b[?7l", suspended);
+        if (back != std::string::npos) return out.find("\x1b[2J", back) != std::string::npos;
+        p.signal_program(SIGCONT);
+        return false;
+    }));
     ASSERT_TRUE(p.read_until(row_starts(25, "ready")));
     EXPECT_TRUE(raw(p.modes()));
     p.send("\x1b[B");

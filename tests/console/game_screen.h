@@ -1,0 +1,140 @@
+// Reading the playing screen (the test console's model, or a copy of it
+// taken at some moment): the board's cells, the
+// cursor cell, the edge labels and the squares that the large glyphs spell;
+// and scripting the cursor keys that walk from one board cell to another.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+
+#include "board/makemove.h"
+#include "board/movegen.h"
+#include "board/notation.h"
+#include "board/position.h"
+#include "console/draw.h"
+#include "console/keys.h"
+#include "console/test_console.h"
+
+namespace console_test {
+
+using console::Screen;
+using console::TestConsole;
+
+// Characters [column, column + length) of a row.
+inline std::string text_at(const Screen& screen, int column, int row, int length) {
+    return screen.row_text(row).substr(static_cast<std::size_t>(column - 1),
+                                       static_cast<std::size_t>(length));
+}
+
+inline int cell_column(int k) {
+    return 28 + 3 * (k % 8);
+}
+inline int cell_row(int k) {
+    return 6 + k / 8;
+}
+
+// The three characters of board cell k.
+inline std::string cell_text(const Screen& screen, int k) {
+    return text_at(screen, cell_column(k), cell_row(k), 3);
+}
+
+// Board cell k shows `text` on background `bg`, its piece letter (if any) in
+// foreground `fg`.
+inline void expect_cell(const Screen& screen, int k, const char* text, uint8_t fg, uint8_t bg) {
+    EXPECT_EQ(cell_text(screen, k), text) << "cell " << k;
+    for (int i = 0; i < 3; ++i) {
+        const console::Cell& c = screen.at(cell_column(k) + i, cell_row(k));
+        EXPECT_EQ(c.bg, bg) << "cell " << k;
+        if (c.ch != ' ') {
+            EXPECT_EQ(c.fg, fg) << "cell " << k;
+        }
+    }
+}
+
+// The board cell drawn on light gray, -1 when none is, -2 when more are.
+inline int cursor_cell(const Screen& screen) {
+    int found = -1;
+    for (int k = 0; k < 64; ++k)
+        if (screen.at(cell_column(k), cell_row(k)).bg == 7) found = found == -1 ? k : -2;
+    return found;
+}
+
+// The 11 x 5 characters of the glyph whose left column is `left`, the
+// columns in between included, rows separated by "|".
+inline std::string glyph_at(const Screen& screen, int left) {
+    std::string g;
+    for (int r = 18; r <= 22; ++r) g += text_at(screen, left, r, 11) + "|";
+    return g;
+}
+
+// The same for the string of a glyph table.
+inline std::string drawn(const char* table) {
+    std::string g;
+    for (int r = 0; r < 5; ++r) {
+        for (int c = 0; c < 6; ++c) {
+            g += table[6 * r + c];
+            if (c < 5) g += ' ';
+        }
+        g += "|";
+    }
+    return g;
+}
+
+// The character whose glyph stands at `left`: a file letter or rank digit,
+// ' ' for blanks, '?' for anything else.
+inline char glyph_char(const Screen& screen, int left) {
+    const std::string g = glyph_at(screen, left);
+    static constexpr const char* tables[16] = {console::ba, console::bb, console::bc, console::bd,
+                                               console::be, console::bf, console::bg, console::bh,
+                                               console::b1, console::b2, console::b3, console::b4,
+                                               console::b5, console::b6, console::b7, console::b8};
+    for (int i = 0; i < 16; ++i)
+        if (g == drawn(tables[i])) return static_cast<char>(i < 8 ? 'a' + i : '1' + i - 8);
+    return g == drawn(std::string(30, ' ').c_str()) ? ' ' : '?';
+}
+
+// The square spelled out in large glyphs for step 0 (from-square) or 1.
+inline std::string large_square(const Screen& screen, int step) {
+    return {glyph_char(screen, 13 + 29 * step), glyph_char(screen, 27 + 29 * step)};
+}
+
+// The file letter and rank digit of the edge labels shown in light gray
+// (the cursor's screen column and row); '?' unless exactly one of each is.
+inline std::string lit_labels(const Screen& screen) {
+    char file = 0, rank = 0;
+    const auto mark = [](char& found, char c) { found = found == 0 ? c : '?'; };
+    for (int i = 0; i < 8; ++i) {
+        if (screen.at(29 + 3 * i, 15).fg == 7) mark(file, screen.at(29 + 3 * i, 15).ch);
+        if (screen.at(25, 13 - i).fg == 7) mark(rank, screen.at(25, 13 - i).ch);
+    }
+    return {file ? file : '?', rank ? rank : '?'};
+}
+
+// Scripts the arrow keys that take the cursor from cell `from` to cell `to`
+// without wrapping round.
+inline void walk(TestConsole& tc, int from, int to) {
+    for (int r = from / 8; r != to / 8; r += r < to / 8 ? 1 : -1)
+        tc.press_extended(r < to / 8 ? console::SCAN_DOWN : console::SCAN_UP);
+    for (int c = from % 8; c != to % 8; c += c < to % 8 ? 1 : -1)
+        tc.press_extended(c < to % 8 ? console::SCAN_RIGHT : console::SCAN_LEFT);
+}
+
+// The square that two characters of move text name: "a8" is 0, "h1" 63.
+inline int square(const char* text) {
+    return (text[0] - 'a') + 8 * (8 - (text[1] - '0'));
+}
+
+// Plays moves on the board directly, each followed by the ply-0 list.
+inline void make_moves(std::initializer_list<const char*> moves) {
+    for (const char* m : moves) {
+        const int i = board::parse_move(m);
+        ASSERT_NE(i, -1) << m;
+        ASSERT_TRUE(board::makemove(board::gen_dat[i].m.b)) << m;
+        board::ply = 0;
+        board::gen();
+    }
+}
+
+} // namespace console_test

@@ -1,0 +1,424 @@
+// The player's selection on the test console: cursor keys and their
+// wrap-arounds, turning the board, the edge labels, the menu commands, the
+// depth entry, the keys that do nothing, and leaving.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "board/hash.h"
+#include "board/notation.h"
+#include "board/position.h"
+#include "book/book.h"
+#include "console/conio.h"
+#include "console/keyboard.h"
+#include "console/test_console.h"
+#include "game_screen.h"
+#include "search/think.h"
+
+using namespace console;
+using namespace console_test;
+using Wait = TestConsole::Wait;
+
+namespace {
+
+struct Keyboard : ::testing::Test {
+    void SetUp() override {
+        board::init_hash();
+        board::init_board();
+        board::gen();
+        search::max_depth = 2;
+        au = start_record(au1{});
+        au.uu = 0;
+        textcolor(8);
+        clrscr();
+        tc.observe([this](Wait wait, int32_t ms) {
+            if (wait == Wait::key) {
+                ++key_waits;
+                if (at_key) at_key();
+            } else {
+                pauses.push_back(ms);
+                if (at_pause) at_pause();
+            }
+        });
+    }
+    std::string text() const { return std::string(au.s, 4); }
+    void enter(int times = 1) {
+        for (int i = 0; i < times; ++i) tc.press(KEY_ENTER);
+    }
+
+    TestConsole tc;
+    au1 au{};
+    int key_waits = 0;
+    std::vector<int32_t> pauses;
+    std::function<void()> at_key, at_pause;
+};
+
+TEST_F(Keyboard, ArrowsWrapRoundAtTheEdges) {
+    const struct {
+        int16_t cell, code, after;
+    } cases[] = {
+        {52, SCAN_UP, 44},    {8, SCAN_UP, 0},      {4, SCAN_UP, 60},     {0, SCAN_UP, 56},
+        {7, SCAN_UP, 63},     {52, SCAN_DOWN, 60},  {55, SCAN_DOWN, 63},  {60, SCAN_DOWN, 4},
+        {63, SCAN_DOWN, 7},   {52, SCAN_LEFT, 51},  {49, SCAN_LEFT, 48},  {48, SCAN_LEFT, 55},
+        {0, SCAN_LEFT, 7},    {52, SCAN_RIGHT, 53}, {54, SCAN_RIGHT, 55}, {55, SCAN_RIGHT, 48},
+        {63, SCAN_RIGHT, 56}, {52, 73, 52},         {52, 74, 52},         {52, 76, 52},
+        {52, 78, 52},         {52, 79, 52},         {52, 71, 52},         {52, 81, 52},
+        {52, KEY_ENTER, 52},  {52, 'r', 52},        {52, 0, 52},
+    };
+    for (const auto& c : cases) {
+        au.crs[board::LIGHT] = c.cell;
+        arrox(&au, c.code);
+        EXPECT_EQ(au.crs[board::LIGHT], c.after) << c.cell << " " << c.code;
+        EXPECT_EQ(au.crs[board::DARK], 11);
+    }
+    // The same directions on the screen when the board is turned.
+    au.rx = 1;
+    au.crs[board::LIGHT] = 11;
+    arrox(&au, SCAN_UP);
+    EXPECT_EQ(au.crs[board::LIGHT], 3);
+    // Only the cursor of the side to move.
+    make_moves({"e2e4"});
+    arrox(&au, SCAN_DOWN);
+    EXPECT_EQ(au.crs[board::DARK], 19);
+    EXPECT_EQ(au.crs[board::LIGHT], 3);
+}
+
+TEST_F(Keyboard, SelectionNamesTheSquaresUnderTheCursor) {
+    tc.press_extended(SCAN_UP);
+    enter();
+    tc.press_extended(SCAN_LEFT);
+    tc.press_extended(SCAN_LEFT);
+    enter();
+    au = arros1(au);
+    EXPECT_EQ(au.uu, 0);
+    EXPECT_EQ(text(), "e3c3");
+    EXPECT_EQ(au.s[4], ' '); // left as it was
+    EXPECT_EQ(au.s[5], 0);
+    EXPECT_EQ(au.crs[board::LIGHT], 42);
+    EXPECT_EQ(tc.keys_left(), 0u);
+    EXPECT_EQ(key_waits, 5); // every key redraws and waits again
+}
+
+TEST_F(Keyboard, CapitalHKMPMoveLikeTheArrows) {
+    const struct {
+        char key;
+        int16_t cell;
+        const char* text;
+    } cases[] = {{'H', 44, "e3e3"}, {'K', 51, "d2d2"}, {'M', 53, "f2f2"}, {'P', 60, "e1e1"}};
+    for (const auto& c : cases) {
+        au = start_record(au);
+        tc.press(c.key);
+        enter(2);
+        au = arros1(au);
+        EXPECT_EQ(au.crs[board::LIGHT], c.cell) << c.key;
+        EXPECT_EQ(text(), c.text) << c.key;
+        EXPECT_EQ(au.uu, 0) << c.key;
+    }
+}
+
+TEST_F(Keyboard, KeysThatDoNothing) {
+    // One move played, so that a take back or a new game would show; the
+    // computer playing the side to move, so that switching it would show.
+    make_moves({"e2e4"});
+    struct Key {
+        int16_t code;
+        bool extended;
+    };
+    const Key keys[] = {
+        {'c', false}, {'A', false}, {'B', false}, {'C', false}, {'D', false}, {'E', false},
+        {'F', false}, {'R', false}, {'x', false}, {'q', false}, {'0', false}, {' ', false},
+        {9, false},   {8, false},   {71, true},   {73, true},   {74, true},   {76, true},
+        {78, true},   {79, true},   {81, true},   {59, true},   {133, true},  {255, true},
+    };
+    for (const Key& k : keys) {
+        au.cmpsd = board::DARK;
+        key_waits = 0;
+        if (k.extended)
+            tc.press_extended(k.code);
+        else
+            tc.press(k.code);
+        enter(2);
+        au = arros1(au);
+        EXPECT_EQ(au.uu, 0) << k.code;
+        EXPECT_EQ(text(), "d7d7") << k.code;
+        EXPECT_EQ(au.crs[board::DARK], 11) << k.code;
+        EXPECT_EQ(au.crs[board::LIGHT], 52) << k.code;
+        EXPECT_EQ(au.rx, 0) << k.code;
+        EXPECT_EQ(au.cmpsd, board::DARK) << k.code;
+        EXPECT_EQ(key_waits, 3) << k.code;
+    }
+    EXPECT_EQ(board::hply, 1);
+    EXPECT_EQ(search::max_depth, 2);
+}
+
+TEST_F(Keyboard, MenuLettersDoNothingWhileTheToSquareIsChosen) {
+    make_moves({"e2e4"});
+    for (const char key : {'a', 'b', 'c', 'd', 'e', 'f'}) {
+        au.cmpsd = board::DARK;
+        enter();
+        tc.press(key);
+        enter();
+        au = arros1(au);
+        EXPECT_EQ(au.uu, 0) << key;
+        EXPECT_EQ(text(), "d7d7") << key;
+        EXPECT_EQ(au.cmpsd, board::DARK) << key;
+        EXPECT_EQ(tc.keys_left(), 0u) << key;
+    }
+    EXPECT_EQ(board::hply, 1);
+}
+
+TEST_F(Keyboard, LabelsAndGlyphsFollowTheCursor) {
+    // The to-square's band is blanked while the from-square is chosen.
+    textcolor(5);
+    for (int r = 18; r <= 22; ++r) {
+        gotoxy(41, static_cast<int16_t>(r));
+        cprintf("%s", std::string(27, 'X').c_str());
+    }
+    std::vector<std::string> seen; // labels, large squares, cursor cell
+    at_key = [&] {
+        seen.push_back(lit_labels(tc.model()) + " " + large_square(tc.model(), 0) +
+                       large_square(tc.model(), 1) + " " + std::to_string(cursor_cell(tc.model())));
+    };
+    tc.press_extended(SCAN_RIGHT);
+    enter();
+    tc.press_extended(SCAN_UP);
+    tc.press_extended(SCAN_UP);
+    enter();
+    au = arros1(au);
+    EXPECT_EQ(text(), "f2f4");
+    const std::vector<std::string> expected = {
+        "e2 e2   52", "f2 f2   53", "f2 f2f2 53", "f3 f2f3 45", "f4 f2f4 37",
+    };
+    EXPECT_EQ(seen, expected);
+    // The labels: a to h and 8 to 1, dark gray but for the cursor's.
+    EXPECT_EQ(tc.text_at(29, 15, 22), "a  b  c  d  e  f  g  h");
+    std::string digits;
+    for (int r = 6; r <= 13; ++r) digits += static_cast<char>(tc.cell(25, r).ch);
+    EXPECT_EQ(digits, "87654321");
+    EXPECT_EQ(tc.cell(44, 15), (Cell{'f', 7, 0}));
+    EXPECT_EQ(tc.cell(41, 15), (Cell{'e', 8, 0}));
+    EXPECT_EQ(tc.cell(25, 10), (Cell{'4', 7, 0}));
+    EXPECT_EQ(tc.cell(25, 12), (Cell{'2', 8, 0}));
+    // Outside the band nothing was blanked; inside, the blanks keep colours.
+    EXPECT_EQ(tc.cell(41, 20).ch, 'X');
+    EXPECT_EQ(tc.cell(67, 20).ch, 'X');
+    EXPECT_EQ(tc.cell(43, 18), (Cell{' ', 5, 0}));
+}
+
+TEST_F(Keyboard, ClearOnlyInTheFromSquareStep) {
+    textcolor(5);
+    textbackground(2);
+    for (int r = 18; r <= 22; ++r) {
+        gotoxy(41, static_cast<int16_t>(r));
+        cprintf("%s", std::string(27, 'X').c_str());
+    }
+    clear1(1);
+    EXPECT_EQ(tc.text_at(41, 18, 27), std::string(27, 'X'));
+    clear1(0);
+    for (int r = 18; r <= 22; ++r) {
+        EXPECT_EQ(tc.text_at(41, r, 27), "X" + std::string(25, ' ') + "X") << r;
+        EXPECT_EQ(tc.cell(50, r), (Cell{' ', 5, 2})) << r;
+    }
+    EXPECT_EQ(tc.model().column(), 67);
+    EXPECT_EQ(tc.model().row(), 22);
+}
+
+TEST_F(Keyboard, TurningKeepsTheCursorOnItsSquare) {
+    std::vector<std::string> seen;
+    at_key = [&] {
+        seen.push_back(lit_labels(tc.model()) + " " + large_square(tc.model(), 0) +
+                       large_square(tc.model(), 1) + " " + std::to_string(cursor_cell(tc.model())));
+    };
+    tc.press('r');
+    enter();
+    tc.press_extended(SCAN_DOWN);
+    tc.press('r');
+    enter();
+    au = arros1(au);
+    // The text names the real squares: e2, then e3 chosen on the turned
+    // board and then the board turned back.
+    EXPECT_EQ(text(), "e2e3");
+    EXPECT_EQ(au.rx, 0);
+    EXPECT_EQ(au.crs[board::LIGHT], 44);
+    EXPECT_EQ(au.crs[board::DARK], 11);
+    // The labels and glyphs name screen columns and rows: e2 is d7 on the
+    // turned board, e3 is d6; the from-square's glyphs stay as drawn.
+    const std::vector<std::string> expected = {
+        "e2 e2   52", "d7 d7   11", "d7 d7d7 11", "d6 d7d6 19", "e3 d7e3 44",
+    };
+    EXPECT_EQ(seen, expected);
+}
+
+TEST_F(Keyboard, TurnedBoardShowsTheOtherCursorMirrored) {
+    tc.press('r');
+    enter(2);
+    au = arros1(au);
+    EXPECT_EQ(text(), "e2e2");
+    EXPECT_EQ(au.rx, 1);
+    EXPECT_EQ(au.crs[board::LIGHT], 11);
+    EXPECT_EQ(au.crs[board::DARK], 11);
+    expect_cell(tc.model(), 0, " R ", 12, 4); // h1
+    expect_cell(tc.model(), 11, " P ", 8, 7); // e2 under the cursor
+    expect_cell(tc.model(), 52, " P ", 9, 4); // d7
+    // DARK's cursor keeps its cell, which now stands on e2.
+    make_moves({"e2e4"});
+    enter(2);
+    au = arros1(au);
+    EXPECT_EQ(text(), "e2e2");
+}
+
+TEST_F(Keyboard, ComputerOnAndOff) {
+    tc.press('a');
+    tc.press('x');
+    au = arros1(au);
+    EXPECT_EQ(au.uu, 1);
+    EXPECT_EQ(au.cmpsd, board::LIGHT);
+    EXPECT_EQ(tc.keys_left(), 1u); // the command ended the selection at once
+
+    make_moves({"e2e4"});
+    au.uu = 0;
+    tc.press_extended(SCAN_DOWN); // the command works after cursor moves too
+    tc.press('a');
+    au = arros1(au);
+    EXPECT_EQ(au.uu, 1);
+    EXPECT_EQ(au.cmpsd, board::DARK);
+
+    au.uu = 0;
+    tc.press('b');
+    au = arros1(au);
+    EXPECT_EQ(au.uu, 1);
+    EXPECT_EQ(au.cmpsd, board::EMPTY);
+    EXPECT_EQ(board::hply, 1);
+}
+
+TEST_F(Keyboard, TakeBack) {
+    // Nothing to take back: the step goes on.
+    tc.press('e');
+    enter(2);
+    au = arros1(au);
+    EXPECT_EQ(au.uu, 0);
+    EXPECT_EQ(text(), "e2e2");
+
+    make_moves({"e2e4", "e7e5"});
+    au.cmpsd = board::LIGHT;
+    board::ply = 3; // left over from elsewhere
+    tc.press('e');
+    au = arros1(au);
+    EXPECT_EQ(au.uu, 1);
+    EXPECT_EQ(au.cmpsd, board::EMPTY);
+    EXPECT_EQ(board::hply, 1);
+    EXPECT_EQ(board::ply, 0);
+    EXPECT_EQ(board::side, board::DARK);
+    EXPECT_EQ(board::piece[12], board::PAWN); // e7
+    // The list is the new position's, at ply 0.
+    EXPECT_EQ(board::first_move[0], 0);
+    EXPECT_NE(board::parse_move("e7e5"), -1);
+    EXPECT_EQ(board::parse_move("d2d4"), -1);
+}
+
+TEST_F(Keyboard, NewGame) {
+    make_moves({"e2e4", "e7e5"});
+    search::max_depth = 7;
+    gotoxy(4, 6);
+    cprintf("MARK");
+    au.rx = 1;
+    au.crs[board::LIGHT] = 5;
+    au.crs[board::DARK] = 30;
+    au.cmpsd = board::DARK;
+    tc.press('f');
+    au = arros1(au);
+    EXPECT_EQ(au.uu, 1);
+    EXPECT_EQ(au.cmpsd, board::EMPTY);
+    EXPECT_EQ(au.rx, 0);
+    EXPECT_EQ(au.crs[board::LIGHT], 52);
+    EXPECT_EQ(au.crs[board::DARK], 11);
+    EXPECT_EQ(board::hply, 0);
+    EXPECT_EQ(board::side, board::LIGHT);
+    EXPECT_EQ(board::piece[52], board::PAWN);
+    EXPECT_NE(board::parse_move("e2e4"), -1);
+    EXPECT_EQ(search::max_depth, 7);
+    EXPECT_EQ(tc.text_at(4, 6, 4), "MARK"); // the screen is not cleared
+}
+
+TEST_F(Keyboard, Depth) {
+    const struct {
+        const char* typed;
+        int16_t depth; // the depth afterwards; it was 2
+        bool refused;  // "- ILLEGAL -" shown
+    } cases[] = {
+        {"5", 5, false},         {"0", 0, false},           {"-3", -3, false},
+        {"  7", 7, false},       {"12abc", 12, false},      {"+4", 4, false},
+        {"32767", 32767, false}, {"-32768", -32768, false}, {"", 2, false},
+        {"abc", 2, false},       {"-", 2, false},           {"32768", 2, true},
+        {"-32769", 2, true},     {"99999999999", 2, true},
+    };
+    for (const auto& c : cases) {
+        search::max_depth = 2;
+        au.uu = 0;
+        pauses.clear();
+        std::string flashed;
+        at_pause = [&] { flashed = tc.text_at(20, 4, 11); };
+        tc.press('d');
+        tc.type(c.typed);
+        enter();
+        au = arros1(au);
+        EXPECT_EQ(au.uu, 1) << c.typed;
+        EXPECT_EQ(search::max_depth, c.depth) << c.typed;
+        // Echoed where the blanking of the to-square band left off.
+        const std::string echo = c.typed;
+        EXPECT_EQ(tc.text_at(67, 22, static_cast<int>(echo.size())), echo) << c.typed;
+        if (c.refused) {
+            EXPECT_EQ(pauses, std::vector<int32_t>{500}) << c.typed;
+            EXPECT_EQ(flashed, "- ILLEGAL -") << c.typed;
+        } else {
+            EXPECT_TRUE(pauses.empty()) << c.typed;
+        }
+        EXPECT_EQ(tc.text_at(20, 4, 11), std::string(11, ' ')) << c.typed;
+        gotoxy(67, 22); // wipe the echo for the next case
+        print("%s", std::string(14, ' ').c_str());
+        at_pause = nullptr;
+    }
+}
+
+TEST_F(Keyboard, KeyReader) {
+    tc.press('a');
+    tc.press_extended(SCAN_LEFT);
+    tc.press(KEY_ENTER);
+    tc.press('H');
+    EXPECT_EQ(getch1(), 'a');
+    EXPECT_EQ(getch1(), SCAN_LEFT);
+    EXPECT_EQ(getch1(), KEY_ENTER);
+    EXPECT_EQ(getch1(), 'H');
+}
+
+TEST_F(Keyboard, EscAndTheEndOfInputLeave) {
+    const struct {
+        std::vector<int16_t> script;
+        bool esc; // else input ends
+    } cases[] = {
+        {{KEY_ESC}, true},
+        {{KEY_ENTER, KEY_ESC}, true}, // while the to-square is chosen
+        {{SCAN_UP, 'r', KEY_ESC}, true},
+        {{}, false},
+        {{0}, false}, // inside an extended key
+        {{KEY_ENTER}, false},
+    };
+    for (const auto& c : cases) {
+        for (const int16_t code : c.script) tc.press(code);
+        if (c.esc) tc.press('x'); // never read
+        int status = -1;
+        try {
+            arros1(au);
+        } catch (const Leave& leave) {
+            status = leave.status;
+        }
+        EXPECT_EQ(status, 0) << c.script.size();
+        EXPECT_EQ(tc.keys_left(), c.esc ? 1u : 0u) << c.script.size();
+        EXPECT_EQ(book::book_move().u(), -1);
+        while (tc.keys_left()) getch();
+    }
+}
+
+} // namespace
