@@ -76,7 +76,9 @@ class Pane {
     }
 
     std::string tmux(const std::string& args) const {
-        return run("tmux -L " + socket_ + " " + args + " 2>/dev/null");
+        // A terminal type of its own, and outside any tmux the test may run in.
+        return run("env -u TMUX TERM=xterm-256color tmux -L " + socket_ + " " + args +
+                   " 2>/dev/null");
     }
 
     // Keys in tmux's names (Up, Enter, Escape, or plain characters).
