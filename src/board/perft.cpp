@@ -18,11 +18,17 @@ struct Unwind {
     }
 };
 
-uint64_t count(int depth) {
-    if (depth == 0) return 1;
+// Generates the moves of the current ply, or throws when their list or a move
+// made from them might not fit on the stacks.
+void gen_with_room() {
     if (!gen_room() || hply >= HIST_STACK_SIZE)
         throw std::length_error("perft: the line does not fit on the move stacks");
     gen();
+}
+
+uint64_t count(int depth) {
+    if (depth == 0) return 1;
+    gen_with_room();
     uint64_t n = 0;
     for (int i = first_move[ply]; i < first_move[ply + 1]; ++i) {
         if (!makemove(gen_dat[i].m.b)) continue;
@@ -42,9 +48,7 @@ uint64_t perft(int depth) {
 uint64_t perft_divide(int depth, const std::function<void(move_bytes, uint64_t)>& each) {
     if (depth <= 0) return 1;
     Unwind unwind;
-    if (!gen_room() || hply >= HIST_STACK_SIZE)
-        throw std::length_error("perft: the line does not fit on the move stacks");
-    gen();
+    gen_with_room();
     uint64_t total = 0;
     for (int i = first_move[ply]; i < first_move[ply + 1]; ++i) {
         const move_bytes m = gen_dat[i].m.b;

@@ -42,6 +42,25 @@ void init_board() {
     first_move[0] = 0;
 }
 
+void save_game(saved_game& g) {
+    std::copy_n(color, 64, g.color);
+    std::copy_n(piece, 64, g.piece);
+    g.side = side, g.xside = xside, g.castle = castle, g.ep = ep;
+    g.fifty = fifty, g.ply = ply, g.hply = hply, g.hash = hash;
+    g.game_from_start = game_from_start, g.start_halfmove = start_halfmove;
+    std::copy_n(hist_dat, hply, g.hist);
+}
+
+void restore_game(const saved_game& g) {
+    std::copy_n(g.color, 64, color);
+    std::copy_n(g.piece, 64, piece);
+    side = g.side, xside = g.xside, castle = g.castle, ep = g.ep;
+    fifty = g.fifty, ply = g.ply, hply = g.hply, hash = g.hash;
+    game_from_start = g.game_from_start, start_halfmove = g.start_halfmove;
+    std::copy_n(g.hist, g.hply, hist_dat);
+    first_move[0] = 0;
+}
+
 void drop_history(int keep) {
     if (hply <= keep) return;
     const int drop = hply - keep;

@@ -104,6 +104,22 @@ inline constexpr int16_t init_piece[64] = {
 // Sets up a new game. init_hash must have run once before.
 void init_board();
 
+// The whole game on the one position: board, side, rights, counters and the
+// undo records, for work that sets up positions of its own and must give the
+// game back as it found it.
+struct saved_game {
+    int16_t color[64], piece[64];
+    int16_t side, xside, castle, ep, fifty, ply, hply;
+    uint16_t hash;
+    bool game_from_start;
+    int32_t start_halfmove;
+    hist_t hist[HIST_STACK_SIZE];
+};
+
+void save_game(saved_game& g);
+// Puts the saved game back, with an empty move list at ply 0.
+void restore_game(const saved_game& g);
+
 // Drops the oldest undo records so that at most `keep` remain. Repetition
 // counting reaches back only to the last capture or pawn move, so with `keep`
 // above 100 it loses nothing until the fifty-move rule has long applied.

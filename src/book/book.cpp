@@ -65,8 +65,6 @@ void add_vote(board::move m) {
 } // namespace
 
 const char* open_book() {
-    close_book();
-    board::randomize();
     std::string paths[3] = {BOOK_NAME};
     int n = 1;
     const std::string dir = executable_dir();
@@ -74,8 +72,9 @@ const char* open_book() {
 #ifdef CHESS_BOOK_DIR
     paths[n++] = std::string(CHESS_BOOK_DIR) + '/' + BOOK_NAME;
 #endif
-    for (int i = 0; i < n && !book_file; ++i) book_file = std::fopen(paths[i].c_str(), "r");
-    return book_file ? nullptr : BOOK_MISSING;
+    const char* message = BOOK_MISSING;
+    for (int i = 0; i < n && message; ++i) message = open_book_file(paths[i].c_str());
+    return message;
 }
 
 const char* open_book_file(const char* path) {

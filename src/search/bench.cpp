@@ -1,6 +1,5 @@
 #include "search/bench.h"
 
-#include <algorithm>
 #include <chrono>
 
 #include "board/fen.h"
@@ -47,41 +46,6 @@ constexpr const char* POSITIONS[] = {
     "8/8/4k3/8/8/4K3/4R3/8 w - - 99 80",
 };
 
-// Everything of the game that bench replaces.
-struct SavedGame {
-    int16_t color[64], piece[64];
-    int16_t side, xside, castle, ep, fifty, ply, hply;
-    uint16_t hash;
-    bool game_from_start;
-    int32_t start_halfmove;
-    board::hist_t hist[board::HIST_STACK_SIZE];
-    int16_t max_depth;
-    bool use_clock;
-
-    void save() {
-        std::copy_n(board::color, 64, color);
-        std::copy_n(board::piece, 64, piece);
-        side = board::side, xside = board::xside, castle = board::castle, ep = board::ep;
-        fifty = board::fifty, ply = board::ply, hply = board::hply, hash = board::hash;
-        game_from_start = board::game_from_start, start_halfmove = board::start_halfmove;
-        std::copy_n(board::hist_dat, board::hply, hist);
-        max_depth = search::max_depth;
-        use_clock = search::use_clock;
-    }
-
-    void restore() const {
-        std::copy_n(color, 64, board::color);
-        std::copy_n(piece, 64, board::piece);
-        board::side = side, board::xside = xside, board::castle = castle, board::ep = ep;
-        board::fifty = fifty, board::ply = ply, board::hply = hply, board::hash = hash;
-        board::game_from_start = game_from_start, board::start_halfmove = start_halfmove;
-        std::copy_n(hist, hply, board::hist_dat);
-        board::first_move[0] = 0;
-        search::max_depth = max_depth;
-        search::use_clock = use_clock;
-    }
-};
-
 } // namespace
 
 std::span<const char* const> bench_positions() {
@@ -89,8 +53,11 @@ std::span<const char* const> bench_positions() {
 }
 
 BenchResult bench(int depth) {
-    SavedGame saved;
-    saved.save();
+    // The game and the settings that bench replaces.
+    board::saved_game saved;
+    board::save_game(saved);
+    const int16_t saved_depth = max_depth;
+    const bool saved_clock = use_clock;
     max_depth = static_cast<int16_t>(depth);
     use_clock = false;
     BenchResult r{0, 0};
@@ -103,7 +70,9 @@ BenchResult bench(int depth) {
     r.time_ms = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                           std::chrono::steady_clock::now() - started)
                                           .count());
-    saved.restore();
+    board::restore_game(saved);
+    max_depth = saved_depth;
+    use_clock = saved_clock;
     return r;
 }
 

@@ -63,36 +63,11 @@ bool iequals(std::string_view a, std::string_view b) {
 }
 
 // The index in the ply-0 list of the move that coordinate text names exactly,
-// promotion piece included, or -1.
+// promotion piece included (e7e8n is the knight), or -1: the text as move_str
+// writes it.
 int find_move(std::string_view text) {
-    if (text.size() != 4 && text.size() != 5) return -1;
-    for (int i : {0, 2})
-        if (text[i] < 'a' || text[i] > 'h' || text[i + 1] < '1' || text[i + 1] > '8') return -1;
-    const int from = (text[0] - 'a') + 8 * (8 - (text[1] - '0'));
-    const int to = (text[2] - 'a') + 8 * (8 - (text[3] - '0'));
-    int promote = 0;
-    if (text.size() == 5) {
-        switch (text[4]) {
-        case 'n':
-            promote = board::KNIGHT;
-            break;
-        case 'b':
-            promote = board::BISHOP;
-            break;
-        case 'r':
-            promote = board::ROOK;
-            break;
-        case 'q':
-            promote = board::QUEEN;
-            break;
-        default:
-            return -1;
-        }
-    }
-    for (int i = 0; i < board::first_move[1]; ++i) {
-        const board::move_bytes& m = board::gen_dat[i].m.b;
-        if (m.from == from && m.to == to && m.promote == promote) return i;
-    }
+    for (int i = 0; i < board::first_move[1]; ++i)
+        if (text == board::move_str(board::gen_dat[i].m.b)) return i;
     return -1;
 }
 
