@@ -2,7 +2,11 @@
 // keys through it, and the terminal given back on every way out.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <functional>
+#include <thread>
 
 #include "pty.h"
 #include "vt.h"
@@ -55,6 +59,54 @@ void expect_given_back(const PtyProgram& p, bool modes = true) {
     EXPECT_EQ(vt.column(), 1);
     EXPECT_EQ(vt.row(), 25);
     EXPECT_EQ(vt.row_text(25), std::string(80, ' '));
+}
+
+// The processor time (user and system) the process has used, in clock ticks;
+// -1 where the system does not tell.
+long cpu_ticks(pid_t pid) {
+    FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+    if (!f) return -1;
+    char text[1024];
+    const std::size_t n = std::fread(text, 1, sizeof text - 1, f);
+    std::fclose(f);
+    text[n] = '\0';
+    // The fields after the command name, which is in parentheses: state is
+    // the first, user and system time the 12th and 13th.
+    const char* p = std::strrchr(text, ')');
+    if (!p) return -1;
+    long utime = 0, stime = 0;
+    if (std::sscanf(p + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %ld %ld", &utime,
+                    &stime) != 2)
+        return -1;
+    return utime + stime;
+}
+
+// The share of one processor the program uses over about a second of
+// waiting for a key.
+double idle_load(const PtyProgram& p) {
+    const long ticks_per_second = sysconf(_SC_CLK_TCK);
+    const auto before = std::chrono::steady_clock::now();
+    const long used_before = cpu_ticks(p.pid());
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const long used = cpu_ticks(p.pid()) - used_before;
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
+    return static_cast<double>(used) / static_cast<double>(ticks_per_second) / seconds;
+}
+
+// Stops the program with Ctrl-Z and sends SIGCONT until it has come back and
+// painted the screen again.
+void suspend_and_resume(PtyProgram& p) {
+    p.send("\x1a");
+    ASSERT_TRUE(p.read_until("\x1b[?7h"));
+    const std::size_t suspended = p.output().rfind("\x1b[?7h");
+    ASSERT_TRUE(p.read_until([&](const std::string& out) {
+        const std::size_t back = out.find("\x1b[?7l", suspended);
+        if (back != std::string::npos) return out.find("\x1b[2J", back) != std::string::npos;
+        p.signal_program(SIGCONT);
+        return false;
+    }));
+    ASSERT_TRUE(p.read_until(row_starts(25, "ready")));
 }
 
 TEST(Terminal, DrawsTheInitialBoard) {
@@ -242,6 +294,48 @@ TEST(Terminal, CtrlZSuspendsAndTheGameComesBack) {
     p.send("\x1b");
     EXPECT_EQ(p.wait(), 0);
     expect_given_back(p);
+}
+
+// After any sequence of signals a key wait sleeps: a byte a signal left in the
+// wake pipe must not make every later wait return at once.
+TEST(Terminal, WaitsForKeysWithoutSpinningAfterSignals) {
+    if (cpu_ticks(getpid()) < 0) GTEST_SKIP() << "no /proc: the processor time cannot be read";
+    const struct {
+        const char* what;
+        std::function<void(PtyProgram&)> signals;
+    } cases[] = {
+        {"nothing", [](PtyProgram&) {}},
+        {"Ctrl-Z and SIGCONT", [](PtyProgram& p) { suspend_and_resume(p); }},
+        {"Ctrl-Z twice",
+         [](PtyProgram& p) {
+             suspend_and_resume(p);
+             suspend_and_resume(p);
+         }},
+        {"a SIGCONT while running",
+         [](PtyProgram& p) {
+             p.signal_program(SIGCONT);
+             p.send("\x1b[B");
+             ASSERT_TRUE(p.read_until(row_starts(24, "key 80")));
+         }},
+        {"a resize",
+         [](PtyProgram& p) {
+             p.resize(100, 30);
+             p.send("\x1b[B");
+             ASSERT_TRUE(p.read_until(row_starts(24, "key 80")));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PtyProgram p(program, {}, {});
+        expect_ready(p);
+        c.signals(p);
+        // Busy, the program would use a whole processor; waiting, next to none.
+        EXPECT_LT(idle_load(p), 0.3);
+        p.send("\x1b[B");
+        ASSERT_TRUE(p.read_until(row_starts(24, "key 80")));
+        p.send("\x1b");
+        EXPECT_EQ(p.wait(), 0);
+    }
 }
 
 TEST(Terminal, EndSignalReachesWorkWithoutConsoleCalls) {
