@@ -3,6 +3,7 @@
 // meant to install it.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -66,3 +67,32 @@ TEST(Install, MovedInstallationFindsItsBook) {
 }
 
 } // namespace
+
+// The engine started where book.txt is a FIFO or leads to /dev/zero: taking
+// the book on and searching both answer (the next book found is used).
+TEST(Install, EngineAnswersWhateverBookTxtIs) {
+    const fs::path root =
+        fs::path(::testing::TempDir()) / ("book_file_test_" + std::to_string(getpid()));
+    for (const bool fifo : {true, false}) {
+        SCOPED_TRACE(fifo ? "a FIFO" : "a link to /dev/zero");
+        fs::remove_all(root);
+        fs::create_directories(root);
+        const fs::path book = root / "book.txt";
+        if (fifo)
+            ASSERT_EQ(mkfifo(book.c_str(), 0600), 0);
+        else
+            fs::create_symlink("/dev/zero", book);
+        int status = 0;
+        // timeout(1) is the hang guard: a look-up that never ends is killed.
+        const std::string out = run("cd " + quoted(root.string()) +
+                                        " && printf 'setoption name OwnBook value true\\n"
+                                        "position startpos\\ngo movetime 200\\nisready\\n' | "
+                                        "timeout 60 " +
+                                        quoted(ENGINE_PATH),
+                                    &status);
+        EXPECT_EQ(status, 0) << out;
+        EXPECT_NE(out.find("bestmove "), std::string::npos) << out;
+        EXPECT_NE(out.find("readyok"), std::string::npos) << out;
+    }
+    fs::remove_all(root);
+}
