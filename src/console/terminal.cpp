@@ -459,6 +459,10 @@ int16_t Terminal::read_key(const Screen& screen, int32_t timeout_ms) {
     }
 }
 
+bool Terminal::attend(const Screen& screen) {
+    return handle_signals(&screen);
+}
+
 void Terminal::pause(const Screen& screen, int32_t ms) {
     const int64_t deadline = clock_ms() + ms;
     for (;;) {
