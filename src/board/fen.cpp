@@ -155,9 +155,10 @@ std::optional<std::string> set_fen(std::string_view fen) {
     if (auto e = read_ep(fields[3], s)) return e;
     if (fields.size() >= 5) {
         long v;
-        if (!parse_count(fields[4], 32767, v))
+        // The clock must be able to grow by a move in its 16 bits.
+        if (!parse_count(fields[4], INT16_MAX - 1, v))
             return "half-move clock '" + std::string(fields[4]) +
-                   "' is not a number from 0 to 32767";
+                   "' is not a number from 0 to 32766";
         s.fifty = static_cast<int16_t>(v);
     }
     if (fields.size() == 6) {

@@ -73,7 +73,7 @@ int16_t makemove(move_bytes m) {
     if (m.bits & (BITS_CAPTURE | BITS_PAWN))
         fifty = 0;
     else
-        ++fifty;
+        fifty = static_cast<int16_t>(fifty < INT16_MAX ? fifty + 1 : fifty); // never wraps
 
     color[m.to] = side;
     piece[m.to] = (m.bits & BITS_PROMOTE) ? m.promote : piece[m.from];

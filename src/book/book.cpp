@@ -1,5 +1,9 @@
 #include "book/book.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <string>
 
@@ -8,9 +12,7 @@
 #include "board/position.h"
 #include "board/random.h"
 
-#if defined(__linux__)
-#include <unistd.h>
-#elif defined(__APPLE__)
+#if defined(__APPLE__)
 #include <mach-o/dyld.h>
 #endif
 
@@ -62,16 +64,59 @@ void add_vote(board::move m) {
     ++total_count;
 }
 
+// Reads the book one line at a time into a buffer of 256 characters, within
+// the bound on bytes read.
+class LineReader {
+  public:
+    enum class Read : uint8_t { line, too_long, end };
+
+    explicit LineReader(std::FILE* file) : file_(file) {}
+
+    // The next line into `line`, its end of line kept when it fits: `line`;
+    // a line of more than 255 characters, read to its end: `too_long`; the
+    // end of the file, a read error or the bound reached: `end`.
+    Read next(char (&line)[256]) {
+        std::size_t n = 0;
+        bool fits = true;
+        for (;;) {
+            if (left_ == 0) return Read::end;
+            const int c = std::getc(file_);
+            if (c == EOF) break;
+            --left_;
+            if (n < sizeof line - 1)
+                line[n++] = static_cast<char>(c);
+            else if (c != '\n')
+                fits = false;
+            if (c == '\n') break;
+        }
+        if (n == 0) return Read::end;
+        line[n] = '\0';
+        return fits ? Read::line : Read::too_long;
+    }
+
+  private:
+    std::FILE* file_;
+    long left_ = MAX_BOOK_BYTES;
+};
+
 } // namespace
 
-const char* open_book() {
-    std::string paths[3] = {BOOK_NAME};
-    int n = 1;
-    const std::string dir = executable_dir();
-    if (!dir.empty()) paths[n++] = dir + BOOK_NAME;
+int book_paths(std::string (&paths)[4]) {
+    int n = 0;
+    paths[n++] = BOOK_NAME;
+    if (const std::string dir = executable_dir(); !dir.empty()) {
+        paths[n++] = dir + BOOK_NAME;
+        paths[n++] = dir + "../share/chess/" + BOOK_NAME;
+    }
 #ifdef CHESS_BOOK_DIR
     paths[n++] = std::string(CHESS_BOOK_DIR) + '/' + BOOK_NAME;
 #endif
+    return n;
+}
+
+const char* open_book() {
+    std::string paths[4];
+    const int n = book_paths(paths);
     const char* message = BOOK_MISSING;
     for (int i = 0; i < n && message; ++i) message = open_book_file(paths[i].c_str());
     return message;
@@ -80,7 +125,18 @@ const char* open_book() {
 const char* open_book_file(const char* path) {
     close_book();
     board::randomize();
-    book_file = std::fopen(path, "r");
+    // Non-blocking, so that a FIFO or a device cannot hold the open up; only
+    // a regular file is read.
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return BOOK_MISSING;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        return BOOK_MISSING;
+    }
+    book_file = fdopen(fd, "r");
+    if (!book_file) ::close(fd);
     return book_file ? nullptr : BOOK_MISSING;
 }
 
@@ -89,7 +145,7 @@ void close_book() {
     book_file = nullptr;
 }
 
-int16_t find_candidates() {
+int16_t find_candidates(Deadline deadline) {
     moves = 0;
     total_count = 0;
     if (!book_file || !board::game_from_start || board::hply > BOOK_PLIES) return 0;
@@ -108,9 +164,15 @@ int16_t find_candidates() {
     line[length] = '\0';
 
     std::rewind(book_file);
+    LineReader reader(book_file);
     char book_line[256];
-    while (std::fgets(book_line, sizeof book_line, book_file)) {
-        if (!book_match(line, book_line)) continue;
+    for (LineReader::Read read; (read = reader.next(book_line)) != LineReader::Read::end;) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            moves = 0;
+            total_count = 0;
+            return 0;
+        }
+        if (read == LineReader::Read::too_long || !book_match(line, book_line)) continue;
         const int i = board::parse_move(book_line + length);
         if (i < 0) continue;
         const board::move m = board::gen_dat[i].m;
@@ -132,8 +194,8 @@ board::move choose_candidate(int16_t r) {
     return NO_MOVE;
 }
 
-board::move book_move() {
-    if (find_candidates() == 0) return NO_MOVE;
+board::move book_move(Deadline deadline) {
+    if (find_candidates(deadline) == 0) return NO_MOVE;
     return choose_candidate(board::rand());
 }
 

@@ -7,8 +7,10 @@
 // that follows is one vote; the answer is drawn at random, weighted by votes.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "board/types.h"
 
@@ -20,13 +22,29 @@ inline constexpr const char* BOOK_NAME = "book.txt";
 // What open_book returns when no book file can be opened.
 inline constexpr const char* BOOK_MISSING = "Opening book missing.\n";
 
-// Seeds the random generator from the clock and opens the book file, looked
-// for in the current directory, then beside the running executable, then in
-// the installed data directory. Returns the message for the player when no
-// file can be opened, else nullptr. An open book is closed first.
+// The most bytes one look-up reads: a file that never ends, or a huge one,
+// cannot hold a move up.
+inline constexpr long MAX_BOOK_BYTES = 4L << 20;
+
+// When a look-up must have ended; one that runs out answers that the book has
+// no move.
+using Deadline = std::chrono::steady_clock::time_point;
+inline constexpr Deadline NO_DEADLINE = Deadline::max();
+
+// Where open_book looks for the book file, in order: the current directory,
+// beside the running executable, the data directory of an installation
+// relative to the running executable (../share/chess/ from its directory), so
+// that an installation moved to another prefix still finds it, and the data
+// directory of the prefix the programs were built for.
+int book_paths(std::string (&paths)[4]);
+
+// Seeds the random generator from the clock and opens the first book file of
+// book_paths that can be opened. Returns the message for the player when
+// none can, else nullptr. An open book is closed first.
 const char* open_book();
 
 // The same with the book at `path`: for tests, which use books of their own.
+// Only a regular file is a book, and opening never waits (a FIFO would).
 const char* open_book_file(const char* path);
 
 // Closes the book file; afterwards the book gives no answers.
@@ -35,8 +53,9 @@ void close_book();
 // The book's move for the current position, complete as generated, or a move
 // whose u() is -1 when the book has none. Needs ply 0 and the ply-0 list.
 // Answers only in a game played from the initial position with its whole
-// history, while at most 25 half-moves have been played.
-board::move book_move();
+// history, while at most 25 half-moves have been played, and only when the
+// look-up ends by `deadline`.
+board::move book_move(Deadline deadline = NO_DEADLINE);
 
 // 1 when s1 is a prefix of s2, else 0.
 int book_match(const char* s1, const char* s2);
@@ -61,8 +80,11 @@ extern int16_t total_count;
 
 // Reads the book for the current position into the candidate table and
 // returns `moves`. Only moves that makemove accepts are candidates; a 51st
-// distinct one, and a vote past the largest 16-bit total, are ignored.
-int16_t find_candidates();
+// distinct one, and a vote past the largest 16-bit total, are ignored. A line
+// longer than 255 characters is one line that matches nothing. The scan ends
+// after MAX_BOOK_BYTES as at the end of the file; past `deadline` it ends with
+// the table empty.
+int16_t find_candidates(Deadline deadline = NO_DEADLINE);
 
 // The candidate that the random value r (0 to 32767) picks from the table,
 // or a move whose u() is -1 when the table is empty.

@@ -117,6 +117,10 @@ int16_t kbhit() {
     return 1;
 }
 
+bool attend() {
+    return device->attend(model);
+}
+
 void delay(int32_t ms) {
     device->present(model);
     if (ms > 0) device->pause(model, ms);

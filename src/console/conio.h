@@ -68,6 +68,11 @@ struct ScannedInt {
 };
 ScannedInt scan_int();
 
+// Lets the device act on what came meanwhile that is not a key (a suspend,
+// an end request), without showing the model anew; true when it held the
+// program up. For long work without console calls, such as the search.
+bool attend();
+
 // The current device's clocks.
 int64_t clock_ms();
 int64_t epoch_seconds();

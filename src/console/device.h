@@ -20,6 +20,10 @@ class Device {
     virtual int16_t read_key(const Screen& screen, int32_t timeout_ms) = 0;
     // Waits `ms` milliseconds without reading keys.
     virtual void pause(const Screen& screen, int32_t ms) = 0;
+    // Acts on what came meanwhile that is not a key (a suspend, an end, a
+    // window-size change), repainting `screen` as needed; true when it did.
+    // Called while the program works without console calls (the search).
+    virtual bool attend(const Screen&) { return false; }
     // A millisecond clock that only runs forward.
     virtual int64_t clock_ms() = 0;
     // Seconds since the epoch.

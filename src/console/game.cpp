@@ -12,6 +12,7 @@
 #include "console/draw.h"
 #include "console/keyboard.h"
 #include "console/title.h"
+#include "search/clock.h"
 #include "search/search.h"
 #include "search/think.h"
 
@@ -106,6 +107,8 @@ void print_result() {
 }
 
 int play() {
+    // Ctrl-Z or an end signal during the search acts at its next clock check.
+    search::check_hook = attend;
     try {
         intro1();
         frm1();
@@ -122,6 +125,7 @@ int play() {
                 player_move(au0);
         }
     } catch (const Leave& leave) {
+        search::check_hook = nullptr;
         return leave.status;
     }
 }

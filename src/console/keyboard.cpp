@@ -110,11 +110,13 @@ au1 usrin1(int16_t aa, au1 au) {
         au.uu = 1;
         break;
     case 'd': {
-        // A depth that does not fit is refused; no number keeps the old one.
+        // A depth below 1 would search nothing and leave the computer
+        // without a move; it is refused like a depth that does not fit. No
+        // number at all keeps the old depth silently.
         const ScannedInt depth = scan_int();
-        if (depth.status == ScannedInt::Status::number)
+        if (depth.status == ScannedInt::Status::number && depth.value >= 1)
             search::max_depth = depth.value;
-        else if (depth.status == ScannedInt::Status::out_of_range)
+        else if (depth.status != ScannedInt::Status::none)
             flash_message("- ILLEGAL -");
         au.uu = 1;
         break;

@@ -190,6 +190,19 @@ void drain_wake() {
         while (::read(taken.wake[0], buf, sizeof buf) > 0) {}
 }
 
+// Sleeps in poll on `fds` (the wake pipe among them) for up to `timeout_ms`
+// (for ever when negative). A byte in the wake pipe is always drained here:
+// the flags say what the signals asked for, and a byte left behind by a flag
+// already handled (SIGCONT during a suspend, say) would wake every later poll
+// at once. Draining before the caller looks at the flags loses nothing, since
+// a signal after the drain writes a byte of its own.
+int sleep_in_poll(pollfd* fds, nfds_t count, int64_t timeout_ms) {
+    const int ready = poll(fds, count, static_cast<int>(timeout_ms));
+    for (nfds_t i = 0; i < count && ready > 0; ++i)
+        if (fds[i].fd == taken.wake[0] && (fds[i].revents & POLLIN)) drain_wake();
+    return ready;
+}
+
 // Raw keys: no line buffering, no echo, CR not turned into LF, no flow
 // control, no literal-next; the signal keys (Ctrl-C, Ctrl-Z) keep working.
 void apply_modes() {
@@ -411,7 +424,7 @@ int16_t Terminal::next_code(const Screen* screen, int64_t deadline_ms) {
         const int32_t escape_wait = decoder_.wait_ms(now);
         if (escape_wait >= 0 && (timeout < 0 || escape_wait < timeout)) timeout = escape_wait;
         pollfd fds[2] = {{in_fd_, POLLIN, 0}, {taken.wake[0], POLLIN, 0}};
-        const int ready = poll(fds, 2, static_cast<int>(timeout));
+        const int ready = sleep_in_poll(fds, 2, timeout);
         polled = true;
         if (ready < 0) {
             if (errno == EINTR) continue;
@@ -446,6 +459,10 @@ int16_t Terminal::read_key(const Screen& screen, int32_t timeout_ms) {
     }
 }
 
+bool Terminal::attend(const Screen& screen) {
+    return handle_signals(&screen);
+}
+
 void Terminal::pause(const Screen& screen, int32_t ms) {
     const int64_t deadline = clock_ms() + ms;
     for (;;) {
@@ -453,7 +470,7 @@ void Terminal::pause(const Screen& screen, int32_t ms) {
         const int64_t now = clock_ms();
         if (now >= deadline || taken.owner != this) return;
         pollfd p{taken.wake[0], POLLIN, 0};
-        poll(&p, 1, static_cast<int>(deadline - now));
+        sleep_in_poll(&p, 1, deadline - now);
     }
 }
 

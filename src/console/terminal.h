@@ -57,6 +57,8 @@ class Terminal final : public Device {
     void present(const Screen& screen) override;
     int16_t read_key(const Screen& screen, int32_t timeout_ms) override;
     void pause(const Screen& screen, int32_t ms) override;
+    // Suspends, ends or repaints at once for a signal that came.
+    bool attend(const Screen& screen) override;
     int64_t clock_ms() override;
     int64_t epoch_seconds() override;
 

@@ -12,6 +12,21 @@ bool use_clock = true;
 bool can_stop = true;
 std::atomic<bool> stop_request{false};
 uint32_t checkup_calls;
+CheckHook check_hook = nullptr;
+
+namespace {
+
+// Runs the front end's hook; the time it held the search up moves the start
+// and the deadline on (in 16-bit arithmetic, as the readings wrap).
+void run_check_hook() {
+    const int16_t before = get_ms();
+    if (!check_hook()) return;
+    const int16_t held = static_cast<int16_t>(get_ms() - before);
+    start_time = static_cast<int16_t>(start_time + held);
+    stop_time = static_cast<int16_t>(stop_time + held);
+}
+
+} // namespace
 
 int16_t ms_reading(int64_t ms) {
     return static_cast<int16_t>(static_cast<uint16_t>(ms));
@@ -32,6 +47,7 @@ bool time_up(int16_t now) {
 
 void checkup() {
     ++checkup_calls;
+    if (check_hook) run_check_hook();
     if (!can_stop) return;
     if (stop_request.load(std::memory_order_relaxed) || (use_clock && time_up(get_ms()))) {
         stop_search = 1;

@@ -29,6 +29,15 @@ extern bool can_stop;
 extern std::atomic<bool> stop_request;
 static_assert(std::atomic<bool>::is_always_lock_free);
 
+// A function a front end may register (nullptr: none). checkup calls it at
+// every clock check, before anything else, so that requests that came while
+// the search runs (a suspend, an end) are acted on at once rather than after
+// the move. It returns true when it held the search up (the program was
+// stopped, say); that time does not count against the budget. It must leave
+// the engine's state alone.
+using CheckHook = bool (*)();
+extern CheckHook check_hook;
+
 // The number of checkup calls since the program started; lets tests see when
 // the node counter triggers a check.
 extern uint32_t checkup_calls;

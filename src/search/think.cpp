@@ -21,7 +21,9 @@ constexpr int16_t MATE_BOUND = 9000;
 
 void think(const Reporter& report) {
     // 1. The book first.
-    const board::move book_answer = book::book_move();
+    const board::move book_answer = book::book_move(
+        use_clock ? std::chrono::steady_clock::now() + std::chrono::milliseconds(max_time)
+                  : book::NO_DEADLINE);
     if (book_answer.u() != -1) {
         pv[0][0] = book_answer;
         return;

@@ -95,6 +95,7 @@ TEST(Fen, BadTextIsRefusedAndChangesNothing) {
         {"4k3/8/8/8/8/8/8/4K3 w - - x 1", "half-move clock"},
         {"4k3/8/8/8/8/8/8/4K3 w - - -1 1", "half-move clock"},
         {"4k3/8/8/8/8/8/8/4K3 w - - 40000 1", "half-move clock"},
+        {"4k3/8/8/8/8/8/8/4K3 w - - 32767 1", "from 0 to 32766"},
         {"4k3/8/8/8/8/8/8/4K3 w - - 0 0", "full-move number"},
         {"4k3/8/8/8/8/8/8/4K3 w - - 0 1x", "full-move number"},
         {"4k3/4Q3/8/8/8/8/8/4K3 w - - 0 1", "side not to move is in check"},

@@ -221,3 +221,21 @@ TEST(Reps, NeverReadsBeforeTheFirstRecord) {
     play({"h1h2", "e8d8", "h2h1", "d8e8"});
     EXPECT_EQ(reps(), 1);
 }
+
+// The fifty-move counter stops at the largest 16-bit count instead of
+// wrapping to a negative one, so the fifty-move rule keeps applying; taking
+// back restores each count.
+TEST(MakeMove, FiftyMoveCounterNeverWraps) {
+    set_up("8/8/8/8/8/8/8/K6k w - - 32766 1");
+    play({"a1a2"});
+    EXPECT_EQ(fifty, INT16_MAX);
+    play({"h1h2", "a2a3"});
+    EXPECT_EQ(fifty, INT16_MAX);
+    EXPECT_NE(std::string(result_line() ? result_line() : "").find("fifty move rule"),
+              std::string::npos);
+    takeback();
+    takeback();
+    EXPECT_EQ(fifty, INT16_MAX);
+    takeback();
+    EXPECT_EQ(fifty, INT16_MAX - 1);
+}

@@ -1,7 +1,14 @@
 // Reading the book: matching the game text, the candidate table, the weighted
 // choice, and opening, closing and re-reading the file.
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <thread>
 
 #include "board/random.h"
 #include "book_fixture.h"
@@ -162,14 +169,23 @@ TEST_F(BookTest, CandidateTable) {
          PROMOTION_GAME + "b7a8Q g8f6\n" + PROMOTION_GAME + "b7a8q d8a8\n",
          PROMOTION_GAME + "b7a8q",
          {{"d8a8", 1}}},
-        {"a long line is read in pieces of 255 characters",
-         std::string(255, 'x') + "d2d4\n" + std::string(255, ' ') + "g1f3\n",
+        {"a line longer than 255 characters matches nothing",
+         std::string(255, 'x') + "d2d4\n" + std::string(255, ' ') + "g1f3\nc2c4\n",
          "",
-         {{"d2d4", 1}, {"g1f3", 1}}},
-        {"each piece of a long line is matched as a line",
-         std::string(255, 'x') + "d2d4 d7d5\n",
+         {{"c2c4", 1}}},
+        {"the tail of a long line is no line of its own",
+         std::string(254, 'x') + " a2a3\n",
+         "",
+         {}},
+        {"a long line matches nothing later in the game either",
+         "d2d4 " + std::string(255, 'x') + " d7d5\n" + std::string(255, 'x') + "d2d4 d7d5\n",
          "d2d4",
-         {{"d7d5", 1}}},
+         {}},
+        {"a long line at the end of the file", "g1f3\n" + std::string(300, 'x'), "", {{"g1f3", 1}}},
+        {"a line of 255 characters fits",
+         "d2d4 " + std::string(250, 'x') + "\ne2e4 " + std::string(251, 'x') + "\n",
+         "",
+         {{"d2d4", 1}}},
     };
     for (const Case& c : cases) {
         TempBook file(c.book);
@@ -358,4 +374,113 @@ TEST_F(BookTest, FoundInTheCurrentDirectoryThenBesideTheProgram) {
     EXPECT_EQ(beside, table());
     EXPECT_EQ(chdir(here), 0);
     EXPECT_EQ(rmdir(dir.c_str()), 0);
+}
+
+namespace {
+
+// Runs `work` in a child process and returns its exit status, or -1 when it
+// has not ended within `timeout_ms` (it is then killed): a hang guard for
+// look-ups that would never end.
+int guarded(const std::function<int()>& work, int timeout_ms = 30000) {
+    const pid_t child = fork();
+    if (child == 0) _exit(work());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        int status = 0;
+        if (waitpid(child, &status, WNOHANG) == child)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        if (std::chrono::steady_clock::now() >= deadline) {
+            kill(child, SIGKILL);
+            waitpid(child, nullptr, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+} // namespace
+
+// Only a regular file is a book: a FIFO would block the open, a device such
+// as /dev/zero would never end. Both are refused at once, as missing.
+TEST_F(BookTest, OnlyARegularFileIsABook) {
+    const std::string dir = ::testing::TempDir() + "book_special_" + std::to_string(getpid());
+    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+    const std::string fifo = dir + "/fifo.txt", zero = dir + "/zero.txt", folder = dir + "/dir";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(symlink("/dev/zero", zero.c_str()), 0);
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    for (const std::string& path : {fifo, zero, folder}) {
+        const int status = guarded([&] {
+            start("");
+            const char* message = book::open_book_file(path.c_str());
+            const bool answered = book::book_move().u() != -1;
+            return message && std::strcmp(message, book::BOOK_MISSING) == 0 && !book::book_file &&
+                           !answered
+                       ? 0
+                       : 1;
+        });
+        EXPECT_EQ(status, 0) << path << (status == -1 ? ": hangs" : ": opened");
+    }
+    std::remove(fifo.c_str());
+    std::remove(zero.c_str());
+    rmdir(folder.c_str());
+    rmdir(dir.c_str());
+}
+
+// A look-up reads at most MAX_BOOK_BYTES: lines beyond are not seen, and a
+// single line that long is one line that matches nothing.
+TEST_F(BookTest, ReadsABoundedNumberOfBytes) {
+    const std::string filler_line = std::string(99, 'x') + '\n';
+    std::string filler;
+    // After it, room for a line of five bytes, not for another filler line too.
+    while (static_cast<long>(filler.size() + filler_line.size()) <= book::MAX_BOOK_BYTES - 5)
+        filler += filler_line;
+    const struct {
+        const char* what;
+        std::string book;
+        Table expected;
+    } cases[] = {
+        {"a line within the bound", filler + "d2d4\n", {{"d2d4", 1}}},
+        {"a line beyond the bound", filler + filler_line + "d2d4\n", {}},
+        {"one line as long as the bound",
+         "e2e4 " + std::string(book::MAX_BOOK_BYTES, 'x') + "\nd2d4\n",
+         {}},
+    };
+    for (const auto& c : cases) {
+        TempBook file(c.book);
+        start("");
+        ASSERT_EQ(book::open_book_file(file.path()), nullptr);
+        book::find_candidates();
+        EXPECT_EQ(table(), c.expected) << c.what;
+        book::close_book();
+    }
+}
+
+// A look-up that runs past its deadline answers that the book has no move.
+TEST_F(BookTest, LookUpEndsAtItsDeadline) {
+    TempBook file(EXAMPLE_BOOK);
+    start("");
+    ASSERT_EQ(book::open_book_file(file.path()), nullptr);
+    const auto now = std::chrono::steady_clock::now();
+    EXPECT_EQ(book::book_move(now - std::chrono::milliseconds(1)).u(), -1);
+    EXPECT_EQ(book::moves, 0);
+    EXPECT_EQ(book::total_count, 0);
+    EXPECT_NE(book::book_move(now + std::chrono::seconds(60)).u(), -1);
+    EXPECT_NE(book::book_move().u(), -1);
+}
+
+// Beside the program, the book is also looked for in ../share/chess/ from the
+// program's directory, where an installation puts it, wherever it was moved.
+TEST(BookPaths, InTheCurrentDirectoryBesideTheProgramAndInItsDataDirectory) {
+    char exe[4096];
+    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0) GTEST_SKIP() << "no /proc/self/exe: the program's directory is unknown";
+    exe[n] = '\0';
+    const std::string dir(exe, std::strrchr(exe, '/') + 1);
+    std::string paths[4];
+    const int count = book::book_paths(paths);
+    ASSERT_GE(count, 3);
+    EXPECT_EQ(paths[0], "book.txt");
+    EXPECT_EQ(paths[1], dir + "book.txt");
+    EXPECT_EQ(paths[2], dir + "../share/chess/book.txt");
 }

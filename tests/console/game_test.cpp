@@ -355,19 +355,28 @@ TEST_F(Game, ComputersPromotionThenThePlayersIsAQueen) {
     EXPECT_EQ(board::piece[square("d1")], board::QUEEN);
 }
 
-TEST_F(Game, DepthZeroLeavesTheComputerWithoutAMove) {
+// A depth below 1 would leave the computer without a move; it is refused
+// and the computer plays at the old depth.
+TEST_F(Game, DepthBelowOneIsRefused) {
     titles();
-    tc.press('d');
-    tc.type("0\r");
+    const char* refused[] = {"0", "-1", "-32768"};
+    for (const char* typed : refused) {
+        tc.press('d');
+        tc.type(typed);
+        tc.press(KEY_ENTER);
+    }
     tc.press('a');
     EXPECT_EQ(play(), 0);
-    EXPECT_EQ(search::max_depth, 0);
-    // The player is asked again: the computer turned itself off.
-    EXPECT_TRUE(pauses.empty());
-    EXPECT_EQ(last_wait().side, board::LIGHT);
-    EXPECT_EQ(last_wait().hply, 0);
-    EXPECT_EQ(text(last_wait(), 28, 20, 1), "N");
-    EXPECT_EQ(text(last_wait(), 38, 20, 2), "VS");
+    EXPECT_EQ(search::max_depth, 2);
+    ASSERT_GE(pauses.size(), std::size(refused));
+    for (std::size_t i = 0; i < std::size(refused); ++i) {
+        EXPECT_EQ(text(pauses[i], 20, 4, 11), "- ILLEGAL -") << refused[i];
+        EXPECT_EQ(pauses[i].pause_ms, 500) << refused[i];
+    }
+    // The computer played LIGHT's move and waits for DARK's.
+    EXPECT_EQ(last_wait().hply, 1);
+    EXPECT_EQ(last_wait().side, board::DARK);
+    EXPECT_NE(text(last_wait(), 28, 20, 12), "NO LEGAL MVS");
 }
 
 TEST_F(Game, ComputerAnswersFromTheBook) {

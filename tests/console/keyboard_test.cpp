@@ -348,11 +348,10 @@ TEST_F(Keyboard, Depth) {
         int16_t depth; // the depth afterwards; it was 2
         bool refused;  // "- ILLEGAL -" shown
     } cases[] = {
-        {"5", 5, false},         {"0", 0, false},           {"-3", -3, false},
-        {"  7", 7, false},       {"12abc", 12, false},      {"+4", 4, false},
-        {"32767", 32767, false}, {"-32768", -32768, false}, {"", 2, false},
-        {"abc", 2, false},       {"-", 2, false},           {"32768", 2, true},
-        {"-32769", 2, true},     {"99999999999", 2, true},
+        {"5", 5, false},     {"1", 1, false},         {"  7", 7, false},   {"12abc", 12, false},
+        {"+4", 4, false},    {"32767", 32767, false}, {"", 2, false},      {"abc", 2, false},
+        {"-", 2, false},     {"0", 2, true},          {"-0", 2, true},     {"-3", 2, true},
+        {"-32768", 2, true}, {"32768", 2, true},      {"-32769", 2, true}, {"99999999999", 2, true},
     };
     for (const auto& c : cases) {
         search::max_depth = 2;
