@@ -355,19 +355,35 @@ TEST_F(Game, ComputersPromotionThenThePlayersIsAQueen) {
     EXPECT_EQ(board::piece[square("d1")], board::QUEEN);
 }
 
-TEST_F(Game, DepthZeroLeavesTheComputerWithoutAMove) {
+TEST_F(Game, DepthZeroStillGivesTheComputerAMove) {
     titles();
     tc.press('d');
     tc.type("0\r");
     tc.press('a');
     EXPECT_EQ(play(), 0);
     EXPECT_EQ(search::max_depth, 0);
-    // The player is asked again: the computer turned itself off.
-    EXPECT_TRUE(pauses.empty());
-    EXPECT_EQ(last_wait().side, board::LIGHT);
-    EXPECT_EQ(last_wait().hply, 0);
-    EXPECT_EQ(text(last_wait(), 28, 20, 1), "N");
-    EXPECT_EQ(text(last_wait(), 38, 20, 2), "VS");
+    // No iteration runs, and the first legal move of the list is played.
+    EXPECT_EQ(pauses.size(), 2u);
+    EXPECT_EQ(last_wait().side, board::DARK);
+    EXPECT_EQ(last_wait().hply, 1);
+    EXPECT_EQ(board::piece[square("a3")], board::PAWN);
+    EXPECT_NE(text(last_wait(), 28, 20, 12), "NO LEGAL MVS");
+}
+
+TEST_F(Game, ComputerMovesWhenTheStaticScoreIsBeyondTheWindow) {
+    // 218 legal moves and a static score of 10,281: the computer still moves.
+    at_key = [](std::size_t n) {
+        if (n != 1) return;
+        ASSERT_FALSE(board::set_fen("R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - - 0 1"));
+        board::gen();
+    };
+    titles();
+    tc.press('a');
+    EXPECT_EQ(play(), 0);
+    EXPECT_EQ(pauses.size(), 2u);
+    EXPECT_EQ(last_wait().hply, 1);
+    EXPECT_EQ(last_wait().side, board::DARK);
+    for (const Moment& m : key_waits) EXPECT_NE(text(m, 28, 20, 12), "NO LEGAL MVS");
 }
 
 TEST_F(Game, ComputerAnswersFromTheBook) {
