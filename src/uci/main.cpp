@@ -40,6 +40,9 @@ int answer_arguments(int argc, char** argv) {
 int main(int argc, char** argv) {
     if (argc > 1) return answer_arguments(argc, argv);
     std::ios::sync_with_stdio(false);
+    // The reader must not flush the output as it waits for input: the engine
+    // thread writes it at the same time, and every line is flushed anyway.
+    std::cin.tie(nullptr);
     uci::Protocol protocol(std::cout);
     protocol.run(std::cin);
     return 0;

@@ -18,7 +18,7 @@ namespace uci {
 
 // The Move Overhead option: milliseconds kept back from every budget for the
 // time that passes outside the search (input, output, the GUI, the network).
-inline constexpr int DEFAULT_MOVE_OVERHEAD = 30;
+inline constexpr int DEFAULT_MOVE_OVERHEAD = 10;
 inline constexpr int MAX_MOVE_OVERHEAD = 5000;
 
 // Milliseconds of the clock that no budget plans to use: the GUI's own lag on

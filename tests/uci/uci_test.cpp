@@ -376,7 +376,7 @@ TEST(Uci, TinyBudgetStillReportsAScore) {
     // With less than the reserve on the clock, a negative time included, the
     // first iteration answers at once.
     for (const char* go : {"go wtime 5 btime 5", "go wtime 0 btime 0", "go wtime -100 btime 5000",
-                           "go wtime 329 btime 100000 winc 1000 binc 1000"}) {
+                           "go wtime 309 btime 100000 winc 1000 binc 1000"}) {
         const auto lines = lines_of(run({"position startpos", go}));
         ASSERT_EQ(lines.size(), 2u) << go;
         EXPECT_EQ(lines[0].substr(0, 36), "info depth 1 seldepth 1 score cp 48 ") << go;
@@ -386,7 +386,7 @@ TEST(Uci, TinyBudgetStillReportsAScore) {
 
 TEST(Uci, Options) {
     const std::string uci = run({"uci"});
-    EXPECT_TRUE(contains(uci, "option name Move Overhead type spin default 30 min 0 max 5000\n"));
+    EXPECT_TRUE(contains(uci, "option name Move Overhead type spin default 10 min 0 max 5000\n"));
     EXPECT_TRUE(contains(uci, "option name Threads type spin default 1 min 1 max 1\n"));
     EXPECT_TRUE(contains(uci, "option name Ponder type check default false\n"));
     EXPECT_FALSE(contains(uci, "option name Hash")) << "there is no hash table";
@@ -797,4 +797,25 @@ TEST(UciExecutable, CommandLine) {
         EXPECT_TRUE(contains(out, c.text)) << c.arg << "\n" << out;
         EXPECT_EQ(p.wait(GUARD_MS), c.status) << c.arg;
     }
+}
+
+TEST(UciExecutable, EveryAnswerComesOnceUnderAFloodOfCommands) {
+    // The reader and the engine thread write at the same time: no line may be
+    // lost or written twice.
+    test_util::Subprocess p(CHESS_ENGINE_PATH);
+    std::string commands;
+    const size_t n = 300;
+    for (size_t i = 0; i < n; ++i)
+        commands += i % 2 ? "position startpos moves e2e4\ngo depth 2\nisready\n"
+                          : "position startpos\ngo depth 2\nisready\n";
+    p.write(commands);
+    ASSERT_TRUE(read_until_count(p, "bestmove ", n, GUARD_MS)) << p.output().size();
+    ASSERT_TRUE(read_until_count(p, "readyok\n", n, GUARD_MS));
+    p.write("quit\n");
+    EXPECT_EQ(p.wait(GUARD_MS), 0);
+    p.read_all(GUARD_MS);
+    EXPECT_EQ(count_of(p.output(), "bestmove "), n);
+    EXPECT_EQ(count_of(p.output(), "readyok\n"), n);
+    EXPECT_EQ(count_of(p.output(), "info depth 1 "), n);
+    EXPECT_EQ(count_of(p.output(), "bestmove d2d4 ponder d7d5\n"), n / 2);
 }
