@@ -58,8 +58,12 @@ BenchResult bench(int depth) {
     board::save_game(saved);
     const int16_t saved_depth = max_depth;
     const bool saved_clock = use_clock;
+    const uint64_t saved_node_limit = node_limit;
+    const int16_t saved_root_moves = root_move_count;
     max_depth = static_cast<int16_t>(depth);
     use_clock = false;
+    node_limit = 0;
+    root_move_count = 0;
     BenchResult r{0, 0};
     const auto started = std::chrono::steady_clock::now();
     for (const char* fen : POSITIONS) {
@@ -73,6 +77,8 @@ BenchResult bench(int depth) {
     board::restore_game(saved);
     max_depth = saved_depth;
     use_clock = saved_clock;
+    node_limit = saved_node_limit;
+    root_move_count = saved_root_moves;
     return r;
 }
 

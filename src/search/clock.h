@@ -38,6 +38,18 @@ static_assert(std::atomic<bool>::is_always_lock_free);
 using CheckHook = bool (*)();
 extern CheckHook check_hook;
 
+// A search that is to stop at the first check at or past this many nodes of
+// the search (nodes_total); 0 sets no limit.
+extern uint64_t node_limit;
+
+// Pondering: while a search ponders, checkup applies no deadline. ponderhit,
+// which may be called from another thread, starts the budget max_time from the
+// moment of the call; the search takes it over at its next check.
+void start_pondering();
+void ponderhit();
+// Ends pondering; the search then keeps the deadline it has.
+void stop_pondering();
+
 // The number of checkup calls since the program started; lets tests see when
 // the node counter triggers a check.
 extern uint32_t checkup_calls;

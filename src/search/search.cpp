@@ -21,6 +21,10 @@ uint64_t nodes_total;
 board::move pv[board::MAX_PLY][board::MAX_PLY];
 int16_t pv_length[board::MAX_PLY];
 int16_t follow_pv;
+int16_t seldepth;
+board::move root_moves[MAX_ROOT_MOVES];
+int16_t root_move_count;
+const RootMoveObserver* root_move_observer;
 
 namespace {
 
@@ -29,6 +33,7 @@ constexpr int16_t MATE = 10000;
 void count_node() {
     nodes = static_cast<int16_t>(nodes + 1);
     ++nodes_total;
+    if (ply > seldepth) seldepth = ply;
     if ((nodes & 1023) == 0) checkup();
 }
 
@@ -51,6 +56,13 @@ int16_t negate(int16_t x) {
 
 } // namespace
 
+bool root_move_allowed(const board::move& m) {
+    if (root_move_count == 0) return true;
+    for (int i = 0; i < root_move_count; ++i)
+        if (root_moves[i].u() == m.u() && root_moves[i].b.promote == m.b.promote) return true;
+    return false;
+}
+
 int16_t search(int16_t alpha, int16_t beta, int16_t depth) {
     if (depth == 0) return quiesce(alpha, beta);
     count_node();
@@ -64,11 +76,14 @@ int16_t search(int16_t alpha, int16_t beta, int16_t depth) {
     if (follow_pv) sort_pv();
 
     bool f = false;
+    int root_number = 0;
     for (int i = first_move[ply]; i < first_move[ply + 1]; ++i) {
         sort(i);
         const board::move m = gen_dat[i].m;
+        if (ply == 0 && !root_move_allowed(m)) continue;
         if (!board::makemove(m.b)) continue;
         f = true;
+        if (ply == 1 && root_move_observer) (*root_move_observer)(m, ++root_number);
         const int16_t x =
             negate(search(negate(beta), negate(alpha), static_cast<int16_t>(depth - 1)));
         board::takeback();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "board/types.h"
 
@@ -19,6 +20,23 @@ extern board::move pv[board::MAX_PLY][board::MAX_PLY];
 extern int16_t pv_length[board::MAX_PLY];
 // While set, each node first looks for its ply's move of row 0 (sort_pv).
 extern int16_t follow_pv;
+
+// The deepest ply that any node of the current search has reached,
+// quiescence included.
+extern int16_t seldepth;
+
+// The root moves the search may play, by from-square, to-square and
+// promotion piece; with a count of 0 every root move may be played.
+inline constexpr int MAX_ROOT_MOVES = 256;
+extern board::move root_moves[MAX_ROOT_MOVES];
+extern int16_t root_move_count;
+// True when the root move `m` may be played.
+bool root_move_allowed(const board::move& m);
+
+// Called before each legal root move is searched, with the move and its
+// number among the root moves searched so far in this iteration (from 1).
+using RootMoveObserver = std::function<void(const board::move&, int)>;
+extern const RootMoveObserver* root_move_observer;
 
 // Fail-hard negamax alpha-beta to `depth` from the current position, for the
 // side to move, with a check extension; depth 0 hands over to quiesce.

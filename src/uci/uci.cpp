@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <istream>
 #include <optional>
 #include <ostream>
 #include <stdexcept>
+#include <vector>
 
 #include "board/fen.h"
 #include "board/hash.h"
@@ -64,10 +66,14 @@ bool iequals(std::string_view a, std::string_view b) {
 
 // The index in the ply-0 list of the move that coordinate text names exactly,
 // promotion piece included (e7e8n is the knight), or -1: the text as move_str
-// writes it.
+// writes it, or with an upper-case promotion letter (e7e8N), as some GUIs
+// send it.
 int find_move(std::string_view text) {
+    std::string wanted(text);
+    if (wanted.size() == 5)
+        wanted[4] = static_cast<char>(std::tolower(static_cast<unsigned char>(wanted[4])));
     for (int i = 0; i < board::first_move[1]; ++i)
-        if (text == board::move_str(board::gen_dat[i].m.b)) return i;
+        if (wanted == board::move_str(board::gen_dat[i].m.b)) return i;
     return -1;
 }
 
@@ -76,18 +82,23 @@ bool parse_int(std::string_view s, long& out) {
     return ec == std::errc() && p == s.data() + s.size();
 }
 
-// "cp S", or "mate K" in moves, negative when the side to move is mated.
-std::string score_text(int16_t x) {
-    if (x > 9000) return "mate " + std::to_string((10000 - x + 1) / 2);
-    if (x < -9000) return "mate " + std::to_string(-((10000 + x) / 2));
+// "mate K" in moves for a mate, negative when the side to move is mated;
+// else "cp S", a bound when the score lies on the edge of the search window
+// (a static score beyond it).
+std::string score_text(const search::Iteration& it) {
+    const int16_t x = it.score;
+    if (it.mate) return "mate " + std::to_string(x > 0 ? (10000 - x + 1) / 2 : -((10000 + x) / 2));
+    if (x >= 10000) return "cp " + std::to_string(x) + " lowerbound";
+    if (x <= -10000) return "cp " + std::to_string(x) + " upperbound";
     return "cp " + std::to_string(x);
 }
 
 std::string info_line(const search::Iteration& it) {
     const uint64_t nps = it.nodes * 1000 / std::max<uint64_t>(it.time_ms, 1);
-    std::string line = "info depth " + std::to_string(it.depth) + " score " + score_text(it.score) +
-                       " nodes " + std::to_string(it.nodes) + " nps " + std::to_string(nps) +
-                       " time " + std::to_string(it.time_ms);
+    std::string line = "info depth " + std::to_string(it.depth) + " seldepth " +
+                       std::to_string(it.seldepth) + " score " + score_text(it) + " nodes " +
+                       std::to_string(it.nodes) + " nps " + std::to_string(nps) + " time " +
+                       std::to_string(it.time_ms);
     if (it.pv_length > 0) {
         line += " pv";
         for (int i = 0; i < it.pv_length; ++i)
@@ -96,56 +107,128 @@ std::string info_line(const search::Iteration& it) {
     return line;
 }
 
-// What go asks for.
+// What go asks for; an argument not given is empty.
 struct GoLimits {
-    long depth = 0;     // 0: no depth limit given
-    long movetime = -1; // -1: none given
-    long time[2] = {-1, -1};
+    std::optional<long> depth, movetime, nodes, mate, movestogo;
+    std::optional<long> time[2];
     long inc[2] = {0, 0};
-    long movestogo = 0;
     bool infinite = false;
+    bool ponder = false;
+    std::vector<board::move> searchmoves;
 };
 
-// Reads go's arguments; returns a message when they are refused.
-std::optional<std::string> parse_go(std::string_view args, GoLimits& g) {
-    for (std::string_view word = next_word(args); !word.empty(); word = next_word(args)) {
-        if (word == "infinite") {
-            g.infinite = true;
+bool is_go_keyword(std::string_view w) {
+    for (const char* k : {"depth", "movetime", "nodes", "mate", "movestogo", "wtime", "btime",
+                          "winc", "binc", "infinite", "ponder", "searchmoves"})
+        if (w == k) return true;
+    return false;
+}
+
+// Reads go's arguments into `g`. Whatever does not fit is reported in
+// `notes` and left out, so that every go searches.
+void parse_go(std::string_view args, GoLimits& g, std::vector<std::string>& notes) {
+    constexpr long BIG = 1L << 31;
+    std::string_view word = next_word(args);
+    while (!word.empty()) {
+        if (word == "infinite" || word == "ponder") {
+            (word == "infinite" ? g.infinite : g.ponder) = true;
+            word = next_word(args);
             continue;
         }
-        long* target = nullptr;
-        long min = 0, max = 1L << 31;
+        if (word == "searchmoves") {
+            board::ply = 0;
+            board::gen();
+            for (word = next_word(args); !word.empty() && !is_go_keyword(word);
+                 word = next_word(args)) {
+                const int i = find_move(word);
+                if (i < 0 || !board::makemove(board::gen_dat[i].m.b)) {
+                    notes.push_back("go: searchmoves: not a legal move: " + std::string(word));
+                    continue;
+                }
+                board::takeback();
+                g.searchmoves.push_back(board::gen_dat[i].m);
+            }
+            continue;
+        }
+        if (!is_go_keyword(word)) {
+            // The unknown word and the words after it up to the next argument.
+            std::string ignored(word);
+            for (word = next_word(args); !word.empty() && !is_go_keyword(word);
+                 word = next_word(args))
+                ignored += " " + std::string(word);
+            notes.push_back("go: ignored unknown argument '" + ignored + "'");
+            continue;
+        }
+        std::optional<long>* target = nullptr;
+        long min = 0;
+        const int side = word[0] == 'w' ? board::LIGHT : board::DARK;
         if (word == "depth")
-            target = &g.depth, min = 1, max = MAX_GO_DEPTH;
+            target = &g.depth, min = 1;
         else if (word == "movetime")
             target = &g.movetime;
-        else if (word == "wtime")
-            target = &g.time[board::LIGHT], min = -max; // a late GUI may send a negative time
-        else if (word == "btime")
-            target = &g.time[board::DARK], min = -max;
-        else if (word == "winc")
-            target = &g.inc[board::LIGHT];
-        else if (word == "binc")
-            target = &g.inc[board::DARK];
+        else if (word == "nodes")
+            target = &g.nodes, min = 1;
+        else if (word == "mate")
+            target = &g.mate, min = 1;
         else if (word == "movestogo")
-            target = &g.movestogo;
+            target = &g.movestogo, min = 1;
+        else if (word == "wtime" || word == "btime")
+            target = &g.time[side], min = -BIG; // a late GUI sends a negative time
+        const std::string name(word);
+        std::string_view value = next_word(args);
+        word = value;
+        if (is_go_keyword(value))
+            value = {};
         else
-            return "go: unknown or unsupported argument '" + std::string(word) + "'";
-        const std::string_view value = next_word(args);
+            word = next_word(args);
         long v;
-        if (!parse_int(value, v) || v < min || v > max)
-            return "go: " + std::string(word) + " needs a number from " + std::to_string(min) +
-                   " to " + std::to_string(max) + ", got '" + std::string(value) + "'";
-        *target = v;
+        if (!parse_int(value, v) || v < min || v > BIG) {
+            notes.push_back("go: " + name + " needs a number" +
+                            (min == 1   ? " of at least 1"
+                             : min == 0 ? " of at least 0"
+                                        : "") +
+                            ", got '" + std::string(value) + "'; ignored");
+            continue;
+        }
+        if (target)
+            *target = v;
+        else
+            g.inc[side] = v; // winc, binc
     }
-    return std::nullopt;
+    if (g.depth && *g.depth > MAX_GO_DEPTH) {
+        notes.push_back("go: depth " + std::to_string(*g.depth) + " is beyond the deepest, using " +
+                        std::to_string(MAX_GO_DEPTH));
+        g.depth = MAX_GO_DEPTH;
+    }
 }
 
 } // namespace
 
+std::string bench_report() {
+    // A stop left over from the last search must not cut the benchmark short.
+    search::stop_request.store(false);
+    const search::BenchResult r = search::bench();
+    const uint64_t nps = r.nodes * 1000 / std::max<uint64_t>(r.time_ms, 1);
+    return "Positions: " + std::to_string(search::bench_positions().size()) +
+           "\nDepth: " + std::to_string(search::BENCH_DEPTH) +
+           "\nTime (ms): " + std::to_string(r.time_ms) +
+           "\nNodes searched: " + std::to_string(r.nodes) + "\n" + std::to_string(r.nodes) +
+           " nodes " + std::to_string(nps) + " nps";
+}
+
 int clock_budget(long left, long inc, long movestogo, int overhead) {
-    const long share = left / (movestogo > 0 ? movestogo : DEFAULT_MOVES_TO_GO) + inc / 4 * 3;
-    return static_cast<int>(std::clamp(std::min(share, left - overhead), 0L, MAX_BUDGET));
+    const long moves = movestogo > 0 ? movestogo : DEFAULT_MOVES_TO_GO;
+    // Wide enough for any sum of the arguments that go accepts.
+    const long long usable = static_cast<long long>(left) +
+                             static_cast<long long>(inc) * (moves - 1) -
+                             static_cast<long long>(overhead) * moves - CLOCK_RESERVE;
+    const long long most = static_cast<long long>(left) - overhead - CLOCK_RESERVE;
+    return static_cast<int>(
+        std::clamp(std::min(usable / moves, most), 0LL, static_cast<long long>(MAX_BUDGET)));
+}
+
+bool clock_nearly_out(long left, int overhead) {
+    return left - overhead < CLOCK_RESERVE;
 }
 
 int movetime_budget(long t, int overhead) {
@@ -159,10 +242,17 @@ Protocol::Protocol(std::ostream& out) : out_(out), move_overhead_(DEFAULT_MOVE_O
     search::complete_first_iteration = true;
     // OwnBook is off until the GUI turns it on.
     book::close_book();
+    engine_ = std::thread([this] { engine_loop(); });
 }
 
 Protocol::~Protocol() {
-    halt();
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        quitting_ = true;
+        search::stop_request.store(true);
+    }
+    changed_.notify_all();
+    engine_.join();
 }
 
 void Protocol::send(const std::string& text) {
@@ -170,18 +260,13 @@ void Protocol::send(const std::string& text) {
     out_ << text << '\n' << std::flush;
 }
 
-void Protocol::halt() {
-    if (!worker_.joinable()) return;
-    search::stop_request.store(true);
-    search::stop_request.notify_all();
-    worker_.join();
-}
-
 void Protocol::finish_search() {
-    if (infinite_)
-        halt();
-    else if (worker_.joinable())
-        worker_.join();
+    std::unique_lock<std::mutex> lock(mutex_);
+    closing_ = true;
+    if (running_waits_) search::stop_request.store(true);
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return quitting_ || (queue_.empty() && !busy_); });
+    closing_ = false;
 }
 
 void Protocol::run(std::istream& in) {
@@ -195,14 +280,16 @@ bool Protocol::command(std::string_view line) {
     std::string_view rest = line;
     const std::string_view word = next_word(rest);
     if (word.empty()) return true;
-    // Answered at once, also while a search runs.
+    // Answered at once, whatever runs or waits.
     if (word == "quit") {
-        halt();
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            quitting_ = true;
+            queue_.clear();
+            search::stop_request.store(true);
+        }
+        changed_.notify_all();
         return false;
-    }
-    if (word == "stop") {
-        halt();
-        return true;
     }
     if (word == "isready") {
         send("readyok");
@@ -212,33 +299,67 @@ bool Protocol::command(std::string_view line) {
         cmd_uci();
         return true;
     }
-    // The rest use the position or the engine's settings: a running search
-    // ends first, by itself or, when infinite, stopped, with its bestmove.
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (word == "stop") {
+        // Stops the running search and every go read before this stop.
+        stopped_upto_ = gos_read_;
+        if (running_go_ != 0) search::stop_request.store(true);
+    } else if (word == "ponderhit") {
+        hit_upto_ = gos_read_;
+        if (running_ponders_) search::ponderhit();
+    } else {
+        // The rest use the position or the settings: they run in order, after
+        // the search that runs now.
+        Queued c{std::string(line)};
+        if (word == "go") c.go = ++gos_read_;
+        queue_.push_back(std::move(c));
+    }
+    changed_.notify_all();
+    return true;
+}
+
+void Protocol::engine_loop() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [this] { return quitting_ || !queue_.empty(); });
+        if (quitting_) break;
+        const Queued c = std::move(queue_.front());
+        queue_.pop_front();
+        busy_ = true;
+        lock.unlock();
+        execute(c);
+        lock.lock();
+        busy_ = false;
+        changed_.notify_all();
+    }
+    busy_ = false;
+    changed_.notify_all();
+}
+
+void Protocol::execute(const Queued& c) {
+    std::string_view rest = c.line;
+    const std::string_view word = next_word(rest);
     if (word == "ucinewgame") {
-        finish_search();
         board::init_board();
     } else if (word == "position") {
-        finish_search();
         cmd_position(rest);
     } else if (word == "go") {
-        finish_search();
-        cmd_go(rest);
+        std::string_view args = rest;
+        if (next_word(args) == "perft")
+            go_perft(args);
+        else
+            go_search(rest, c.go);
     } else if (word == "setoption") {
-        finish_search();
         cmd_setoption(rest);
     } else if (word == "d") {
-        finish_search();
         cmd_display();
     } else if (word == "eval") {
-        finish_search();
         cmd_eval();
     } else if (word == "bench") {
-        finish_search();
         cmd_bench(rest);
     } else {
-        send("info string unknown command: " + std::string(trim(line)));
+        send("info string unknown command: " + std::string(trim(c.line)));
     }
-    return true;
 }
 
 void Protocol::cmd_uci() {
@@ -246,6 +367,8 @@ void Protocol::cmd_uci() {
     send("id author the Chess developers");
     send("option name Move Overhead type spin default " + std::to_string(DEFAULT_MOVE_OVERHEAD) +
          " min 0 max " + std::to_string(MAX_MOVE_OVERHEAD));
+    send("option name Threads type spin default 1 min 1 max 1");
+    send("option name Ponder type check default false");
     send("option name OwnBook type check default false");
     send("uciok");
 }
@@ -278,6 +401,21 @@ void Protocol::cmd_setoption(std::string_view args) {
             send("info string Move Overhead " + std::to_string(v) + " is out of range, using " +
                  std::to_string(clamped));
         move_overhead_ = static_cast<int>(clamped);
+        return;
+    }
+    if (iequals(name, "Threads")) {
+        // The search runs on one thread.
+        long v;
+        if (!parse_int(value, v))
+            send("info string Threads needs a number, got '" + std::string(value) + "'");
+        else if (v != 1)
+            send("info string Threads " + std::to_string(v) + " is out of range, using 1");
+        return;
+    }
+    if (iequals(name, "Ponder")) {
+        // Tells only that the GUI may send go ponder; nothing to set.
+        if (!iequals(value, "true") && !iequals(value, "false"))
+            send("info string Ponder needs true or false, got '" + std::string(value) + "'");
         return;
     }
     if (iequals(name, "OwnBook")) {
@@ -335,59 +473,102 @@ void Protocol::cmd_position(std::string_view args) {
     board::ply = 0;
 }
 
-void Protocol::cmd_go(std::string_view args) {
-    std::string_view rest = args;
-    if (next_word(rest) == "perft") {
-        go_perft(rest);
-        return;
-    }
-    go_search(args);
-}
-
-void Protocol::go_search(std::string_view args) {
+void Protocol::go_search(std::string_view args, uint64_t go) {
     GoLimits g;
-    if (auto error = parse_go(args, g)) {
-        send("info string " + *error);
-        return;
-    }
+    std::vector<std::string> notes;
+    parse_go(args, g, notes);
     const int s = board::side;
-    const bool clock = g.time[s] >= 0 || g.time[s ^ 1] >= 0;
-    if (clock && g.time[s] < 0) {
-        send(std::string("info string go: the clock of the side to move is missing (") +
-             (s == board::LIGHT ? "wtime" : "btime") + ")");
-        return;
+    std::optional<long> left = g.time[s];
+    if (!left && g.time[s ^ 1]) {
+        notes.push_back(std::string("go: the clock of the side to move is missing (") +
+                        (s == board::LIGHT ? "wtime" : "btime") +
+                        "); searching on the default budget");
     }
+    for (const std::string& n : notes) send("info string " + n);
 
-    // An infinite search and a search to a given depth alone have no deadline;
-    // a search given no limit at all has the default budget.
-    search::use_clock = !g.infinite && (g.movetime >= 0 || clock || g.depth == 0);
-    if (g.movetime >= 0)
-        search::max_time = static_cast<int16_t>(movetime_budget(g.movetime, move_overhead_));
-    else if (clock)
-        search::max_time =
-            static_cast<int16_t>(clock_budget(g.time[s], g.inc[s], g.movestogo, move_overhead_));
+    // The deadline: from movetime, else from the clock, else the default
+    // budget when go sets no other limit. An infinite search has none.
+    const bool limited = g.depth || g.nodes || g.mate;
+    search::use_clock = !g.infinite && (g.movetime || left || !limited);
+    if (g.movetime)
+        search::max_time = static_cast<int16_t>(movetime_budget(*g.movetime, move_overhead_));
+    else if (left)
+        search::max_time = static_cast<int16_t>(
+            clock_budget(*left, g.inc[s], g.movestogo.value_or(0), move_overhead_));
     else
         search::max_time = search::DEFAULT_MAX_TIME;
-    search::max_depth = static_cast<int16_t>(g.depth > 0 && !g.infinite ? g.depth : MAX_GO_DEPTH);
-    search::stop_request.store(false);
-    infinite_ = g.infinite;
+    long depth = MAX_GO_DEPTH;
+    if (g.depth) depth = std::min(depth, *g.depth);
+    // A mate in N moves ends at ply 2N - 1, which a search of depth 2N sees.
+    if (g.mate) depth = std::min(depth, 2 * *g.mate);
+    // Nearly out of time: the first iteration answers.
+    if (left && clock_nearly_out(*left, move_overhead_)) depth = 1;
+    search::max_depth = static_cast<int16_t>(depth);
+    search::node_limit = g.nodes ? static_cast<uint64_t>(*g.nodes) : 0;
+    search::root_move_count = static_cast<int16_t>(g.searchmoves.size());
+    std::copy(g.searchmoves.begin(), g.searchmoves.end(), search::root_moves);
+
+    bool waits, ponders;
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        ponders = g.ponder && go > hit_upto_;
+        waits = g.infinite || ponders;
+        running_go_ = go;
+        running_waits_ = waits;
+        running_ponders_ = ponders;
+        if (ponders)
+            search::start_pondering();
+        else
+            search::stop_pondering();
+        search::stop_request.store(go <= stopped_upto_ || quitting_ || (waits && closing_));
+    }
 
     board::ply = 0;
     board::gen();
-    const bool infinite = g.infinite;
-    worker_ = std::thread([this, infinite] {
-        bool searched = false;
-        search::think([this, &searched](const search::Iteration& it) {
+    bool searched = false;
+    int depth_now = 1; // the iteration that runs
+    const auto started = std::chrono::steady_clock::now();
+    const search::RootMoveObserver root_move = [&](const board::move& m, int number) {
+        // Only a search that lasts tells which move it is on.
+        if (std::chrono::steady_clock::now() - started < std::chrono::seconds(1)) return;
+        send("info depth " + std::to_string(depth_now) + " currmove " + board::move_str(m.b) +
+             " currmovenumber " + std::to_string(number));
+    };
+    search::think(
+        [&](const search::Iteration& it) {
             searched = true;
+            depth_now = it.depth + 1;
             send(info_line(it));
-        });
-        if (!searched && search::pv[0][0].u() != 0) send("info string book move");
-        // After go infinite the answer waits for stop or quit.
-        if (infinite) search::stop_request.wait(false);
-        const board::move best = search::pv[0][0];
-        send(std::string("bestmove ") +
-             (best.b == board::move_bytes{} ? "0000" : board::move_str(best.b)));
-    });
+        },
+        &root_move);
+    if (!searched && search::pv[0][0].u() != 0) send("info string book move");
+
+    {
+        // After go infinite, and while pondering, the answer waits for stop
+        // (or ponderhit, or the end).
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (waits)
+            changed_.wait(lock, [&] {
+                return go <= stopped_upto_ || quitting_ || closing_ || (ponders && go <= hit_upto_);
+            });
+        running_go_ = 0;
+        running_waits_ = false;
+        running_ponders_ = false;
+        search::stop_pondering();
+    }
+    search::node_limit = 0;
+    search::root_move_count = 0;
+
+    const board::move best = search::pv[0][0];
+    std::string answer = "bestmove ";
+    if (best.b == board::move_bytes{}) {
+        answer += "0000";
+    } else {
+        answer += board::move_str(best.b);
+        if (searched && search::pv_length[0] >= 2)
+            answer += std::string(" ponder ") + board::move_str(search::pv[0][1].b);
+    }
+    send(answer);
 }
 
 void Protocol::go_perft(std::string_view arg) {
@@ -440,13 +621,7 @@ void Protocol::cmd_bench(std::string_view args) {
         send("info string bench takes no arguments");
         return;
     }
-    // A stop left over from the last search must not cut the benchmark short.
-    search::stop_request.store(false);
-    const search::BenchResult r = search::bench();
-    send("Positions: " + std::to_string(search::bench_positions().size()) + "\nDepth: " +
-         std::to_string(search::BENCH_DEPTH) + "\nTime (ms): " + std::to_string(r.time_ms) +
-         "\nNodes searched: " + std::to_string(r.nodes) +
-         "\nNodes/second: " + std::to_string(r.nodes * 1000 / std::max<uint64_t>(r.time_ms, 1)));
+    send(bench_report());
 }
 
 } // namespace uci

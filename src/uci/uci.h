@@ -1,8 +1,13 @@
 // The engine-protocol front end: reads one command per line and answers on
-// the output stream, one flushed line at a time. A search runs on a worker
-// thread, so that stop, isready and quit are answered while it runs.
+// the output stream, one flushed line at a time. The commands that use the
+// position or the settings run in order on an engine thread, searches
+// included, so that the reader of the input never waits: isready, stop,
+// ponderhit and quit are answered at once, whatever runs or waits.
 #pragma once
 
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
 #include <iosfwd>
 #include <mutex>
 #include <string>
@@ -13,49 +18,71 @@ namespace uci {
 
 // The Move Overhead option: milliseconds kept back from every budget for the
 // time that passes outside the search (input, output, the GUI, the network).
-inline constexpr int DEFAULT_MOVE_OVERHEAD = 30;
+inline constexpr int DEFAULT_MOVE_OVERHEAD = 10;
 inline constexpr int MAX_MOVE_OVERHEAD = 5000;
+
+// Milliseconds of the clock that no budget plans to use: the GUI's own lag on
+// the last moves of a game must not make the clock fall.
+inline constexpr int CLOCK_RESERVE = 300;
 
 // The deepest iteration that go accepts.
 inline constexpr int MAX_GO_DEPTH = 64;
 
 // The time budget of one move, in milliseconds, for `left` ms on the clock,
 // `inc` ms added per move and `movestogo` moves to the next time control (0
-// when none is given): a share of the time left plus most of the increment,
-// never more than the time left less `overhead`, and from 0 to 32767.
+// when none is given): the time left, with the increments of the moves still
+// expected, less the Move Overhead of each of them and the reserve, shared out
+// among them; never more than the time left less the overhead and the reserve,
+// and from 0 to 32767.
 int clock_budget(long left, long inc, long movestogo, int overhead);
+
+// True when the clock has less than the reserve left after the Move Overhead:
+// the answer then comes from the first iteration, at once.
+bool clock_nearly_out(long left, int overhead);
 
 // The budget of go movetime `t`: t less `overhead`, from 0 to 32767.
 int movetime_budget(long t, int overhead);
 
+// Runs the benchmark and returns its report, whose last line is
+// "N nodes M nps".
+std::string bench_report();
+
 class Protocol {
   public:
     explicit Protocol(std::ostream& out);
-    // Stops a running search and waits for its bestmove.
+    // Ends like quit: stops a running search (its bestmove is written) and
+    // drops the commands still waiting.
     ~Protocol();
     Protocol(const Protocol&) = delete;
     Protocol& operator=(const Protocol&) = delete;
 
-    // Runs one command line. Returns false when the program should end.
+    // Takes one command line: answers it at once or queues it for the engine
+    // thread. Returns false on quit.
     bool command(std::string_view line);
 
     // Runs commands from `in` until quit or end of input; at the end of input
-    // a running search may end by itself, except an infinite one, which stops.
+    // the waiting commands run, and a search may end by itself, except one
+    // that waits for stop (infinite or pondering), which stops.
     void run(std::istream& in);
 
-    // Waits for a running search to end by itself; stops an infinite one.
+    // Waits until every queued command has run; a search that waits for stop
+    // or ponderhit is stopped.
     void finish_search();
 
   private:
+    struct Queued {
+        std::string line;
+        uint64_t go = 0; // the number of a go command, counted from 1
+    };
+
     // Writes `text` and a line end at once, flushed.
     void send(const std::string& text);
-    // Stops a running search and waits for its bestmove.
-    void halt();
+    void engine_loop();
+    void execute(const Queued& c);
     void cmd_uci();
     void cmd_setoption(std::string_view args);
     void cmd_position(std::string_view args);
-    void cmd_go(std::string_view args);
-    void go_search(std::string_view args);
+    void go_search(std::string_view args, uint64_t go);
     void go_perft(std::string_view arg);
     void cmd_display();
     void cmd_eval();
@@ -63,9 +90,25 @@ class Protocol {
 
     std::ostream& out_;
     std::mutex out_mutex_;
-    std::thread worker_;
-    bool infinite_ = false; // the running search waits for stop
-    int move_overhead_;     // milliseconds kept back from every clock budget
+
+    // Shared by the reader and the engine thread, under mutex_.
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Queued> queue_;
+    bool busy_ = false;          // the engine thread runs a command
+    bool quitting_ = false;      // quit: drop the queue, end the engine thread
+    bool closing_ = false;       // no search waits for stop any more
+    uint64_t gos_read_ = 0;      // go commands taken so far
+    uint64_t stopped_upto_ = 0;  // every go up to this number is stopped
+    uint64_t hit_upto_ = 0;      // every go up to this number has had its ponderhit
+    uint64_t running_go_ = 0;    // the go whose search runs, 0 when none
+    bool running_waits_ = false; // it waits for stop (infinite) or ponderhit
+    bool running_ponders_ = false;
+
+    // The engine thread's own.
+    int move_overhead_;
+
+    std::thread engine_; // last: starts once the rest is set up
 };
 
 } // namespace uci

@@ -379,6 +379,22 @@ TEST_F(Game, DepthBelowOneIsRefused) {
     EXPECT_NE(text(last_wait(), 28, 20, 12), "NO LEGAL MVS");
 }
 
+TEST_F(Game, ComputerMovesWhenTheStaticScoreIsBeyondTheWindow) {
+    // 218 legal moves and a static score of 10,281: the computer still moves.
+    at_key = [](std::size_t n) {
+        if (n != 1) return;
+        ASSERT_FALSE(board::set_fen("R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - - 0 1"));
+        board::gen();
+    };
+    titles();
+    tc.press('a');
+    EXPECT_EQ(play(), 0);
+    EXPECT_EQ(pauses.size(), 2u);
+    EXPECT_EQ(last_wait().hply, 1);
+    EXPECT_EQ(last_wait().side, board::DARK);
+    for (const Moment& m : key_waits) EXPECT_NE(text(m, 28, 20, 12), "NO LEGAL MVS");
+}
+
 TEST_F(Game, ComputerAnswersFromTheBook) {
     // One line: the computer playing DARK answers e2e4 with e7e5 and then
     // g1f3 with b8c6 without searching; past the line's end it searches.

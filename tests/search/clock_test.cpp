@@ -68,3 +68,51 @@ TEST(Clock, CheckupAbandonsOnlyWhenItMay) {
     search::can_stop = true;
     search::stop_request = false;
 }
+
+TEST(Clock, NodeLimitAndPondering) {
+    set_up();
+    const int16_t now = search::get_ms();
+    search::use_clock = true;
+    search::max_time = 30000;
+    search::start_time = now;
+    search::stop_time = now; // no time left
+
+    // Pondering: no deadline applies, a stop request still does.
+    search::start_pondering();
+    EXPECT_NO_THROW(search::checkup());
+    search::stop_request = true;
+    EXPECT_THROW(search::checkup(), search::Abandoned);
+    search::stop_request = false;
+
+    // ponderhit: the budget of 30 s runs from now.
+    search::ponderhit();
+    EXPECT_NO_THROW(search::checkup());
+    EXPECT_EQ(static_cast<int16_t>(search::stop_time - search::start_time), 30000);
+    // With no budget the next check after the hit ends the search.
+    search::max_time = 0;
+    search::start_pondering();
+    search::ponderhit();
+    EXPECT_THROW(search::checkup(), search::Abandoned);
+    // A ponderhit with no pondering search changes nothing.
+    search::stop_pondering();
+    search::max_time = 30000;
+    search::start_time = now;
+    search::stop_time = static_cast<int16_t>(now + 30000);
+    search::ponderhit();
+    EXPECT_NO_THROW(search::checkup());
+    EXPECT_EQ(search::start_time, now);
+
+    // The node limit, with or without the clock.
+    for (bool clock : {true, false}) {
+        search::use_clock = clock;
+        search::nodes_total = 4999;
+        search::node_limit = 5000;
+        EXPECT_NO_THROW(search::checkup());
+        search::nodes_total = 5000;
+        EXPECT_THROW(search::checkup(), search::Abandoned);
+        search::node_limit = 0;
+        EXPECT_NO_THROW(search::checkup());
+    }
+    search::nodes_total = 0;
+    search::stop_search = 0;
+}

@@ -25,6 +25,9 @@ inline void set_up(const char* fen = nullptr) {
     search::stop_request = false;
     search::stop_search = 0;
     search::complete_first_iteration = false;
+    search::node_limit = 0;
+    search::root_move_count = 0;
+    search::stop_pondering();
 }
 
 // The text of row 0 of the principal variation.

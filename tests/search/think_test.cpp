@@ -1,7 +1,13 @@
 // The search driver: iterative deepening, its end conditions and abandonment.
 #include "search/think.h"
 
+#include <functional>
+#include <set>
+
 #include "board/attack.h"
+#include "board/makemove.h"
+#include "board/movegen.h"
+#include "board/notation.h"
 #include "fixture.h"
 
 using board_test::play;
@@ -41,16 +47,171 @@ bool pv_mates() {
     return mate;
 }
 
+// The first legal move of the generated ply-0 list that `allowed` accepts, or
+// an all-zero move.
+board::move first_legal(const std::function<bool(const std::string&)>& allowed = nullptr) {
+    board::ply = 0;
+    board::gen();
+    for (int i = board::first_move[0]; i < board::first_move[1]; ++i) {
+        const board::move m = board::gen_dat[i].m;
+        if (allowed && !allowed(board::move_str(m.b))) continue;
+        if (board::makemove(m.b)) {
+            board::takeback();
+            return m;
+        }
+    }
+    return board::move{};
+}
+
 } // namespace
 
 TEST(Think, NoIterationBelowDepthOne) {
+    // No search, but a legal move all the same: the first of the list.
     for (int16_t depth : {0, -3}) {
         set_up();
         search::max_depth = depth;
         EXPECT_TRUE(think_reports().empty());
-        EXPECT_EQ(search::pv[0][0].b, board::move_bytes{});
+        EXPECT_EQ(board::move_str(search::pv[0][0].b), std::string("a2a3"));
+        EXPECT_EQ(search::pv_length[0], 1);
         EXPECT_EQ(search::nodes, 0);
     }
+}
+
+TEST(Think, EndsWithALegalMoveWhenThereIsOne) {
+    // 218 legal moves, static score 10,281: beyond the window, so no root
+    // move raises the score at depth 1 and no line is stored. The first
+    // legal move of the list answers; the score is no mate.
+    const char* queens = "R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - - 0 1";
+    set_up(queens);
+    search::max_depth = 1;
+    auto reports = think_reports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].score, 10000);
+    EXPECT_FALSE(reports[0].mate);
+    EXPECT_EQ(reports[0].pv_length, 0);
+    set_up(queens);
+    EXPECT_EQ(search::pv[0][0].b, board::move_bytes{});
+    search::max_depth = 1;
+    think_reports();
+    EXPECT_EQ(search::pv[0][0].b, first_legal().b);
+    EXPECT_EQ(board::move_str(search::pv[0][0].b), std::string("a8b8"));
+
+    // One queen fewer, static score 9,344: 9619 at depth 1 is no mate, and
+    // the deepening goes on to the real mate in one at depth 2.
+    set_up("R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp6/kBNN1KB1 w - - 0 1");
+    search::max_depth = 6;
+    reports = think_reports();
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[0].score, 9619);
+    EXPECT_FALSE(reports[0].mate);
+    EXPECT_EQ(reports[1].score, 9999);
+    EXPECT_TRUE(reports[1].mate);
+    EXPECT_TRUE(pv_mates());
+
+    // A search stopped before its first root move: the first legal move.
+    const char* fen = "qqqqkqqq/1q6/8/8/8/8/6Q1/QQQQKQQQ w - - 0 1";
+    set_up(fen);
+    search::stop_request = true;
+    search::max_depth = 3;
+    EXPECT_TRUE(think_reports().empty());
+    search::stop_request = false;
+    EXPECT_NE(search::pv[0][0].u(), 0);
+    EXPECT_EQ(search::pv[0][0].b, first_legal().b);
+
+    // Mated and stalemated sides have none.
+    for (const char* none : {"7k/8/8/8/8/8/1r6/Kr6 w - - 0 1", "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1"}) {
+        set_up(none);
+        search::max_depth = 0;
+        think_reports();
+        EXPECT_EQ(search::pv[0][0].b, board::move_bytes{}) << none;
+    }
+}
+
+TEST(Think, NodeLimitStopsAtTheFirstCheckPastIt) {
+    struct Case {
+        uint64_t limit, nodes;
+        size_t iterations;
+    };
+    const Case cases[] = {
+        {5000, 5120, 4}, // depth 4 ends at 4219 nodes
+        {5120, 5120, 4},
+        {5121, 6144, 4},
+        {1, 1024, 3}, // depth 3 ends at 800 nodes
+    };
+    for (const Case& c : cases) {
+        set_up();
+        search::max_depth = 10;
+        search::node_limit = c.limit;
+        const auto reports = think_reports();
+        EXPECT_EQ(search::nodes_total, c.nodes) << c.limit;
+        EXPECT_EQ(reports.size(), c.iterations) << c.limit;
+        EXPECT_EQ(search::stop_search, 1);
+        EXPECT_EQ(board::ply, 0);
+    }
+    search::node_limit = 0;
+}
+
+TEST(Think, RootMovesRestrictTheSearch) {
+    auto allow = [](std::initializer_list<const char*> texts) {
+        search::root_move_count = 0;
+        board::ply = 0;
+        board::gen();
+        for (const char* t : texts)
+            for (int i = board::first_move[0]; i < board::first_move[1]; ++i)
+                if (board::move_str(board::gen_dat[i].m.b) == std::string(t))
+                    search::root_moves[search::root_move_count++] = board::gen_dat[i].m;
+    };
+    set_up();
+    allow({"h2h4", "b1a3"});
+    search::max_depth = 4;
+    for (const auto& r : think_reports()) {
+        const std::string first = board::move_str(r.pv[0].b);
+        EXPECT_TRUE(first == "h2h4" || first == "b1a3") << first;
+    }
+    // A search stopped at once: the first allowed legal move of the list.
+    set_up();
+    allow({"h2h4", "b1a3"});
+    search::max_depth = 3;
+    search::stop_request = true;
+    think_reports();
+    search::stop_request = false;
+    EXPECT_EQ(search::pv[0][0].b,
+              first_legal([](const std::string& t) { return t == "h2h4" || t == "b1a3"; }).b);
+    // A promotion is told apart by its piece.
+    set_up("8/4P3/8/8/8/8/k7/4K3 w - - 0 1");
+    allow({"e7e8n"});
+    search::max_depth = 2;
+    think_reports();
+    EXPECT_EQ(board::move_str(search::pv[0][0].b), std::string("e7e8n"));
+    search::root_move_count = 0;
+}
+
+TEST(Think, ReportsSeldepthAndEachRootMove) {
+    set_up();
+    search::max_depth = 4;
+    std::vector<std::pair<std::string, int>> seen;
+    const search::RootMoveObserver observer = [&](const board::move& m, int number) {
+        seen.emplace_back(board::move_str(m.b), number);
+    };
+    std::vector<search::Iteration> reports;
+    search::think([&](const search::Iteration& it) { reports.push_back(it); }, &observer);
+    ASSERT_EQ(reports.size(), 4u);
+    for (const auto& r : reports) EXPECT_GE(r.seldepth, r.depth);
+    EXPECT_EQ(reports[0].seldepth, 1);
+    // 20 root moves in each of the 4 iterations, numbered from 1.
+    ASSERT_EQ(seen.size(), 80u);
+    for (size_t i = 0; i < seen.size(); ++i)
+        EXPECT_EQ(seen[i].second, static_cast<int>(i % 20 + 1));
+    std::set<std::string> first_iteration;
+    for (size_t i = 0; i < 20; ++i) first_iteration.insert(seen[i].first);
+    EXPECT_EQ(first_iteration.size(), 20u) << "every root move once";
+    EXPECT_EQ(search::root_move_observer, nullptr);
+    // Nodes and line are those of a search without an observer.
+    const uint64_t nodes = search::nodes_total;
+    set_up();
+    search::max_depth = 4;
+    think_reports();
+    EXPECT_EQ(search::nodes_total, nodes);
 }
 
 TEST(Think, FindsMates) {
@@ -70,6 +231,8 @@ TEST(Think, FindsMates) {
         const auto reports = think_reports();
         ASSERT_EQ(reports.size(), c.iterations) << c.fen;
         EXPECT_EQ(reports.back().score, c.score) << c.fen;
+        EXPECT_TRUE(reports.back().mate) << c.fen;
+        for (size_t i = 0; i + 1 < reports.size(); ++i) EXPECT_FALSE(reports[i].mate);
         EXPECT_EQ(reports.back().depth, static_cast<int>(c.iterations));
         EXPECT_EQ(board::ply, 0);
         if (c.score > 0) {
@@ -156,7 +319,7 @@ TEST(Think, FirstIterationCanBeMadeToComplete) {
     search::max_depth = 3;
     search::stop_request = true;
     EXPECT_TRUE(think_reports().empty());
-    EXPECT_EQ(search::pv[0][0].b, board::move_bytes{});
+    EXPECT_EQ(search::pv_length[0], 1) << "only the first legal move";
 
     set_up(fen);
     search::max_depth = 3;

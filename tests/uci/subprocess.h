@@ -16,15 +16,22 @@ namespace test_util {
 
 class Subprocess {
   public:
-    explicit Subprocess(const std::string& path) {
+    // Runs `path` with the arguments `args`; with `merge_errors` its standard
+    // error goes to the same pipe as its standard output.
+    explicit Subprocess(const std::string& path, const std::vector<std::string>& args = {},
+                        bool merge_errors = false) {
         int in[2], out[2];
         if (pipe(in) != 0 || pipe(out) != 0) return;
+        std::vector<char*> argv{const_cast<char*>(path.c_str())};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
         pid_ = fork();
         if (pid_ == 0) {
             dup2(in[0], 0);
             dup2(out[1], 1);
+            if (merge_errors) dup2(out[1], 2);
             close(in[0]), close(in[1]), close(out[0]), close(out[1]);
-            execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+            execv(path.c_str(), argv.data());
             _exit(127);
         }
         close(in[0]);
