@@ -282,13 +282,15 @@ bool Protocol::command(std::string_view line) {
     if (word.empty()) return true;
     // Answered at once, whatever runs or waits.
     if (word == "quit") {
+        // Stops every search read so far, running or waiting, so that each
+        // answers at once; what came before quit still runs in order, as
+        // written, and then the program ends.
         {
             const std::lock_guard<std::mutex> lock(mutex_);
-            quitting_ = true;
-            queue_.clear();
-            search::stop_request.store(true);
+            stopped_upto_ = gos_read_;
+            if (running_go_ != 0) search::stop_request.store(true);
         }
-        changed_.notify_all();
+        finish_search();
         return false;
     }
     if (word == "isready") {

@@ -96,7 +96,7 @@ class Protocol {
     std::condition_variable changed_;
     std::deque<Queued> queue_;
     bool busy_ = false;          // the engine thread runs a command
-    bool quitting_ = false;      // quit: drop the queue, end the engine thread
+    bool quitting_ = false;      // the protocol ends: end the engine thread
     bool closing_ = false;       // no search waits for stop any more
     uint64_t gos_read_ = 0;      // go commands taken so far
     uint64_t stopped_upto_ = 0;  // every go up to this number is stopped

@@ -698,17 +698,28 @@ TEST(UciExecutable, ReaderNeverWaitsBehindASearch) {
     EXPECT_EQ(p.wait(GUARD_MS), 0);
 }
 
-TEST(UciExecutable, QuitEndsAtOnceWhateverWaits) {
+TEST(UciExecutable, QuitStopsEverySearchAndRunsWhatCameBefore) {
     test_util::Subprocess p(CHESS_ENGINE_PATH);
     p.write("position startpos\ngo depth 64\n");
     ASSERT_TRUE(p.read_until_text("info depth 4 ", GUARD_MS)) << p.output();
-    p.write("position startpos moves e2e4\ngo depth 64\nd\nbench\nquit\n");
+    p.write("position startpos moves e2e4\ngo depth 64\nd\ngo infinite\nquit\n");
     EXPECT_EQ(p.wait(GUARD_MS), 0);
     p.read_all(GUARD_MS);
-    // The running search answers; nothing queued behind it runs.
-    EXPECT_EQ(count_of(p.output(), "bestmove "), 1u) << p.output();
-    EXPECT_FALSE(contains(p.output(), "Fen: "));
-    EXPECT_FALSE(contains(p.output(), "Nodes searched"));
+    // The running search and the two waiting behind it answer at once; the
+    // board is shown in its place, after the second search.
+    const std::string out = p.output();
+    EXPECT_EQ(count_of(out, "bestmove "), 3u) << out;
+    ASSERT_TRUE(contains(out, "Fen: rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1"))
+        << out;
+    EXPECT_LT(out.find("bestmove "), out.find("Fen: ")) << out;
+}
+
+TEST(UciExecutable, PipedBenchThenQuitPrintsTheBench) {
+    test_util::Subprocess p(CHESS_ENGINE_PATH);
+    p.write("bench\nquit\n");
+    EXPECT_EQ(p.wait(10 * GUARD_MS), 0);
+    p.read_all(GUARD_MS);
+    EXPECT_TRUE(contains(p.output(), "Nodes searched: 3233704")) << p.output();
 }
 
 TEST(UciExecutable, PonderAndPonderhit) {
