@@ -15,6 +15,45 @@ void move_rook(int from, int to) {
     piece[from] = EMPTY;
 }
 
+// The rook's home and destination squares of the castling move to `to`, or
+// {-1, -1} for a square no castling move reaches.
+struct rook_move {
+    int home, dest;
+};
+rook_move castling_rook(int to) {
+    switch (to) {
+    case 62:
+        return {63, 61};
+    case 58:
+        return {56, 59};
+    case 6:
+        return {7, 5};
+    case 2:
+        return {0, 3};
+    default:
+        return {-1, -1};
+    }
+}
+
+// The hash after the legal move just made, from the hash before it: only the
+// squares it changed, the en-passant squares and the side key differ.
+uint16_t hash_after(const hist_t& h) {
+    const move_bytes m = h.m.b;
+    const int mover = xside;
+    const int moved = (m.bits & BITS_PROMOTE) ? PAWN : piece[m.to];
+    auto k = static_cast<uint16_t>(h.hash ^ hash_side ^ hash_piece[mover][moved][m.from] ^
+                                   hash_piece[mover][piece[m.to]][m.to]);
+    if (h.capture != EMPTY) k ^= hash_piece[side][h.capture][m.to];
+    if (m.bits & BITS_EP) k ^= hash_piece[side][PAWN][mover == LIGHT ? m.to + 8 : m.to - 8];
+    if (m.bits & BITS_CASTLE) {
+        const rook_move r = castling_rook(m.to);
+        k ^= hash_piece[mover][ROOK][r.home] ^ hash_piece[mover][ROOK][r.dest];
+    }
+    if (h.ep != -1) k ^= hash_ep[h.ep];
+    if (ep != -1) k ^= hash_ep[ep];
+    return k;
+}
+
 // Tests the castling conditions of a castling move to `to` and moves its rook.
 bool castle_rook(int to) {
     if (in_check(side)) return false;
@@ -75,6 +114,7 @@ int16_t makemove(move_bytes m) {
     else
         ++fifty;
 
+    if (piece[m.from] == KING) king_seen[side] = m.to;
     color[m.to] = side;
     piece[m.to] = (m.bits & BITS_PROMOTE) ? m.promote : piece[m.from];
     color[m.from] = EMPTY;
@@ -92,7 +132,7 @@ int16_t makemove(move_bytes m) {
         takeback();
         return 0;
     }
-    set_hash();
+    hash = hash_after(h);
     return 1;
 }
 
@@ -110,6 +150,7 @@ void takeback() {
 
     color[m.from] = side;
     piece[m.from] = (m.bits & BITS_PROMOTE) ? PAWN : piece[m.to];
+    if (piece[m.from] == KING) king_seen[side] = m.from;
     if (h.capture == EMPTY) {
         color[m.to] = EMPTY;
         piece[m.to] = EMPTY;
@@ -119,28 +160,12 @@ void takeback() {
     }
 
     if (m.bits & BITS_CASTLE) {
-        int from = -1, corner = -1;
-        switch (m.to) {
-        case 62:
-            from = 61, corner = 63;
-            break;
-        case 58:
-            from = 59, corner = 56;
-            break;
-        case 6:
-            from = 5, corner = 7;
-            break;
-        case 2:
-            from = 3, corner = 0;
-            break;
-        default:
-            break;
-        }
-        if (corner != -1) {
-            color[corner] = side;
-            piece[corner] = ROOK;
-            color[from] = EMPTY;
-            piece[from] = EMPTY;
+        const rook_move r = castling_rook(m.to);
+        if (r.home != -1) {
+            color[r.home] = side;
+            piece[r.home] = ROOK;
+            color[r.dest] = EMPTY;
+            piece[r.dest] = EMPTY;
         }
     }
 

@@ -1,6 +1,8 @@
 #include "board/movegen.h"
 
+#include "board/geometry.h"
 #include "board/position.h"
+#include "board/squares.h"
 
 namespace board {
 
@@ -30,20 +32,33 @@ void gen_pawn(int i, bool caps_only) {
     }
 }
 
+// The ray directions of each sliding piece, in the order of its steps.
+constexpr int8_t bishop_dirs[] = {0, 2, 5, 7, -1};
+constexpr int8_t rook_dirs[] = {1, 3, 4, 6, -1};
+constexpr int8_t queen_dirs[] = {0, 1, 2, 3, 4, 5, 6, 7, -1};
+
 // Moves of a knight, bishop, rook, queen or king on square i.
 void gen_piece(int i, bool caps_only) {
     const int p = piece[i];
-    for (int j = 0; j < offsets[p]; ++j) {
-        int n = i;
-        for (;;) {
-            n = mailbox[mailbox64[n] + offset[p][j]];
-            if (n == -1) break;
-            if (color[n] != EMPTY) {
-                if (color[n] == xside) gen_push(i, n, 1);
+    if (p == KNIGHT || p == KING) {
+        for (const int8_t* n = (p == KNIGHT ? knight_targets : king_targets)[i].data(); *n != -1;
+             ++n) {
+            if (color[*n] == EMPTY) {
+                if (!caps_only) gen_push(i, *n, 0);
+            } else if (color[*n] == xside) {
+                gen_push(i, *n, 1);
+            }
+        }
+        return;
+    }
+    const int8_t* dirs = p == BISHOP ? bishop_dirs : p == ROOK ? rook_dirs : queen_dirs;
+    for (; *dirs != -1; ++dirs) {
+        for (const int8_t* n = rays[i][*dirs].data(); *n != -1; ++n) {
+            if (color[*n] != EMPTY) {
+                if (color[*n] == xside) gen_push(i, *n, 1);
                 break;
             }
-            if (!caps_only) gen_push(i, n, 0);
-            if (!slide[p]) break;
+            if (!caps_only) gen_push(i, *n, 0);
         }
     }
 }
@@ -65,8 +80,8 @@ void gen_ep() {
 
 void gen_all(bool caps_only) {
     first_move[ply + 1] = first_move[ply];
-    for (int i = 0; i < 64; ++i) {
-        if (color[i] != side) continue;
+    for (uint64_t own = squares_of(side); own;) {
+        const int i = pop_square(own);
         if (piece[i] == PAWN)
             gen_pawn(i, caps_only);
         else

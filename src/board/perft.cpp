@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "board/attack.h"
+#include "board/geometry.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/position.h"
@@ -26,9 +28,52 @@ void gen_with_room() {
     gen();
 }
 
+// The pieces of the side to move that stand between their king on k and an
+// enemy piece sliding towards it, as a mask of squares: moving one of them
+// off that line may expose the king.
+uint64_t pinned_pieces(int k) {
+    uint64_t pinned = 0;
+    for (int d = 0; d < 8; ++d) {
+        const bool diagonal = d == 0 || d == 2 || d == 5 || d == 7;
+        const int8_t* n = rays[k][d].data();
+        while (*n != -1 && color[*n] == EMPTY) ++n;
+        if (*n == -1 || color[*n] != side) continue;
+        const int own = *n;
+        ++n;
+        while (*n != -1 && color[*n] == EMPTY) ++n;
+        if (*n == -1 || color[*n] != xside) continue;
+        const int p = piece[*n];
+        if (p == QUEEN || p == (diagonal ? BISHOP : ROOK)) pinned |= uint64_t{1} << own;
+    }
+    return pinned;
+}
+
+// The number of legal moves in the list just generated. Out of check, a move
+// of a piece that is not pinned, other than a king move, castling or en
+// passant, cannot expose its king, so it counts without being made; every
+// other move is made and taken back, which tests it exactly.
+uint64_t count_legal() {
+    const int k = king_square(side);
+    const bool plain = k >= 0 && !in_check(side);
+    const uint64_t pinned = plain ? pinned_pieces(k) : 0;
+    uint64_t n = 0;
+    for (int i = first_move[ply]; i < first_move[ply + 1]; ++i) {
+        const move_bytes m = gen_dat[i].m.b;
+        if (plain && m.from != k && !(m.bits & (BITS_CASTLE | BITS_EP)) &&
+            !(pinned >> m.from & 1)) {
+            ++n;
+        } else if (makemove(m)) {
+            ++n;
+            takeback();
+        }
+    }
+    return n;
+}
+
 uint64_t count(int depth) {
     if (depth == 0) return 1;
     gen_with_room();
+    if (depth == 1) return count_legal();
     uint64_t n = 0;
     for (int i = first_move[ply]; i < first_move[ply + 1]; ++i) {
         if (!makemove(gen_dat[i].m.b)) continue;
