@@ -50,8 +50,10 @@ uint64_t pinned_pieces(int k) {
 
 // The number of legal moves in the list just generated. Out of check, a move
 // of a piece that is not pinned, other than a king move, castling or en
-// passant, cannot expose its king, so it counts without being made; every
-// other move is made and taken back, which tests it exactly.
+// passant, cannot expose its king, so it counts without being made; a king
+// move is legal when its square is not attacked with the king lifted off the
+// board (so that it does not shield the squares behind it). Every other move
+// is made and taken back, which tests it exactly.
 uint64_t count_legal() {
     const int k = king_square(side);
     const bool plain = k >= 0 && !in_check(side);
@@ -59,10 +61,20 @@ uint64_t count_legal() {
     uint64_t n = 0;
     for (int i = first_move[ply]; i < first_move[ply + 1]; ++i) {
         const move_bytes m = gen_dat[i].m.b;
-        if (plain && m.from != k && !(m.bits & (BITS_CASTLE | BITS_EP)) &&
-            !(pinned >> m.from & 1)) {
-            ++n;
-        } else if (makemove(m)) {
+        if (plain && !(m.bits & (BITS_CASTLE | BITS_EP))) {
+            if (m.from != k) {
+                if (!(pinned >> m.from & 1)) {
+                    ++n;
+                    continue;
+                }
+            } else {
+                color[k] = EMPTY;
+                n += !attack(m.to, xside);
+                color[k] = side;
+                continue;
+            }
+        }
+        if (makemove(m)) {
             ++n;
             takeback();
         }

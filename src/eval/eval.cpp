@@ -1,6 +1,10 @@
 #include "eval/eval.h"
 
+#include <algorithm>
+#include <bit>
+
 #include "board/position.h"
+#include "board/squares.h"
 
 namespace eval {
 
@@ -63,48 +67,75 @@ int16_t scale(int r, int16_t opponent_pieces) {
 
 } // namespace
 
-int16_t eval() {
-    // 1. Reset the summaries, guard files included.
+namespace {
+
+// The pawn-structure results of one exact placement of the pawns: the
+// rearmost-pawn summary and each side's pawn terms. They depend on nothing
+// else, so a placement met again reuses them.
+struct pawn_entry {
+    bool valid;
+    uint64_t pawns[2];
+    int16_t rank[2][10];
+    int16_t score[2];
+};
+
+constexpr int PAWN_TABLE_BITS = 11;
+pawn_entry pawn_table[1 << PAWN_TABLE_BITS];
+
+const pawn_entry& pawn_structure(uint64_t light, uint64_t dark) {
+    const uint64_t mix =
+        light * 0x9E3779B97F4A7C15u ^ (dark + 0x632BE59BD9B4E019u) * 0xC2B2AE3D27D4EB4Fu;
+    pawn_entry& e = pawn_table[mix >> (64 - PAWN_TABLE_BITS)];
+    if (e.valid && e.pawns[LIGHT] == light && e.pawns[DARK] == dark) {
+        std::copy_n(&e.rank[0][0], 20, &pawn_rank[0][0]);
+        return e;
+    }
     for (int i = 0; i < 10; ++i) {
         pawn_rank[LIGHT][i] = 0;
         pawn_rank[DARK][i] = 7;
     }
+    // LIGHT's rearmost pawn has the largest row, DARK's the smallest.
+    for (uint64_t m = light; m;) {
+        const int sq = board::pop_square(m);
+        int16_t& r = pawn_rank[LIGHT][board::col_of(sq) + 1];
+        if (r < board::row_of(sq)) r = static_cast<int16_t>(board::row_of(sq));
+    }
+    for (uint64_t m = dark; m;) {
+        const int sq = board::pop_square(m);
+        int16_t& r = pawn_rank[DARK][board::col_of(sq) + 1];
+        if (r > board::row_of(sq)) r = static_cast<int16_t>(board::row_of(sq));
+    }
+    int score[2] = {0, 0};
+    for (uint64_t m = light; m;) score[LIGHT] += eval_light_pawn(board::pop_square(m));
+    for (uint64_t m = dark; m;) score[DARK] += eval_dark_pawn(board::pop_square(m));
+    e.valid = true;
+    e.pawns[LIGHT] = light;
+    e.pawns[DARK] = dark;
+    std::copy_n(&pawn_rank[0][0], 20, &e.rank[0][0]);
+    e.score[LIGHT] = static_cast<int16_t>(score[LIGHT]);
+    e.score[DARK] = static_cast<int16_t>(score[DARK]);
+    return e;
+}
+
+} // namespace
+
+// Sums the same terms as two passes over the board would, visiting only the
+// occupied squares: pawns through their structure entry, then the pieces,
+// then the kings, whose term needs the opponent's piece material.
+int16_t eval() {
+    const uint64_t pawns[2] = {board::squares_of(LIGHT, board::PAWN),
+                               board::squares_of(DARK, board::PAWN)};
+    const pawn_entry& structure = pawn_structure(pawns[LIGHT], pawns[DARK]);
+    int score[2] = {structure.score[LIGHT], structure.score[DARK]};
     int pieces[2] = {0, 0};
-    int pawns[2] = {0, 0};
-    // The occupied squares, so that the second pass skips the empty ones.
-    int8_t occupied[64];
-    int n = 0;
-
-    // 2. Material and the rearmost pawn of each file.
-    for (int sq = 0; sq < 64; ++sq) {
+    uint64_t kings = 0;
+    for (uint64_t m = board::occupied_squares() & ~(pawns[LIGHT] | pawns[DARK]); m;) {
+        const int sq = board::pop_square(m);
         const int c = board::color[sq];
-        if (c == board::EMPTY) continue;
-        occupied[n++] = static_cast<int8_t>(sq);
-        if (board::piece[sq] == board::PAWN) {
-            pawns[c] += piece_value[board::PAWN];
-            const int f = board::col_of(sq) + 1;
-            const int16_t row = static_cast<int16_t>(board::row_of(sq));
-            if (c == LIGHT ? pawn_rank[LIGHT][f] < row : pawn_rank[DARK][f] > row)
-                pawn_rank[c][f] = row;
-        } else {
-            pieces[c] += piece_value[board::piece[sq]];
-        }
-    }
-    for (int c : {LIGHT, DARK}) {
-        piece_mat[c] = static_cast<int16_t>(pieces[c]);
-        pawn_mat[c] = static_cast<int16_t>(pawns[c]);
-    }
-
-    // 3. and 4. Material plus each piece's positional terms.
-    int score[2] = {piece_mat[LIGHT] + pawn_mat[LIGHT], piece_mat[DARK] + pawn_mat[DARK]};
-    for (int k = 0; k < n; ++k) {
-        const int sq = occupied[k];
-        const int c = board::color[sq];
+        const int p = board::piece[sq];
         const int own = c == LIGHT ? sq : flip[sq];
-        switch (board::piece[sq]) {
-        case board::PAWN:
-            score[c] += c == LIGHT ? eval_light_pawn(sq) : eval_dark_pawn(sq);
-            break;
+        pieces[c] += piece_value[p];
+        switch (p) {
         case board::KNIGHT:
             score[c] += knight_pcsq[own];
             break;
@@ -115,17 +146,27 @@ int16_t eval() {
             score[c] += c == LIGHT ? light_rook(sq) : dark_rook(sq);
             break;
         case board::KING:
-            if (piece_mat[c ^ 1] <= ENDGAME_PIECES)
-                score[c] += king_endgame_pcsq[own];
-            else
-                score[c] += c == LIGHT ? eval_light_king(sq) : eval_dark_king(sq);
+            kings |= uint64_t{1} << sq;
             break;
         default: // a queen adds only her material
             break;
         }
     }
+    for (int c : {LIGHT, DARK}) {
+        piece_mat[c] = static_cast<int16_t>(pieces[c]);
+        pawn_mat[c] = static_cast<int16_t>(100 * std::popcount(pawns[c]));
+        score[c] += piece_mat[c] + pawn_mat[c];
+    }
+    while (kings) {
+        const int sq = board::pop_square(kings);
+        const int c = board::color[sq];
+        if (piece_mat[c ^ 1] <= ENDGAME_PIECES)
+            score[c] += king_endgame_pcsq[c == LIGHT ? sq : flip[sq]];
+        else
+            score[c] += c == LIGHT ? eval_light_king(sq) : eval_dark_king(sq);
+    }
 
-    // 5. For the side to move.
+    // For the side to move.
     const int s = board::side == LIGHT ? score[LIGHT] - score[DARK] : score[DARK] - score[LIGHT];
     return static_cast<int16_t>(s);
 }
