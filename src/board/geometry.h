@@ -26,6 +26,15 @@ inline constexpr auto rays = [] {
     return t;
 }();
 
+// The squares of rays[sq][d] as a mask.
+inline constexpr auto ray_masks = [] {
+    std::array<std::array<uint64_t, 8>, 64> t{};
+    for (int sq = 0; sq < 64; ++sq)
+        for (int d = 0; d < 8; ++d)
+            for (int k = 0; rays[sq][d][k] != -1; ++k) t[sq][d] |= uint64_t{1} << rays[sq][d][k];
+    return t;
+}();
+
 // One-step targets of piece p (KNIGHT or KING) from each square, in the order
 // of its steps, ended by -1.
 constexpr std::array<std::array<int8_t, 9>, 64> step_targets(int p) {
@@ -43,5 +52,16 @@ constexpr std::array<std::array<int8_t, 9>, 64> step_targets(int p) {
 
 inline constexpr auto knight_targets = step_targets(KNIGHT);
 inline constexpr auto king_targets = step_targets(KING);
+
+// The same targets as masks.
+constexpr std::array<uint64_t, 64> target_masks(const std::array<std::array<int8_t, 9>, 64>& t) {
+    std::array<uint64_t, 64> m{};
+    for (int sq = 0; sq < 64; ++sq)
+        for (int k = 0; t[sq][k] != -1; ++k) m[sq] |= uint64_t{1} << t[sq][k];
+    return m;
+}
+
+inline constexpr auto knight_masks = target_masks(knight_targets);
+inline constexpr auto king_masks = target_masks(king_targets);
 
 } // namespace board
