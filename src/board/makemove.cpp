@@ -55,29 +55,31 @@ uint16_t hash_after(const hist_t& h) {
 }
 
 // Tests the castling conditions of a castling move to `to` and moves its rook.
+// The conditions have no effects, so the cheap emptiness tests go first.
 bool castle_rook(int to) {
-    if (in_check(side)) return false;
     int from, dest;
     switch (to) {
     case 62:
-        if (color[61] != EMPTY || color[62] != EMPTY || attack(61, xside) || attack(62, xside))
+        if (color[61] != EMPTY || color[62] != EMPTY || in_check(side) || attack(61, xside) ||
+            attack(62, xside))
             return false;
         from = 63, dest = 61;
         break;
     case 58:
-        if (color[57] != EMPTY || color[58] != EMPTY || color[59] != EMPTY || attack(58, xside) ||
-            attack(59, xside))
+        if (color[57] != EMPTY || color[58] != EMPTY || color[59] != EMPTY || in_check(side) ||
+            attack(58, xside) || attack(59, xside))
             return false;
         from = 56, dest = 59;
         break;
     case 6:
-        if (color[5] != EMPTY || color[6] != EMPTY || attack(5, xside) || attack(6, xside))
+        if (color[5] != EMPTY || color[6] != EMPTY || in_check(side) || attack(5, xside) ||
+            attack(6, xside))
             return false;
         from = 7, dest = 5;
         break;
     case 2:
-        if (color[1] != EMPTY || color[2] != EMPTY || color[3] != EMPTY || attack(2, xside) ||
-            attack(3, xside))
+        if (color[1] != EMPTY || color[2] != EMPTY || color[3] != EMPTY || in_check(side) ||
+            attack(2, xside) || attack(3, xside))
             return false;
         from = 0, dest = 3;
         break;
@@ -89,9 +91,9 @@ bool castle_rook(int to) {
     return true;
 }
 
-} // namespace
-
-int16_t makemove(move_bytes m) {
+// makemove, with the test of the mover's king left out when the caller
+// knows the move to be legal.
+inline int16_t make(move_bytes m, bool known_legal) {
     if ((m.bits & BITS_CASTLE) && !castle_rook(m.to)) return 0;
 
     hist_t& h = hist_dat[hply];
@@ -128,12 +130,22 @@ int16_t makemove(move_bytes m) {
 
     side ^= 1;
     xside ^= 1;
-    if (in_check(xside)) {
+    if (!known_legal && in_check(xside)) {
         takeback();
         return 0;
     }
     hash = hash_after(h);
     return 1;
+}
+
+} // namespace
+
+int16_t makemove(move_bytes m) {
+    return make(m, false);
+}
+
+void make_legal(move_bytes m) {
+    make(m, true);
 }
 
 void takeback() {

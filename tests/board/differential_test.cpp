@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "board/attack.h"
+#include "board/makemove.h"
 #include "board/perft.h"
 #include "oracle.h"
 
@@ -40,11 +41,23 @@ uint64_t plain_legal_count() {
     return n;
 }
 
-// perft's bulk count of one ply against making every move, and the position
-// unchanged by both.
+// The same two plies deep: every legal move made, then its replies counted.
+uint64_t plain_two_ply_count() {
+    gen();
+    uint64_t n = 0;
+    for (int i = first_move[ply]; i < first_move[ply + 1]; ++i)
+        if (makemove(gen_dat[i].m.b)) n += plain_legal_count(), takeback();
+    return n;
+}
+
+// perft's bulk count of one ply, and its two-ply count that makes the moves
+// it proves legal without makemove's test, against making every move; the
+// position unchanged by all of them.
 void compare_count() {
     const auto before = board_test::Snapshot::take();
     ASSERT_EQ(perft(1), plain_legal_count()) << where();
+    ASSERT_EQ(board_test::Snapshot::take(), before) << where();
+    ASSERT_EQ(perft(2), plain_two_ply_count()) << where();
     ASSERT_EQ(board_test::Snapshot::take(), before) << where();
 }
 
@@ -62,6 +75,15 @@ void compare_make_and_takeback(move_bytes) {
     compare_attacks();
     ASSERT_EQ(makemove(m), 1) << where();
     EXPECT_EQ(hash, after) << where();
+    // make_legal leaves exactly what makemove leaves, and takes back alike.
+    const auto made = board_test::Snapshot::take();
+    takeback();
+    const auto unmade = board_test::Snapshot::take();
+    make_legal(m);
+    ASSERT_EQ(board_test::Snapshot::take(), made) << where();
+    takeback();
+    ASSERT_EQ(board_test::Snapshot::take(), unmade) << where();
+    ASSERT_EQ(makemove(m), 1) << where();
 }
 
 class DifferentialTree : public ::testing::TestWithParam<board_test::WalkCase> {};
