@@ -15,15 +15,21 @@ bool holds(int sq, int s, int p) {
 }
 
 // True when the first piece met from sq in one of the four directions `dirs`
-// is a piece of colour s of kind a or b.
-bool ray_hits(int sq, const int (&dirs)[4], int s, int a, int b) {
+// over the occupied squares `occ` is a piece of colour s of kind a or b.
+bool ray_hits(int sq, const int (&dirs)[4], uint64_t occ, int s, int a, int b) {
     for (const int d : dirs) {
-        for (const int8_t* n = rays[sq][d].data(); *n != -1; ++n) {
-            if (color[*n] == EMPTY) continue;
-            if (color[*n] == s && (piece[*n] == a || piece[*n] == b)) return true;
-            break;
-        }
+        const uint64_t blockers = ray_masks[sq][d] & occ;
+        if (!blockers) continue;
+        const int n = nearest(blockers, d);
+        if (color[n] == s && (piece[n] == a || piece[n] == b)) return true;
     }
+    return false;
+}
+
+// True when one of the occupied squares of `m` holds piece p of colour s.
+bool any_holds(uint64_t m, int s, int p) {
+    while (m)
+        if (holds(pop_square(m), s, p)) return true;
     return false;
 }
 
@@ -43,12 +49,11 @@ int16_t attack(int sq, int s) {
         if (col != 7 && sq - 7 >= 0 && holds(sq - 7, DARK, PAWN)) return 1;
         if (col != 0 && sq - 9 >= 0 && holds(sq - 9, DARK, PAWN)) return 1;
     }
-    for (const int8_t* n = knight_targets[sq].data(); *n != -1; ++n)
-        if (holds(*n, s, KNIGHT)) return 1;
-    for (const int8_t* n = king_targets[sq].data(); *n != -1; ++n)
-        if (holds(*n, s, KING)) return 1;
-    if (ray_hits(sq, straight, s, ROOK, QUEEN)) return 1;
-    if (ray_hits(sq, diagonal, s, BISHOP, QUEEN)) return 1;
+    const uint64_t occ = occupied_squares();
+    if (any_holds(knight_masks[sq] & occ, s, KNIGHT)) return 1;
+    if (any_holds(king_masks[sq] & occ, s, KING)) return 1;
+    if (ray_hits(sq, straight, occ, s, ROOK, QUEEN)) return 1;
+    if (ray_hits(sq, diagonal, occ, s, BISHOP, QUEEN)) return 1;
     return 0;
 }
 

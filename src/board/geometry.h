@@ -4,6 +4,8 @@
 #pragma once
 
 #include <array>
+#include <bit>
+#include <cstdint>
 
 #include "board/position.h"
 
@@ -34,6 +36,12 @@ inline constexpr auto ray_masks = [] {
             for (int k = 0; rays[sq][d][k] != -1; ++k) t[sq][d] |= uint64_t{1} << rays[sq][d][k];
     return t;
 }();
+
+// The square of a non-empty mask of squares of one ray nearest to the ray's
+// origin: directions 0 to 3 run towards lower squares, 4 to 7 towards higher.
+inline int nearest(uint64_t m, int d) {
+    return d < 4 ? 63 - std::countl_zero(m) : std::countr_zero(m);
+}
 
 // One-step targets of piece p (KNIGHT or KING) from each square, in the order
 // of its steps, ended by -1.

@@ -33,28 +33,12 @@ constexpr uint64_t bit(int sq) {
     return uint64_t{1} << sq;
 }
 
-// The nearest square of a non-empty mask of squares along direction d.
-int nearest(uint64_t m, int d) {
-    // Directions 0 to 3 run towards lower squares, 4 to 7 towards higher.
-    return d < 4 ? 63 - std::countl_zero(m) : std::countr_zero(m);
-}
-
 // The squares a slider on sq reaches along direction d over the occupied
 // squares `occ`: up to and including the first occupied one.
 uint64_t ray_reach(int sq, int d, uint64_t occ) {
     uint64_t r = ray_masks[sq][d];
     if (const uint64_t blockers = r & occ) r ^= ray_masks[nearest(blockers, d)][d];
     return r;
-}
-
-// The number of squares in a mask, in a few instructions on any x86-64 (the
-// library's std::popcount is a call when the build may not use the popcnt
-// instruction).
-constexpr uint64_t count_squares(uint64_t m) {
-    m -= (m >> 1) & 0x5555555555555555u;
-    m = (m & 0x3333333333333333u) + ((m >> 2) & 0x3333333333333333u);
-    m = (m + (m >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
-    return (m * 0x0101010101010101u) >> 56;
 }
 
 constexpr uint64_t FILE_A = 0x0101010101010101u;

@@ -80,6 +80,16 @@ inline uint64_t squares_of(int c, int p) {
 #endif
 }
 
+// The number of squares in a mask, in a few instructions on any x86-64 (the
+// library's std::popcount is a call when the build may not use the popcnt
+// instruction).
+constexpr int count_squares(uint64_t m) {
+    m -= (m >> 1) & 0x5555555555555555u;
+    m = (m & 0x3333333333333333u) + ((m >> 2) & 0x3333333333333333u);
+    m = (m + (m >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+    return static_cast<int>((m * 0x0101010101010101u) >> 56);
+}
+
 // Removes and returns the lowest square of a non-empty mask.
 inline int pop_square(uint64_t& m) {
     const int sq = std::countr_zero(m);

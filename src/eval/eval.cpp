@@ -1,7 +1,6 @@
 #include "eval/eval.h"
 
 #include <algorithm>
-#include <bit>
 
 #include "board/position.h"
 #include "board/squares.h"
@@ -154,7 +153,7 @@ int16_t eval() {
     }
     for (int c : {LIGHT, DARK}) {
         piece_mat[c] = static_cast<int16_t>(pieces[c]);
-        pawn_mat[c] = static_cast<int16_t>(100 * std::popcount(pawns[c]));
+        pawn_mat[c] = static_cast<int16_t>(100 * board::count_squares(pawns[c]));
         score[c] += piece_mat[c] + pawn_mat[c];
     }
     while (kings) {
