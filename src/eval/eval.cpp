@@ -22,19 +22,17 @@ constexpr int FULL_PIECES = 3100;
 // Up to this much opposing piece material the king heads for the centre.
 constexpr int ENDGAME_PIECES = 1200;
 
-int light_rook(int sq) {
-    const int f = board::col_of(sq) + 1;
-    int r = 0;
-    if (pawn_rank[LIGHT][f] == 0) r += pawn_rank[DARK][f] == 7 ? 15 : 10;
-    if (board::row_of(sq) == 1) r += 20;
-    return r;
-}
+// The file summary's entry for a file without pawns of colour c: LIGHT's
+// rearmost pawn has the largest row, DARK's the smallest.
+template <int c> constexpr int16_t no_pawn = c == LIGHT ? 0 : 7;
 
-int dark_rook(int sq) {
+// A rook of colour c on sq: on a file without its own pawns, more when the
+// opponent has none there either; more on the seventh row.
+template <int c> int rook_term(int sq) {
     const int f = board::col_of(sq) + 1;
     int r = 0;
-    if (pawn_rank[DARK][f] == 7) r += pawn_rank[LIGHT][f] == 0 ? 15 : 10;
-    if (board::row_of(sq) == 6) r += 20;
+    if (pawn_rank[c][f] == no_pawn<c>) r += pawn_rank[c ^ 1][f] == no_pawn<c ^ 1> ? 15 : 10;
+    if (board::row_of(sq) == (c == LIGHT ? 1 : 6)) r += 20;
     return r;
 }
 
@@ -118,52 +116,59 @@ const pawn_entry& pawn_structure(uint64_t light, uint64_t dark) {
 
 } // namespace
 
+namespace {
+
+// The square of sq as seen from colour c's side of the board: the tables are
+// written for LIGHT, DARK reads them mirrored.
+template <int c> int own_square(int sq) {
+    return c == LIGHT ? sq : flip[sq];
+}
+
+// Colour c's knight, bishop and rook terms over its pieces `mine`, with
+// `kind` the squares of each kind of piece; sets its piece material.
+template <int c> int piece_terms(uint64_t mine, const uint64_t (&kind)[6]) {
+    const uint64_t knights = kind[board::KNIGHT] & mine, bishops = kind[board::BISHOP] & mine;
+    const uint64_t rooks = kind[board::ROOK] & mine, queens = kind[board::QUEEN] & mine;
+    piece_mat[c] = static_cast<int16_t>(piece_value[board::KNIGHT] * board::count_squares(knights) +
+                                        piece_value[board::BISHOP] * board::count_squares(bishops) +
+                                        piece_value[board::ROOK] * board::count_squares(rooks) +
+                                        piece_value[board::QUEEN] * board::count_squares(queens));
+    int r = 0;
+    for (uint64_t m = knights; m;) r += knight_pcsq[own_square<c>(board::pop_square(m))];
+    for (uint64_t m = bishops; m;) r += bishop_pcsq[own_square<c>(board::pop_square(m))];
+    for (uint64_t m = rooks; m;) r += rook_term<c>(board::pop_square(m));
+    return r;
+}
+
+// The king term of colour c's king on sq, once both sides' piece material is
+// known.
+template <int c> int king_term(int sq) {
+    if (piece_mat[c ^ 1] <= ENDGAME_PIECES) return king_endgame_pcsq[own_square<c>(sq)];
+    return c == LIGHT ? eval_light_king(sq) : eval_dark_king(sq);
+}
+
+} // namespace
+
 // Sums the same terms as two passes over the board would, visiting only the
-// occupied squares: pawns through their structure entry, then the pieces,
-// then the kings, whose term needs the opponent's piece material.
+// occupied squares, kind by kind: pawns through their structure entry, then
+// the pieces, then the kings, whose term needs the opponent's piece material.
 int16_t eval() {
-    const uint64_t pawns[2] = {board::squares_of(LIGHT, board::PAWN),
-                               board::squares_of(DARK, board::PAWN)};
+    const uint64_t mine[2] = {board::squares_of(LIGHT), board::squares_of(DARK)};
+    uint64_t kind[6];
+    for (int p = board::PAWN; p <= board::KING; ++p)
+        kind[p] = board::squares_where(board::piece, static_cast<int16_t>(p));
+    const uint64_t pawns[2] = {kind[board::PAWN] & mine[LIGHT], kind[board::PAWN] & mine[DARK]};
     const pawn_entry& structure = pawn_structure(pawns[LIGHT], pawns[DARK]);
-    int score[2] = {structure.score[LIGHT], structure.score[DARK]};
-    int pieces[2] = {0, 0};
-    uint64_t kings = 0;
-    for (uint64_t m = board::occupied_squares() & ~(pawns[LIGHT] | pawns[DARK]); m;) {
-        const int sq = board::pop_square(m);
-        const int c = board::color[sq];
-        const int p = board::piece[sq];
-        const int own = c == LIGHT ? sq : flip[sq];
-        pieces[c] += piece_value[p];
-        switch (p) {
-        case board::KNIGHT:
-            score[c] += knight_pcsq[own];
-            break;
-        case board::BISHOP:
-            score[c] += bishop_pcsq[own];
-            break;
-        case board::ROOK:
-            score[c] += c == LIGHT ? light_rook(sq) : dark_rook(sq);
-            break;
-        case board::KING:
-            kings |= uint64_t{1} << sq;
-            break;
-        default: // a queen adds only her material
-            break;
-        }
-    }
+    int score[2] = {structure.score[LIGHT] + piece_terms<LIGHT>(mine[LIGHT], kind),
+                    structure.score[DARK] + piece_terms<DARK>(mine[DARK], kind)};
     for (int c : {LIGHT, DARK}) {
-        piece_mat[c] = static_cast<int16_t>(pieces[c]);
         pawn_mat[c] = static_cast<int16_t>(100 * board::count_squares(pawns[c]));
         score[c] += piece_mat[c] + pawn_mat[c];
     }
-    while (kings) {
-        const int sq = board::pop_square(kings);
-        const int c = board::color[sq];
-        if (piece_mat[c ^ 1] <= ENDGAME_PIECES)
-            score[c] += king_endgame_pcsq[c == LIGHT ? sq : flip[sq]];
-        else
-            score[c] += c == LIGHT ? eval_light_king(sq) : eval_dark_king(sq);
-    }
+    for (uint64_t m = kind[board::KING] & mine[LIGHT]; m;)
+        score[LIGHT] += king_term<LIGHT>(board::pop_square(m));
+    for (uint64_t m = kind[board::KING] & mine[DARK]; m;)
+        score[DARK] += king_term<DARK>(board::pop_square(m));
 
     // For the side to move.
     const int s = board::side == LIGHT ? score[LIGHT] - score[DARK] : score[DARK] - score[LIGHT];
