@@ -65,8 +65,9 @@ constexpr int8_t bishop_dirs[] = {0, 2, 5, 7, -1};
 constexpr int8_t rook_dirs[] = {1, 3, 4, 6, -1};
 constexpr int8_t queen_dirs[] = {0, 1, 2, 3, 4, 5, 6, 7, -1};
 
-// Moves of a knight, bishop, rook, queen or king on square i.
-void gen_piece(List& list, int i, bool caps_only) {
+// Moves of a knight, bishop, rook, queen or king on square i, with `occ` the
+// occupied squares.
+void gen_piece(List& list, int i, uint64_t occ, bool caps_only) {
     const int p = piece[i];
     if (p == KNIGHT || p == KING) {
         for (const int8_t* n = (p == KNIGHT ? knight_targets : king_targets)[i].data(); *n != -1;
@@ -79,15 +80,15 @@ void gen_piece(List& list, int i, bool caps_only) {
         }
         return;
     }
+    // Along each ray: the empty squares up to the first piece, nearest first,
+    // then that piece when it is the opponent's.
     const int8_t* dirs = p == BISHOP ? bishop_dirs : p == ROOK ? rook_dirs : queen_dirs;
     for (; *dirs != -1; ++dirs) {
-        for (const int8_t* n = rays[i][*dirs].data(); *n != -1; ++n) {
-            if (color[*n] != EMPTY) {
-                if (color[*n] == xside) list.capture(i, *n, 1);
-                break;
-            }
-            if (!caps_only) list.quiet(i, *n, 0);
-        }
+        const uint64_t blockers = ray_masks[i][*dirs] & occ;
+        const int stop = blockers ? nearest(blockers, *dirs) : -1;
+        if (!caps_only)
+            for (const int8_t* n = rays[i][*dirs].data(); *n != stop; ++n) list.quiet(i, *n, 0);
+        if (stop != -1 && color[stop] == xside) list.capture(i, stop, 1);
     }
 }
 
@@ -103,12 +104,13 @@ void gen_ep(List& list) {
 
 void gen_all(bool caps_only) {
     List list{gen_dat + first_move[ply]};
+    const uint64_t occ = occupied_squares();
     for (uint64_t own = squares_of(side); own;) {
         const int i = pop_square(own);
         if (piece[i] == PAWN)
             gen_pawn(list, i, caps_only);
         else
-            gen_piece(list, i, caps_only);
+            gen_piece(list, i, occ, caps_only);
     }
     if (!caps_only) {
         if (side == LIGHT) {
