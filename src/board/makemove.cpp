@@ -171,14 +171,11 @@ void takeback() {
         piece[m.to] = h.capture;
     }
 
+    // The piece castling moved goes back: the rook, or on a board written by
+    // hand whatever stood in the corner.
     if (m.bits & BITS_CASTLE) {
         const rook_move r = castling_rook(m.to);
-        if (r.home != -1) {
-            color[r.home] = side;
-            piece[r.home] = ROOK;
-            color[r.dest] = EMPTY;
-            piece[r.dest] = EMPTY;
-        }
+        if (r.home != -1) move_rook(r.dest, r.home);
     }
 
     if (m.bits & BITS_EP) {

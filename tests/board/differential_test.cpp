@@ -135,6 +135,31 @@ TEST(Differential, KingSquareFollowsPiecesPlacedByHand) {
     EXPECT_EQ(in_check(LIGHT), 0);
 }
 
+TEST(Differential, PerftCountsBoardsChangedByHand) {
+    // Boards that FEN refuses but tests and callers can write: castling
+    // rights without the rook at home, and a side without its king.
+    struct Case {
+        const char* fen;
+        int sq;       // the square written by hand
+        int16_t c, p; // what it gets
+    };
+    const Case cases[] = {
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", 63, EMPTY, EMPTY},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", 56, EMPTY, EMPTY},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", 63, LIGHT, KNIGHT},
+        {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", 0, EMPTY, EMPTY},
+        {"4k3/8/8/8/3pP3/8/8/4K3 b - e3 0 1", 60, EMPTY, EMPTY},
+        {"4k3/8/8/8/3pP3/8/8/4K3 b - e3 0 1", 4, EMPTY, EMPTY},
+    };
+    for (const auto& c : cases) {
+        board_test::set_up(c.fen);
+        color[c.sq] = c.c;
+        piece[c.sq] = c.p;
+        compare_count();
+        compare_attacks();
+    }
+}
+
 namespace {
 
 // stockfish's total for `go perft depth` from `fen`, or 0 when it cannot run.
