@@ -15,21 +15,21 @@ bool holds(int sq, int s, int p) {
 }
 
 // True when the first piece met from sq in one of the four directions `dirs`
-// over the occupied squares `occ` is a piece of colour s of kind a or b.
-bool ray_hits(int sq, const int (&dirs)[4], uint64_t occ, int s, int a, int b) {
+// over the occupied squares `occ` is one of the pieces `by` of kind a or b.
+bool ray_hits(int sq, const int (&dirs)[4], uint64_t occ, uint64_t by, int a, int b) {
     for (const int d : dirs) {
         const uint64_t blockers = ray_masks[sq][d] & occ;
         if (!blockers) continue;
         const int n = nearest(blockers, d);
-        if (color[n] == s && (piece[n] == a || piece[n] == b)) return true;
+        if ((by >> n & 1) && (piece[n] == a || piece[n] == b)) return true;
     }
     return false;
 }
 
-// True when one of the occupied squares of `m` holds piece p of colour s.
-bool any_holds(uint64_t m, int s, int p) {
+// True when one of the squares of `m` holds piece p.
+bool any_holds(uint64_t m, int p) {
     while (m)
-        if (holds(pop_square(m), s, p)) return true;
+        if (piece[pop_square(m)] == p) return true;
     return false;
 }
 
@@ -49,11 +49,11 @@ int16_t attack(int sq, int s) {
         if (col != 7 && sq - 7 >= 0 && holds(sq - 7, DARK, PAWN)) return 1;
         if (col != 0 && sq - 9 >= 0 && holds(sq - 9, DARK, PAWN)) return 1;
     }
-    const uint64_t occ = occupied_squares();
-    if (any_holds(knight_masks[sq] & occ, s, KNIGHT)) return 1;
-    if (any_holds(king_masks[sq] & occ, s, KING)) return 1;
-    if (ray_hits(sq, straight, occ, s, ROOK, QUEEN)) return 1;
-    if (ray_hits(sq, diagonal, occ, s, BISHOP, QUEEN)) return 1;
+    const uint64_t occ = occupied_squares(), by = squares_of(s);
+    if (any_holds(knight_masks[sq] & by, KNIGHT)) return 1;
+    if (any_holds(king_masks[sq] & by, KING)) return 1;
+    if (ray_hits(sq, straight, occ, by, ROOK, QUEEN)) return 1;
+    if (ray_hits(sq, diagonal, occ, by, BISHOP, QUEEN)) return 1;
     return 0;
 }
 
