@@ -65,11 +65,30 @@ constexpr int8_t bishop_dirs[] = {0, 2, 5, 7, -1};
 constexpr int8_t rook_dirs[] = {1, 3, 4, 6, -1};
 constexpr int8_t queen_dirs[] = {0, 1, 2, 3, 4, 5, 6, 7, -1};
 
+// True when each square's step targets run in increasing square order.
+constexpr bool increasing(const std::array<std::array<int8_t, 9>, 64>& t) {
+    for (const auto& list : t)
+        for (int k = 0; list[k] != -1 && list[k + 1] != -1; ++k)
+            if (list[k] >= list[k + 1]) return false;
+    return true;
+}
+static_assert(increasing(knight_targets) && increasing(king_targets));
+
 // Moves of a knight, bishop, rook, queen or king on square i, with `occ` the
 // occupied squares.
 void gen_piece(List& list, int i, uint64_t occ, bool caps_only) {
     const int p = piece[i];
     if (p == KNIGHT || p == KING) {
+        if (caps_only) {
+            // The steps reach their targets in increasing square order, the
+            // order in which a mask gives them up.
+            const uint64_t reach = (p == KNIGHT ? knight_masks : king_masks)[i];
+            for (uint64_t m = reach & occ; m;) {
+                const int to = pop_square(m);
+                if (color[to] == xside) list.capture(i, to, 1);
+            }
+            return;
+        }
         for (const int8_t* n = (p == KNIGHT ? knight_targets : king_targets)[i].data(); *n != -1;
              ++n) {
             if (color[*n] == EMPTY) {
