@@ -1,45 +1,75 @@
 #include "board/attack.h"
 
+#include "board/geometry.h"
 #include "board/position.h"
+#include "board/squares.h"
 
 namespace board {
 
-int16_t attack(int sq, int s) {
-    for (int i = 0; i < 64; ++i) {
-        if (color[i] != s) continue;
-        const int p = piece[i];
-        if (p == PAWN) {
-            if (s == LIGHT) {
-                if (col_of(i) != 0 && i - 9 == sq) return 1;
-                if (col_of(i) != 7 && i - 7 == sq) return 1;
-            } else {
-                if (col_of(i) != 0 && i + 7 == sq) return 1;
-                if (col_of(i) != 7 && i + 9 == sq) return 1;
-            }
-            continue;
-        }
-        // Walks each ray on the mailbox board, where a step off the board
-        // lands on a border cell.
-        for (int j = 0; j < offsets[p]; ++j) {
-            const int step = offset[p][j];
-            int cell = mailbox64[i];
-            for (;;) {
-                cell += step;
-                const int n = mailbox[cell];
-                if (n == -1) break;
-                if (n == sq) return 1;
-                if (color[n] != EMPTY) break;
-                if (!slide[p]) break;
-            }
-        }
+int16_t king_seen[2] = {-1, -1};
+
+namespace {
+
+bool holds(int sq, int s, int p) {
+    return color[sq] == s && piece[sq] == p;
+}
+
+// True when the first piece met from sq in one of the four directions `dirs`
+// over the occupied squares `occ` is one of the pieces `by` of kind a or b.
+bool ray_hits(int sq, const int (&dirs)[4], uint64_t occ, uint64_t by, int a, int b) {
+    for (const int d : dirs) {
+        const uint64_t blockers = ray_masks[sq][d] & occ;
+        if (!blockers) continue;
+        const int n = nearest(blockers, d);
+        if ((by >> n & 1) && (piece[n] == a || piece[n] == b)) return true;
     }
+    return false;
+}
+
+// True when one of the squares of `m` holds piece p.
+bool any_holds(uint64_t m, int p) {
+    while (m)
+        if (piece[pop_square(m)] == p) return true;
+    return false;
+}
+
+constexpr int straight[4] = {1, 3, 4, 6};
+constexpr int diagonal[4] = {0, 2, 5, 7};
+
+} // namespace
+
+// Looks outwards from sq for each kind of attacker: a piece attacks sq exactly
+// when it is the first piece met from sq in a direction it moves along.
+int16_t attack(int sq, int s) {
+    const int col = col_of(sq);
+    if (s == LIGHT) {
+        if (col != 7 && sq + 9 < 64 && holds(sq + 9, LIGHT, PAWN)) return 1;
+        if (col != 0 && sq + 7 < 64 && holds(sq + 7, LIGHT, PAWN)) return 1;
+    } else {
+        if (col != 7 && sq - 7 >= 0 && holds(sq - 7, DARK, PAWN)) return 1;
+        if (col != 0 && sq - 9 >= 0 && holds(sq - 9, DARK, PAWN)) return 1;
+    }
+    const uint64_t occ = occupied_squares(), by = squares_of(s);
+    if (any_holds(knight_masks[sq] & by, KNIGHT)) return 1;
+    if (any_holds(king_masks[sq] & by, KING)) return 1;
+    if (ray_hits(sq, straight, occ, by, ROOK, QUEEN)) return 1;
+    if (ray_hits(sq, diagonal, occ, by, BISHOP, QUEEN)) return 1;
     return 0;
 }
 
+int king_square(int s) {
+    const int seen = king_seen[s];
+    if (seen >= 0 && holds(seen, s, KING)) return seen;
+    const uint64_t kings = squares_of(s, KING);
+    if (!kings) return -1;
+    const int sq = std::countr_zero(kings);
+    king_seen[s] = static_cast<int16_t>(sq);
+    return sq;
+}
+
 int16_t in_check(int s) {
-    for (int i = 0; i < 64; ++i)
-        if (piece[i] == KING && color[i] == s) return attack(i, s ^ 1);
-    return 1;
+    const int k = king_square(s);
+    return k < 0 ? int16_t{1} : attack(k, s ^ 1);
 }
 
 } // namespace board

@@ -15,30 +15,71 @@ void move_rook(int from, int to) {
     piece[from] = EMPTY;
 }
 
+// The rook's home and destination squares of the castling move to `to`, or
+// {-1, -1} for a square no castling move reaches.
+struct rook_move {
+    int home, dest;
+};
+rook_move castling_rook(int to) {
+    switch (to) {
+    case 62:
+        return {63, 61};
+    case 58:
+        return {56, 59};
+    case 6:
+        return {7, 5};
+    case 2:
+        return {0, 3};
+    default:
+        return {-1, -1};
+    }
+}
+
+// The hash after the legal move just made, from the hash before it: only the
+// squares it changed, the en-passant squares and the side key differ.
+uint16_t hash_after(const hist_t& h) {
+    const move_bytes m = h.m.b;
+    const int mover = xside;
+    const int moved = (m.bits & BITS_PROMOTE) ? PAWN : piece[m.to];
+    auto k = static_cast<uint16_t>(h.hash ^ hash_side ^ hash_piece[mover][moved][m.from] ^
+                                   hash_piece[mover][piece[m.to]][m.to]);
+    if (h.capture != EMPTY) k ^= hash_piece[side][h.capture][m.to];
+    if (m.bits & BITS_EP) k ^= hash_piece[side][PAWN][mover == LIGHT ? m.to + 8 : m.to - 8];
+    if (m.bits & BITS_CASTLE) {
+        const rook_move r = castling_rook(m.to);
+        k ^= hash_piece[mover][ROOK][r.home] ^ hash_piece[mover][ROOK][r.dest];
+    }
+    if (h.ep != -1) k ^= hash_ep[h.ep];
+    if (ep != -1) k ^= hash_ep[ep];
+    return k;
+}
+
 // Tests the castling conditions of a castling move to `to` and moves its rook.
+// The conditions have no effects, so the cheap emptiness tests go first.
 bool castle_rook(int to) {
-    if (in_check(side)) return false;
     int from, dest;
     switch (to) {
     case 62:
-        if (color[61] != EMPTY || color[62] != EMPTY || attack(61, xside) || attack(62, xside))
+        if (color[61] != EMPTY || color[62] != EMPTY || in_check(side) || attack(61, xside) ||
+            attack(62, xside))
             return false;
         from = 63, dest = 61;
         break;
     case 58:
-        if (color[57] != EMPTY || color[58] != EMPTY || color[59] != EMPTY || attack(58, xside) ||
-            attack(59, xside))
+        if (color[57] != EMPTY || color[58] != EMPTY || color[59] != EMPTY || in_check(side) ||
+            attack(58, xside) || attack(59, xside))
             return false;
         from = 56, dest = 59;
         break;
     case 6:
-        if (color[5] != EMPTY || color[6] != EMPTY || attack(5, xside) || attack(6, xside))
+        if (color[5] != EMPTY || color[6] != EMPTY || in_check(side) || attack(5, xside) ||
+            attack(6, xside))
             return false;
         from = 7, dest = 5;
         break;
     case 2:
-        if (color[1] != EMPTY || color[2] != EMPTY || color[3] != EMPTY || attack(2, xside) ||
-            attack(3, xside))
+        if (color[1] != EMPTY || color[2] != EMPTY || color[3] != EMPTY || in_check(side) ||
+            attack(2, xside) || attack(3, xside))
             return false;
         from = 0, dest = 3;
         break;
@@ -50,9 +91,9 @@ bool castle_rook(int to) {
     return true;
 }
 
-} // namespace
-
-int16_t makemove(move_bytes m) {
+// makemove, with the test of the mover's king left out when the caller
+// knows the move to be legal.
+inline int16_t make(move_bytes m, bool known_legal) {
     if ((m.bits & BITS_CASTLE) && !castle_rook(m.to)) return 0;
 
     hist_t& h = hist_dat[hply];
@@ -75,6 +116,7 @@ int16_t makemove(move_bytes m) {
     else
         fifty = static_cast<int16_t>(fifty < INT16_MAX ? fifty + 1 : fifty); // never wraps
 
+    if (piece[m.from] == KING) king_seen[side] = m.to;
     color[m.to] = side;
     piece[m.to] = (m.bits & BITS_PROMOTE) ? m.promote : piece[m.from];
     color[m.from] = EMPTY;
@@ -88,12 +130,22 @@ int16_t makemove(move_bytes m) {
 
     side ^= 1;
     xside ^= 1;
-    if (in_check(xside)) {
+    if (!known_legal && in_check(xside)) {
         takeback();
         return 0;
     }
-    set_hash();
+    hash = hash_after(h);
     return 1;
+}
+
+} // namespace
+
+int16_t makemove(move_bytes m) {
+    return make(m, false);
+}
+
+void make_legal(move_bytes m) {
+    make(m, true);
 }
 
 void takeback() {
@@ -110,6 +162,7 @@ void takeback() {
 
     color[m.from] = side;
     piece[m.from] = (m.bits & BITS_PROMOTE) ? PAWN : piece[m.to];
+    if (piece[m.from] == KING) king_seen[side] = m.from;
     if (h.capture == EMPTY) {
         color[m.to] = EMPTY;
         piece[m.to] = EMPTY;
@@ -118,30 +171,11 @@ void takeback() {
         piece[m.to] = h.capture;
     }
 
+    // The piece castling moved goes back: the rook, or on a board written by
+    // hand whatever stood in the corner.
     if (m.bits & BITS_CASTLE) {
-        int from = -1, corner = -1;
-        switch (m.to) {
-        case 62:
-            from = 61, corner = 63;
-            break;
-        case 58:
-            from = 59, corner = 56;
-            break;
-        case 6:
-            from = 5, corner = 7;
-            break;
-        case 2:
-            from = 3, corner = 0;
-            break;
-        default:
-            break;
-        }
-        if (corner != -1) {
-            color[corner] = side;
-            piece[corner] = ROOK;
-            color[from] = EMPTY;
-            piece[from] = EMPTY;
-        }
+        const rook_move r = castling_rook(m.to);
+        if (r.home != -1) move_rook(r.dest, r.home);
     }
 
     if (m.bits & BITS_EP) {

@@ -10,6 +10,10 @@ namespace board {
 // everything is as before. The caller keeps hply below HIST_STACK_SIZE.
 int16_t makemove(move_bytes m);
 
+// Plays a move that makemove would accept, without testing the mover's king
+// again: for callers that have proved the move legal from the position.
+void make_legal(move_bytes m);
+
 // Undoes the move in hist_dat[hply - 1].
 void takeback();
 

@@ -1,87 +1,147 @@
 #include "board/movegen.h"
 
+#include "board/geometry.h"
 #include "board/position.h"
+#include "board/squares.h"
 
 namespace board {
 
 namespace {
 
-// Pawn moves of the side to move from square i. With `caps_only` the single
+// The list being built. Its end is kept here rather than in first_move, so
+// that the records written do not make the compiler read it back each time.
+struct List {
+    gen_t* top;
+
+    void add(int from, int to, int promote, int bits, int score) {
+        top->m.b = {static_cast<int8_t>(from), static_cast<int8_t>(to),
+                    static_cast<int8_t>(promote), static_cast<int8_t>(bits)};
+        top->score = static_cast<int16_t>(score);
+        ++top;
+    }
+    void quiet(int from, int to, int bits) { add(from, to, 0, bits, history[from][to]); }
+    void capture(int from, int to, int bits) {
+        add(from, to, 0, bits, ORDER_BASE + 10 * piece[to] - piece[from]);
+    }
+    void promotions(int from, int to, int bits) {
+        for (int p = KNIGHT; p <= QUEEN; ++p)
+            add(from, to, p, bits | BITS_PROMOTE, ORDER_BASE + 10 * p);
+    }
+    // Any move, scored by what stands on `to`, as gen_push does.
+    void push(int from, int to, int bits) {
+        if (color[to] != EMPTY)
+            capture(from, to, bits);
+        else
+            quiet(from, to, bits);
+    }
+};
+
+// Pawn moves of the side to move from square i: the capture towards file a,
+// the one towards file h, then the advances. With `caps_only` the single
 // advance is listed only when it promotes.
-void gen_pawn(int i, bool caps_only) {
-    if (side == LIGHT) {
-        if (col_of(i) != 0 && color[i - 9] == DARK) gen_push(i, i - 9, 17);
-        if (col_of(i) != 7 && color[i - 7] == DARK) gen_push(i, i - 7, 17);
-        if (caps_only) {
-            if (i <= 15 && color[i - 8] == EMPTY) gen_push(i, i - 8, 16);
-        } else if (color[i - 8] == EMPTY) {
-            gen_push(i, i - 8, 16);
-            if (i >= 48 && color[i - 16] == EMPTY) gen_push(i, i - 16, 24);
-        }
-    } else {
-        if (col_of(i) != 0 && color[i + 7] == LIGHT) gen_push(i, i + 7, 17);
-        if (col_of(i) != 7 && color[i + 9] == LIGHT) gen_push(i, i + 9, 17);
-        if (caps_only) {
-            if (i >= 48 && color[i + 8] == EMPTY) gen_push(i, i + 8, 16);
-        } else if (color[i + 8] == EMPTY) {
-            gen_push(i, i + 8, 16);
-            if (i <= 15 && color[i + 16] == EMPTY) gen_push(i, i + 16, 24);
-        }
+void gen_pawn(List& list, int i, bool caps_only) {
+    const int ahead = side == LIGHT ? -8 : 8;
+    const bool promoting = side == LIGHT ? i <= 15 : i >= 48;
+    const bool at_start = side == LIGHT ? i >= 48 : i <= 15;
+    for (const int to : {i + ahead - 1, i + ahead + 1}) {
+        if (col_of(i) == (to < i + ahead ? 0 : 7) || color[to] != xside) continue;
+        if (promoting)
+            list.promotions(i, to, 17);
+        else
+            list.capture(i, to, 17);
+    }
+    const int to = i + ahead;
+    if (color[to] != EMPTY) return;
+    if (promoting) {
+        list.promotions(i, to, 16);
+    } else if (!caps_only) {
+        list.quiet(i, to, 16);
+        if (at_start && color[to + ahead] == EMPTY) list.quiet(i, to + ahead, 24);
     }
 }
 
-// Moves of a knight, bishop, rook, queen or king on square i.
-void gen_piece(int i, bool caps_only) {
+// The ray directions of each sliding piece, in the order of its steps.
+constexpr int8_t bishop_dirs[] = {0, 2, 5, 7, -1};
+constexpr int8_t rook_dirs[] = {1, 3, 4, 6, -1};
+constexpr int8_t queen_dirs[] = {0, 1, 2, 3, 4, 5, 6, 7, -1};
+
+// True when each square's step targets run in increasing square order.
+constexpr bool increasing(const std::array<std::array<int8_t, 9>, 64>& t) {
+    for (const auto& list : t)
+        for (int k = 0; list[k] != -1 && list[k + 1] != -1; ++k)
+            if (list[k] >= list[k + 1]) return false;
+    return true;
+}
+static_assert(increasing(knight_targets) && increasing(king_targets));
+
+// Moves of a knight, bishop, rook, queen or king on square i, with `occ` the
+// occupied squares.
+void gen_piece(List& list, int i, uint64_t occ, bool caps_only) {
     const int p = piece[i];
-    for (int j = 0; j < offsets[p]; ++j) {
-        int n = i;
-        for (;;) {
-            n = mailbox[mailbox64[n] + offset[p][j]];
-            if (n == -1) break;
-            if (color[n] != EMPTY) {
-                if (color[n] == xside) gen_push(i, n, 1);
-                break;
+    if (p == KNIGHT || p == KING) {
+        if (caps_only) {
+            // The steps reach their targets in increasing square order, the
+            // order in which a mask gives them up.
+            const uint64_t reach = (p == KNIGHT ? knight_masks : king_masks)[i];
+            for (uint64_t m = reach & occ; m;) {
+                const int to = pop_square(m);
+                if (color[to] == xside) list.capture(i, to, 1);
             }
-            if (!caps_only) gen_push(i, n, 0);
-            if (!slide[p]) break;
+            return;
         }
+        for (const int8_t* n = (p == KNIGHT ? knight_targets : king_targets)[i].data(); *n != -1;
+             ++n) {
+            if (color[*n] == EMPTY) {
+                if (!caps_only) list.quiet(i, *n, 0);
+            } else if (color[*n] == xside) {
+                list.capture(i, *n, 1);
+            }
+        }
+        return;
+    }
+    // Along each ray: the empty squares up to the first piece, nearest first,
+    // then that piece when it is the opponent's.
+    const int8_t* dirs = p == BISHOP ? bishop_dirs : p == ROOK ? rook_dirs : queen_dirs;
+    for (; *dirs != -1; ++dirs) {
+        const uint64_t blockers = ray_masks[i][*dirs] & occ;
+        const int stop = blockers ? nearest(blockers, *dirs) : -1;
+        if (!caps_only)
+            for (const int8_t* n = rays[i][*dirs].data(); *n != stop; ++n) list.quiet(i, *n, 0);
+        if (stop != -1 && color[stop] == xside) list.capture(i, stop, 1);
     }
 }
 
-void gen_ep() {
+// The en-passant captures, the pawn on the lower file first.
+void gen_ep(List& list) {
     if (ep == -1) return;
-    if (side == LIGHT) {
-        if (col_of(ep) != 0 && color[ep + 7] == LIGHT && piece[ep + 7] == PAWN)
-            gen_push(ep + 7, ep, 21);
-        if (col_of(ep) != 7 && color[ep + 9] == LIGHT && piece[ep + 9] == PAWN)
-            gen_push(ep + 9, ep, 21);
-    } else {
-        if (col_of(ep) != 0 && color[ep - 9] == DARK && piece[ep - 9] == PAWN)
-            gen_push(ep - 9, ep, 21);
-        if (col_of(ep) != 7 && color[ep - 7] == DARK && piece[ep - 7] == PAWN)
-            gen_push(ep - 7, ep, 21);
+    const int behind = side == LIGHT ? 8 : -8;
+    for (const int from : {ep + behind - 1, ep + behind + 1}) {
+        if (col_of(ep) == (from < ep + behind ? 0 : 7)) continue;
+        if (color[from] == side && piece[from] == PAWN) list.push(from, ep, 21);
     }
 }
 
 void gen_all(bool caps_only) {
-    first_move[ply + 1] = first_move[ply];
-    for (int i = 0; i < 64; ++i) {
-        if (color[i] != side) continue;
+    List list{gen_dat + first_move[ply]};
+    const uint64_t occ = occupied_squares();
+    for (uint64_t own = squares_of(side); own;) {
+        const int i = pop_square(own);
         if (piece[i] == PAWN)
-            gen_pawn(i, caps_only);
+            gen_pawn(list, i, caps_only);
         else
-            gen_piece(i, caps_only);
+            gen_piece(list, i, occ, caps_only);
     }
     if (!caps_only) {
         if (side == LIGHT) {
-            if (castle & CASTLE_LIGHT_KINGSIDE) gen_push(60, 62, 2);
-            if (castle & CASTLE_LIGHT_QUEENSIDE) gen_push(60, 58, 2);
+            if (castle & CASTLE_LIGHT_KINGSIDE) list.push(60, 62, 2);
+            if (castle & CASTLE_LIGHT_QUEENSIDE) list.push(60, 58, 2);
         } else {
-            if (castle & CASTLE_DARK_KINGSIDE) gen_push(4, 6, 2);
-            if (castle & CASTLE_DARK_QUEENSIDE) gen_push(4, 2, 2);
+            if (castle & CASTLE_DARK_KINGSIDE) list.push(4, 6, 2);
+            if (castle & CASTLE_DARK_QUEENSIDE) list.push(4, 2, 2);
         }
     }
-    gen_ep();
+    gen_ep(list);
+    first_move[ply + 1] = static_cast<int16_t>(list.top - gen_dat);
 }
 
 } // namespace
@@ -95,27 +155,18 @@ void gen_caps() {
 }
 
 void gen_push(int from, int to, int bits) {
-    if (bits & BITS_PAWN) {
-        if (side == LIGHT ? to <= 7 : to >= 56) {
-            gen_promote(from, to, bits);
-            return;
-        }
-    }
-    gen_t& g = gen_dat[first_move[ply + 1]++];
-    g.m.b = {static_cast<int8_t>(from), static_cast<int8_t>(to), 0, static_cast<int8_t>(bits)};
-    if (color[to] != EMPTY)
-        g.score = static_cast<int16_t>(ORDER_BASE + 10 * piece[to] - piece[from]);
+    List list{gen_dat + first_move[ply + 1]};
+    if ((bits & BITS_PAWN) && (side == LIGHT ? to <= 7 : to >= 56))
+        list.promotions(from, to, bits);
     else
-        g.score = history[from][to];
+        list.push(from, to, bits);
+    first_move[ply + 1] = static_cast<int16_t>(list.top - gen_dat);
 }
 
 void gen_promote(int from, int to, int bits) {
-    for (int p = KNIGHT; p <= QUEEN; ++p) {
-        gen_t& g = gen_dat[first_move[ply + 1]++];
-        g.m.b = {static_cast<int8_t>(from), static_cast<int8_t>(to), static_cast<int8_t>(p),
-                 static_cast<int8_t>(bits | BITS_PROMOTE)};
-        g.score = static_cast<int16_t>(ORDER_BASE + 10 * p);
-    }
+    List list{gen_dat + first_move[ply + 1]};
+    list.promotions(from, to, bits);
+    first_move[ply + 1] = static_cast<int16_t>(list.top - gen_dat);
 }
 
 } // namespace board

@@ -1,10 +1,14 @@
 #include "board/perft.h"
 
+#include <bit>
 #include <stdexcept>
 
+#include "board/attack.h"
+#include "board/geometry.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/position.h"
+#include "board/squares.h"
 
 namespace board {
 
@@ -18,24 +22,236 @@ struct Unwind {
     }
 };
 
-// Generates the moves of the current ply, or throws when their list or a move
-// made from them might not fit on the stacks.
-void gen_with_room() {
+// Throws when the move list of the current ply, or a move made from it, might
+// not fit on the stacks.
+void check_room() {
     if (!gen_room() || hply >= HIST_STACK_SIZE)
         throw std::length_error("perft: the line does not fit on the move stacks");
-    gen();
 }
 
+constexpr uint64_t bit(int sq) {
+    return uint64_t{1} << sq;
+}
+
+// The squares a slider on sq reaches along direction d over the occupied
+// squares `occ`: up to and including the first occupied one.
+uint64_t ray_reach(int sq, int d, uint64_t occ) {
+    uint64_t r = ray_masks[sq][d];
+    if (const uint64_t blockers = r & occ) r ^= ray_masks[nearest(blockers, d)][d];
+    return r;
+}
+
+constexpr uint64_t FILE_A = 0x0101010101010101u;
+constexpr uint64_t FILE_H = 0x8080808080808080u;
+
+// What one node of the count knows about its position, found once: the
+// squares of each side and of the opponent's pieces by kind, whether the side
+// to move is in check, and the pieces pinned to its king with the squares
+// each may still move to.
+struct Node {
+    uint64_t own, enemy, occ;
+    uint64_t pawns, knights, diagonal, straight, king; // the opponent's
+    int k;                                             // our king, -1 for none
+    bool check;
+    uint64_t pinned;
+    uint64_t allowed[64]; // set for the pinned squares only
+};
+
+// The squares from which a pawn of colour s attacks sq.
+uint64_t pawn_attackers(int sq, int s) {
+    const uint64_t b = bit(sq);
+    return s == LIGHT ? ((b & ~FILE_H) << 9) | ((b & ~FILE_A) << 7)
+                      : ((b & ~FILE_H) >> 7) | ((b & ~FILE_A) >> 9);
+}
+
+constexpr bool diagonal_dir(int d) {
+    return d == 0 || d == 2 || d == 5 || d == 7;
+}
+
+// True when the opponent attacks sq with the board occupied as in `occ`.
+bool attacked(const Node& n, int sq, uint64_t occ) {
+    if ((pawn_attackers(sq, xside) & n.pawns) || (knight_masks[sq] & n.knights) ||
+        (king_masks[sq] & n.king))
+        return true;
+    for (int d = 0; d < 8; ++d) {
+        const uint64_t sliders = diagonal_dir(d) ? n.diagonal : n.straight;
+        const uint64_t ray = ray_masks[sq][d];
+        if (ray & sliders && bit(nearest(ray & occ, d)) & sliders) return true;
+    }
+    return false;
+}
+
+void analyse(Node& n) {
+    n.own = squares_of(side);
+    n.enemy = squares_of(xside);
+    n.occ = n.own | n.enemy;
+    n.pawns = squares_where(piece, PAWN) & n.enemy;
+    n.knights = squares_where(piece, KNIGHT) & n.enemy;
+    const uint64_t queens = squares_where(piece, QUEEN);
+    n.diagonal = (squares_where(piece, BISHOP) | queens) & n.enemy;
+    n.straight = (squares_where(piece, ROOK) | queens) & n.enemy;
+    n.king = squares_where(piece, KING) & n.enemy;
+    n.k = king_square(side);
+    n.pinned = 0;
+    if (n.k < 0) {
+        // Without a king every move is refused: leave it to makemove.
+        n.check = true;
+        return;
+    }
+    n.check = attacked(n, n.k, n.occ);
+    // A piece of ours between the king and an opponent's slider moving along
+    // that line keeps only the squares of the line.
+    for (int d = 0; d < 8; ++d) {
+        const uint64_t sliders = diagonal_dir(d) ? n.diagonal : n.straight;
+        const uint64_t ray = ray_masks[n.k][d];
+        if (!(ray & sliders)) continue;
+        const int first = nearest(ray & n.occ, d);
+        if (!(n.own & bit(first))) continue;
+        const uint64_t beyond = ray_masks[first][d] & n.occ;
+        if (beyond && bit(nearest(beyond, d)) & sliders) {
+            n.pinned |= bit(first);
+            n.allowed[first] = ray;
+        }
+    }
+}
+
+// True when the generated move m is legal by what the node knows: not in
+// check, neither a king move, castling nor en passant, and not taking a
+// pinned piece off its line. False says nothing.
+bool plainly_legal(const Node& n, move_bytes m) {
+    if (n.check || m.from == n.k || (m.bits & (BITS_CASTLE | BITS_EP))) return false;
+    return !(n.pinned & bit(m.from)) || (n.allowed[m.from] & bit(m.to));
+}
+
+// The number of legal moves of a pawn move set: each promotion counts once
+// for each of the four pieces.
+uint64_t pawn_moves(uint64_t to, uint64_t last_row) {
+    return count_squares(to) + 3 * count_squares(to & last_row);
+}
+
+// The legal moves of the side to move, not in check, counted without listing
+// or making them. Unpinned pawns move as one set; a pinned piece keeps only
+// the targets on its line; a king target counts when it is not attacked with
+// the king lifted off the board (so that it does not shield the squares
+// behind it); castling and en passant are made and taken back, which tests
+// them exactly.
+uint64_t count_quiet_position(const Node& n) {
+    const uint64_t own = n.own, enemy = n.enemy, occ = n.occ;
+    const uint64_t free = ~occ;
+    const bool light = side == LIGHT;
+    const uint64_t last_row = light ? 0xFFull : 0xFFull << 56;
+    const uint64_t pawns = squares_where(piece, PAWN) & own;
+    const uint64_t p = pawns & ~n.pinned;
+    uint64_t total;
+    if (light) {
+        const uint64_t one = (p >> 8) & free;
+        total = pawn_moves(one, last_row) + count_squares((one & 0xFFull << 40) >> 8 & free) +
+                pawn_moves((p & ~FILE_A) >> 9 & enemy, last_row) +
+                pawn_moves((p & ~FILE_H) >> 7 & enemy, last_row);
+    } else {
+        const uint64_t one = (p << 8) & free;
+        total = pawn_moves(one, last_row) + count_squares((one & 0xFFull << 16) << 8 & free) +
+                pawn_moves((p & ~FILE_A) << 7 & enemy, last_row) +
+                pawn_moves((p & ~FILE_H) << 9 & enemy, last_row);
+    }
+    const int ahead = light ? -8 : 8;
+    for (uint64_t m = (own & ~pawns & ~bit(n.k)) | (pawns & n.pinned); m;) {
+        const int sq = pop_square(m);
+        uint64_t targets = 0;
+        switch (piece[sq]) {
+        case PAWN: {
+            const int to = sq + ahead;
+            if (col_of(sq) != 0 && (enemy & bit(to - 1))) targets |= bit(to - 1);
+            if (col_of(sq) != 7 && (enemy & bit(to + 1))) targets |= bit(to + 1);
+            if (!(occ & bit(to))) {
+                targets |= bit(to);
+                const bool at_start = light ? sq >= 48 : sq <= 15;
+                if (at_start && !(occ & bit(to + ahead))) targets |= bit(to + ahead);
+            }
+            break;
+        }
+        case KNIGHT:
+            targets = knight_masks[sq];
+            break;
+        case BISHOP:
+            for (const int d : {0, 2, 5, 7}) targets |= ray_reach(sq, d, occ);
+            break;
+        case ROOK:
+            for (const int d : {1, 3, 4, 6}) targets |= ray_reach(sq, d, occ);
+            break;
+        default:
+            for (int d = 0; d < 8; ++d) targets |= ray_reach(sq, d, occ);
+            break;
+        }
+        targets &= ~own;
+        if (n.pinned & bit(sq)) targets &= n.allowed[sq];
+        total += piece[sq] == PAWN ? pawn_moves(targets, last_row) : count_squares(targets);
+    }
+    const uint64_t lifted = occ & ~bit(n.k);
+    for (uint64_t m = king_masks[n.k] & ~own; m;) total += !attacked(n, pop_square(m), lifted);
+    // Castling, not in check, with the king and the rook at home: the squares
+    // between them empty and the two the king crosses unattacked, which is
+    // what makemove tests. En passant and any other castling are made and
+    // taken back.
+    auto try_move = [&total](int from, int to, int bits) {
+        const move_bytes mv{static_cast<int8_t>(from), static_cast<int8_t>(to), 0,
+                            static_cast<int8_t>(bits)};
+        if (makemove(mv)) ++total, takeback();
+    };
+    const int corner_rights = light ? castle & 3 : castle >> 2 & 3;
+    const int home = light ? 60 : 4;
+    auto castling = [&](int to, int corner, uint64_t between) {
+        if (n.k != home || !(own & bit(corner)) || piece[corner] != ROOK) {
+            try_move(home, to, BITS_CASTLE);
+            return;
+        }
+        const int step = to > home ? 1 : -1;
+        total += !(occ & between) && !attacked(n, home + step, occ) &&
+                 !attacked(n, home + 2 * step, occ);
+    };
+    if (corner_rights & 1) castling(home + 2, home + 3, bit(home + 1) | bit(home + 2));
+    if (corner_rights & 2)
+        castling(home - 2, home - 4, bit(home - 1) | bit(home - 2) | bit(home - 3));
+    if (ep != -1) {
+        const int behind = ep - ahead;
+        if (col_of(ep) != 0 && color[behind - 1] == side && piece[behind - 1] == PAWN)
+            try_move(behind - 1, ep, 21);
+        if (col_of(ep) != 7 && color[behind + 1] == side && piece[behind + 1] == PAWN)
+            try_move(behind + 1, ep, 21);
+    }
+    return total;
+}
+
+// The number of legal moves of the current position.
+uint64_t count_legal(const Node& n) {
+    if (!n.check) return count_quiet_position(n);
+    gen();
+    uint64_t total = 0;
+    for (int i = first_move[ply]; i < first_move[ply + 1]; ++i)
+        if (makemove(gen_dat[i].m.b)) ++total, takeback();
+    return total;
+}
+
+// Inner plies make every generated move; those the node proves legal are made
+// without makemove's test of the king.
 uint64_t count(int depth) {
     if (depth == 0) return 1;
-    gen_with_room();
-    uint64_t n = 0;
+    check_room();
+    Node n;
+    analyse(n);
+    if (depth == 1) return count_legal(n);
+    gen();
+    uint64_t total = 0;
     for (int i = first_move[ply]; i < first_move[ply + 1]; ++i) {
-        if (!makemove(gen_dat[i].m.b)) continue;
-        n += count(depth - 1);
+        const move_bytes m = gen_dat[i].m.b;
+        if (plainly_legal(n, m))
+            make_legal(m);
+        else if (!makemove(m))
+            continue;
+        total += count(depth - 1);
         takeback();
     }
-    return n;
+    return total;
 }
 
 } // namespace
@@ -48,7 +264,8 @@ uint64_t perft(int depth) {
 uint64_t perft_divide(int depth, const std::function<void(move_bytes, uint64_t)>& each) {
     if (depth <= 0) return 1;
     Unwind unwind;
-    gen_with_room();
+    check_room();
+    gen();
     uint64_t total = 0;
     for (int i = first_move[ply]; i < first_move[ply + 1]; ++i) {
         const move_bytes m = gen_dat[i].m.b;

@@ -8,8 +8,9 @@
 
 namespace board {
 
-// The number of leaf positions `depth` half-moves below the current one,
-// each move tested by makemove as the engine tests it. Throws
+// The number of leaf positions `depth` half-moves below the current one. The
+// inner plies make every move with makemove; the last ply counts its legal
+// moves without making those whose legality the board shows directly. Throws
 // std::length_error, with the position restored, when the line would not fit
 // on the move or undo stacks.
 uint64_t perft(int depth);

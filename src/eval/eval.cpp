@@ -1,6 +1,9 @@
 #include "eval/eval.h"
 
+#include <algorithm>
+
 #include "board/position.h"
+#include "board/squares.h"
 
 namespace eval {
 
@@ -19,19 +22,17 @@ constexpr int FULL_PIECES = 3100;
 // Up to this much opposing piece material the king heads for the centre.
 constexpr int ENDGAME_PIECES = 1200;
 
-int light_rook(int sq) {
-    const int f = board::col_of(sq) + 1;
-    int r = 0;
-    if (pawn_rank[LIGHT][f] == 0) r += pawn_rank[DARK][f] == 7 ? 15 : 10;
-    if (board::row_of(sq) == 1) r += 20;
-    return r;
-}
+// The file summary's entry for a file without pawns of colour c: LIGHT's
+// rearmost pawn has the largest row, DARK's the smallest.
+template <int c> constexpr int16_t no_pawn = c == LIGHT ? 0 : 7;
 
-int dark_rook(int sq) {
+// A rook of colour c on sq: on a file without its own pawns, more when the
+// opponent has none there either; more on the seventh row.
+template <int c> int rook_term(int sq) {
     const int f = board::col_of(sq) + 1;
     int r = 0;
-    if (pawn_rank[DARK][f] == 7) r += pawn_rank[LIGHT][f] == 0 ? 15 : 10;
-    if (board::row_of(sq) == 6) r += 20;
+    if (pawn_rank[c][f] == no_pawn<c>) r += pawn_rank[c ^ 1][f] == no_pawn<c ^ 1> ? 15 : 10;
+    if (board::row_of(sq) == (c == LIGHT ? 1 : 6)) r += 20;
     return r;
 }
 
@@ -63,69 +64,113 @@ int16_t scale(int r, int16_t opponent_pieces) {
 
 } // namespace
 
-int16_t eval() {
-    // 1. Reset the summaries, guard files included.
+namespace {
+
+// The pawn-structure results of one exact placement of the pawns: the
+// rearmost-pawn summary and each side's pawn terms. They depend on nothing
+// else, so a placement met again reuses them.
+struct pawn_entry {
+    bool valid;
+    uint64_t pawns[2];
+    int16_t rank[2][10];
+    int16_t score[2];
+};
+
+constexpr int PAWN_TABLE_BITS = 11;
+pawn_entry pawn_table[1 << PAWN_TABLE_BITS];
+
+const pawn_entry& pawn_structure(uint64_t light, uint64_t dark) {
+    const uint64_t mix =
+        light * 0x9E3779B97F4A7C15u ^ (dark + 0x632BE59BD9B4E019u) * 0xC2B2AE3D27D4EB4Fu;
+    pawn_entry& e = pawn_table[mix >> (64 - PAWN_TABLE_BITS)];
+    if (e.valid && e.pawns[LIGHT] == light && e.pawns[DARK] == dark) {
+        std::copy_n(&e.rank[0][0], 20, &pawn_rank[0][0]);
+        return e;
+    }
     for (int i = 0; i < 10; ++i) {
         pawn_rank[LIGHT][i] = 0;
         pawn_rank[DARK][i] = 7;
     }
-    int pieces[2] = {0, 0};
-    int pawns[2] = {0, 0};
-    // The occupied squares, so that the second pass skips the empty ones.
-    int8_t occupied[64];
-    int n = 0;
-
-    // 2. Material and the rearmost pawn of each file.
-    for (int sq = 0; sq < 64; ++sq) {
-        const int c = board::color[sq];
-        if (c == board::EMPTY) continue;
-        occupied[n++] = static_cast<int8_t>(sq);
-        if (board::piece[sq] == board::PAWN) {
-            pawns[c] += piece_value[board::PAWN];
-            const int f = board::col_of(sq) + 1;
-            const int16_t row = static_cast<int16_t>(board::row_of(sq));
-            if (c == LIGHT ? pawn_rank[LIGHT][f] < row : pawn_rank[DARK][f] > row)
-                pawn_rank[c][f] = row;
-        } else {
-            pieces[c] += piece_value[board::piece[sq]];
-        }
+    // LIGHT's rearmost pawn has the largest row, DARK's the smallest.
+    for (uint64_t m = light; m;) {
+        const int sq = board::pop_square(m);
+        int16_t& r = pawn_rank[LIGHT][board::col_of(sq) + 1];
+        if (r < board::row_of(sq)) r = static_cast<int16_t>(board::row_of(sq));
     }
+    for (uint64_t m = dark; m;) {
+        const int sq = board::pop_square(m);
+        int16_t& r = pawn_rank[DARK][board::col_of(sq) + 1];
+        if (r > board::row_of(sq)) r = static_cast<int16_t>(board::row_of(sq));
+    }
+    int score[2] = {0, 0};
+    for (uint64_t m = light; m;) score[LIGHT] += eval_light_pawn(board::pop_square(m));
+    for (uint64_t m = dark; m;) score[DARK] += eval_dark_pawn(board::pop_square(m));
+    e.valid = true;
+    e.pawns[LIGHT] = light;
+    e.pawns[DARK] = dark;
+    std::copy_n(&pawn_rank[0][0], 20, &e.rank[0][0]);
+    e.score[LIGHT] = static_cast<int16_t>(score[LIGHT]);
+    e.score[DARK] = static_cast<int16_t>(score[DARK]);
+    return e;
+}
+
+} // namespace
+
+namespace {
+
+// The square of sq as seen from colour c's side of the board: the tables are
+// written for LIGHT, DARK reads them mirrored.
+template <int c> int own_square(int sq) {
+    return c == LIGHT ? sq : flip[sq];
+}
+
+// Colour c's knight, bishop and rook terms over its pieces `mine`, with
+// `kind` the squares of each kind of piece; sets its piece material.
+template <int c> int piece_terms(uint64_t mine, const uint64_t (&kind)[6]) {
+    const uint64_t knights = kind[board::KNIGHT] & mine, bishops = kind[board::BISHOP] & mine;
+    const uint64_t rooks = kind[board::ROOK] & mine, queens = kind[board::QUEEN] & mine;
+    piece_mat[c] = static_cast<int16_t>(piece_value[board::KNIGHT] * board::count_squares(knights) +
+                                        piece_value[board::BISHOP] * board::count_squares(bishops) +
+                                        piece_value[board::ROOK] * board::count_squares(rooks) +
+                                        piece_value[board::QUEEN] * board::count_squares(queens));
+    int r = 0;
+    for (uint64_t m = knights; m;) r += knight_pcsq[own_square<c>(board::pop_square(m))];
+    for (uint64_t m = bishops; m;) r += bishop_pcsq[own_square<c>(board::pop_square(m))];
+    for (uint64_t m = rooks; m;) r += rook_term<c>(board::pop_square(m));
+    return r;
+}
+
+// The king term of colour c's king on sq, once both sides' piece material is
+// known.
+template <int c> int king_term(int sq) {
+    if (piece_mat[c ^ 1] <= ENDGAME_PIECES) return king_endgame_pcsq[own_square<c>(sq)];
+    return c == LIGHT ? eval_light_king(sq) : eval_dark_king(sq);
+}
+
+} // namespace
+
+// Sums the same terms as two passes over the board would, visiting only the
+// occupied squares, kind by kind: pawns through their structure entry, then
+// the pieces, then the kings, whose term needs the opponent's piece material.
+int16_t eval() {
+    const uint64_t mine[2] = {board::squares_of(LIGHT), board::squares_of(DARK)};
+    uint64_t kind[6];
+    for (int p = board::PAWN; p <= board::KING; ++p)
+        kind[p] = board::squares_where(board::piece, static_cast<int16_t>(p));
+    const uint64_t pawns[2] = {kind[board::PAWN] & mine[LIGHT], kind[board::PAWN] & mine[DARK]};
+    const pawn_entry& structure = pawn_structure(pawns[LIGHT], pawns[DARK]);
+    int score[2] = {structure.score[LIGHT] + piece_terms<LIGHT>(mine[LIGHT], kind),
+                    structure.score[DARK] + piece_terms<DARK>(mine[DARK], kind)};
     for (int c : {LIGHT, DARK}) {
-        piece_mat[c] = static_cast<int16_t>(pieces[c]);
-        pawn_mat[c] = static_cast<int16_t>(pawns[c]);
+        pawn_mat[c] = static_cast<int16_t>(100 * board::count_squares(pawns[c]));
+        score[c] += piece_mat[c] + pawn_mat[c];
     }
+    for (uint64_t m = kind[board::KING] & mine[LIGHT]; m;)
+        score[LIGHT] += king_term<LIGHT>(board::pop_square(m));
+    for (uint64_t m = kind[board::KING] & mine[DARK]; m;)
+        score[DARK] += king_term<DARK>(board::pop_square(m));
 
-    // 3. and 4. Material plus each piece's positional terms.
-    int score[2] = {piece_mat[LIGHT] + pawn_mat[LIGHT], piece_mat[DARK] + pawn_mat[DARK]};
-    for (int k = 0; k < n; ++k) {
-        const int sq = occupied[k];
-        const int c = board::color[sq];
-        const int own = c == LIGHT ? sq : flip[sq];
-        switch (board::piece[sq]) {
-        case board::PAWN:
-            score[c] += c == LIGHT ? eval_light_pawn(sq) : eval_dark_pawn(sq);
-            break;
-        case board::KNIGHT:
-            score[c] += knight_pcsq[own];
-            break;
-        case board::BISHOP:
-            score[c] += bishop_pcsq[own];
-            break;
-        case board::ROOK:
-            score[c] += c == LIGHT ? light_rook(sq) : dark_rook(sq);
-            break;
-        case board::KING:
-            if (piece_mat[c ^ 1] <= ENDGAME_PIECES)
-                score[c] += king_endgame_pcsq[own];
-            else
-                score[c] += c == LIGHT ? eval_light_king(sq) : eval_dark_king(sq);
-            break;
-        default: // a queen adds only her material
-            break;
-        }
-    }
-
-    // 5. For the side to move.
+    // For the side to move.
     const int s = board::side == LIGHT ? score[LIGHT] - score[DARK] : score[DARK] - score[LIGHT];
     return static_cast<int16_t>(s);
 }

@@ -1,0 +1,190 @@
+// The fast attack test, king squares, hash updates and perft's legal-move
+// count against the plain algorithms, at every node of the perft trees of the
+// published positions and of random games.
+#include "walk.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "board/attack.h"
+#include "board/makemove.h"
+#include "board/perft.h"
+#include "oracle.h"
+
+using namespace board;
+using board_test::where;
+
+namespace {
+
+// attack for every square and side, in_check and the king squares.
+void compare_attacks() {
+    for (int s : {LIGHT, DARK}) {
+        ASSERT_EQ(king_square(s), oracle::king_square(s)) << "side " << s << where();
+        ASSERT_EQ(in_check(s), oracle::in_check(s)) << "side " << s << where();
+        for (int sq = 0; sq < 64; ++sq)
+            ASSERT_EQ(attack(sq, s), oracle::attack(sq, s))
+                << "square " << sq << " side " << s << where();
+    }
+}
+
+// The hash of the position against one computed from scratch.
+void compare_hash() {
+    ASSERT_EQ(hash, oracle::hash()) << where();
+}
+
+// The moves of the current position that makemove accepts.
+uint64_t plain_legal_count() {
+    gen();
+    uint64_t n = 0;
+    for (int i = first_move[ply]; i < first_move[ply + 1]; ++i)
+        if (makemove(gen_dat[i].m.b)) ++n, takeback();
+    return n;
+}
+
+// The same two plies deep: every legal move made, then its replies counted.
+uint64_t plain_two_ply_count() {
+    gen();
+    uint64_t n = 0;
+    for (int i = first_move[ply]; i < first_move[ply + 1]; ++i)
+        if (makemove(gen_dat[i].m.b)) n += plain_legal_count(), takeback();
+    return n;
+}
+
+// perft's bulk count of one ply, and its two-ply count that makes the moves
+// it proves legal without makemove's test, against making every move; the
+// position unchanged by all of them.
+void compare_count() {
+    const auto before = board_test::Snapshot::take();
+    ASSERT_EQ(perft(1), plain_legal_count()) << where();
+    ASSERT_EQ(board_test::Snapshot::take(), before) << where();
+    ASSERT_EQ(perft(2), plain_two_ply_count()) << where();
+    ASSERT_EQ(board_test::Snapshot::take(), before) << where();
+}
+
+// The hash after the move against a full computation, and after taking the
+// move back against the hash the position had before it.
+void compare_make_and_takeback(move_bytes) {
+    compare_hash();
+    const uint16_t after = hash;
+    const hist_t& h = hist_dat[hply - 1];
+    const move_bytes m = h.m.b;
+    const uint16_t before = h.hash;
+    takeback();
+    EXPECT_EQ(hash, before) << where();
+    EXPECT_EQ(hash, oracle::hash()) << where();
+    compare_attacks();
+    ASSERT_EQ(makemove(m), 1) << where();
+    EXPECT_EQ(hash, after) << where();
+    // make_legal leaves exactly what makemove leaves, and takes back alike.
+    const auto made = board_test::Snapshot::take();
+    takeback();
+    const auto unmade = board_test::Snapshot::take();
+    make_legal(m);
+    ASSERT_EQ(board_test::Snapshot::take(), made) << where();
+    takeback();
+    ASSERT_EQ(board_test::Snapshot::take(), unmade) << where();
+    ASSERT_EQ(makemove(m), 1) << where();
+}
+
+class DifferentialTree : public ::testing::TestWithParam<board_test::WalkCase> {};
+
+} // namespace
+
+TEST_P(DifferentialTree, PerftTreeMatchesThePlainAlgorithms) {
+    const auto& c = GetParam();
+    board_test::set_up(c.fen);
+    board_test::walk_tree(
+        c.depth,
+        [] {
+            compare_attacks();
+            compare_hash();
+            compare_count();
+        },
+        compare_make_and_takeback);
+}
+
+INSTANTIATE_TEST_SUITE_P(Positions, DifferentialTree, ::testing::ValuesIn(board_test::walk_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Differential, RandomGamesMatchThePlainAlgorithms) {
+    board_test::walk_games(
+        60, 160,
+        [] {
+            compare_attacks();
+            compare_hash();
+            compare_count();
+        },
+        compare_make_and_takeback);
+}
+
+TEST(Differential, KingSquareFollowsPiecesPlacedByHand) {
+    // A writer that bypasses makemove leaves the remembered square behind;
+    // the answer must still be the board's.
+    board_test::set_up("4k3/8/8/8/8/8/8/4K3 w - - 0 1");
+    EXPECT_EQ(king_square(LIGHT), 60);
+    color[60] = piece[60] = EMPTY;
+    EXPECT_EQ(king_square(LIGHT), -1);
+    EXPECT_EQ(in_check(LIGHT), 1);
+    color[35] = LIGHT, piece[35] = KING;
+    EXPECT_EQ(king_square(LIGHT), 35);
+    color[3] = DARK, piece[3] = ROOK;
+    EXPECT_EQ(in_check(LIGHT), 1);
+    color[35] = piece[35] = EMPTY;
+    color[61] = LIGHT, piece[61] = KING;
+    EXPECT_EQ(king_square(LIGHT), 61);
+    EXPECT_EQ(in_check(LIGHT), 0);
+}
+
+TEST(Differential, PerftCountsBoardsChangedByHand) {
+    // Boards that FEN refuses but tests and callers can write: castling
+    // rights without the rook at home, and a side without its king.
+    struct Case {
+        const char* fen;
+        int sq;       // the square written by hand
+        int16_t c, p; // what it gets
+    };
+    const Case cases[] = {
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", 63, EMPTY, EMPTY},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", 56, EMPTY, EMPTY},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", 63, LIGHT, KNIGHT},
+        {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", 0, EMPTY, EMPTY},
+        {"4k3/8/8/8/3pP3/8/8/4K3 b - e3 0 1", 60, EMPTY, EMPTY},
+        {"4k3/8/8/8/3pP3/8/8/4K3 b - e3 0 1", 4, EMPTY, EMPTY},
+    };
+    for (const auto& c : cases) {
+        board_test::set_up(c.fen);
+        color[c.sq] = c.c;
+        piece[c.sq] = c.p;
+        compare_count();
+        compare_attacks();
+    }
+}
+
+namespace {
+
+// stockfish's total for `go perft depth` from `fen`, or 0 when it cannot run.
+uint64_t stockfish_perft(const char* fen, int depth) {
+    const std::string cmd = "printf 'position fen " + std::string(fen) + "\\ngo perft " +
+                            std::to_string(depth) + "\\nquit\\n' | " + STOCKFISH + " 2>/dev/null";
+    std::unique_ptr<FILE, int (*)(FILE*)> p(popen(cmd.c_str(), "r"), pclose);
+    if (!p) return 0;
+    char line[256];
+    uint64_t total = 0;
+    while (fgets(line, sizeof line, p.get()))
+        if (std::sscanf(line, "Nodes searched: %lu", &total) == 1) break;
+    return total;
+}
+
+} // namespace
+
+TEST(Differential, PerftAgreesWithStockfish) {
+    if (std::FILE* f = std::fopen(STOCKFISH, "r"))
+        std::fclose(f);
+    else
+        GTEST_SKIP() << STOCKFISH << " is not installed (apt-get install stockfish)";
+    for (const auto& c : board_test::walk_cases) {
+        board_test::set_up(c.fen);
+        const int depth = c.depth + 1;
+        EXPECT_EQ(perft(depth), stockfish_perft(c.fen, depth)) << c.name;
+    }
+}

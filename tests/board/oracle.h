@@ -1,0 +1,22 @@
+// The plain algorithms of attack and check detection and of hashing: a scan
+// of every square, kept here as the reference that the fast versions in the
+// engine must match in every position.
+#pragma once
+
+#include <cstdint>
+
+namespace oracle {
+
+// 1 when a piece of colour s attacks sq, looking from every piece of s.
+int16_t attack(int sq, int s);
+
+// The first square in board order holding the king of colour s, or -1.
+int king_square(int s);
+
+// 1 when the king of colour s is attacked, or when s has no king.
+int16_t in_check(int s);
+
+// The hash of the current position computed from scratch.
+uint16_t hash();
+
+} // namespace oracle
