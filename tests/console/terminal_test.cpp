@@ -166,18 +166,25 @@ struct GameOnPty {
     std::unique_ptr<PtyProgram> p;
 };
 
+// Sends SIGCONT to a program that gave the terminal back at `suspended` in its
+// output until it has come back (wrap off again) and painted the whole screen.
+// A SIGCONT that comes before the program has stopped itself does nothing.
+bool resumed_and_repainted(PtyProgram& p, std::size_t suspended) {
+    return p.read_until([&](const std::string& out) {
+        const std::size_t back = out.find("\x1b[?7l", suspended);
+        if (back != std::string::npos) return out.find("\x1b[2J", back) != std::string::npos;
+        p.signal_program(SIGCONT);
+        return false;
+    });
+}
+
 // Stops the program with Ctrl-Z and sends SIGCONT until it has come back and
 // painted the screen again.
 void suspend_and_resume(PtyProgram& p) {
     p.send("\x1a");
     ASSERT_TRUE(p.read_until("\x1b[?7h"));
     const std::size_t suspended = p.output().rfind("\x1b[?7h");
-    ASSERT_TRUE(p.read_until([&](const std::string& out) {
-        const std::size_t back = out.find("\x1b[?7l", suspended);
-        if (back != std::string::npos) return out.find("\x1b[2J", back) != std::string::npos;
-        p.signal_program(SIGCONT);
-        return false;
-    }));
+    ASSERT_TRUE(resumed_and_repainted(p, suspended));
     ASSERT_TRUE(p.read_until(row_starts(25, "ready")));
 }
 
@@ -353,12 +360,7 @@ TEST(Terminal, CtrlZSuspendsAndTheGameComesBack) {
     // between does nothing, so it is sent until the program is back and has
     // painted the screen again.
     const std::size_t suspended = p.output().rfind("\x1b[?7h");
-    ASSERT_TRUE(p.read_until([&](const std::string& out) {
-        const std::size_t back = out.find("\x1b[?7l", suspended);
-        if (back != std::string::npos) return out.find("\x1b[2J", back) != std::string::npos;
-        p.signal_program(SIGCONT);
-        return false;
-    }));
+    ASSERT_TRUE(resumed_and_repainted(p, suspended));
     ASSERT_TRUE(p.read_until(row_starts(25, "ready")));
     EXPECT_TRUE(raw(p.modes()));
     p.send("\x1b[B");
@@ -433,12 +435,7 @@ TEST(Terminal, CtrlZWhileTheComputerThinks) {
 
     const std::size_t suspended = p.output().rfind("\x1b[?7h");
     ASSERT_NE(suspended, std::string::npos);
-    ASSERT_TRUE(p.read_until([&](const std::string& out) {
-        const std::size_t back = out.find("\x1b[?7l", suspended);
-        if (back != std::string::npos) return out.find("\x1b[2J", back) != std::string::npos;
-        p.signal_program(SIGCONT);
-        return false;
-    }));
+    ASSERT_TRUE(resumed_and_repainted(p, suspended));
     EXPECT_TRUE(raw(p.modes()));
     ASSERT_TRUE(p.read_until([&](const std::string&) {
         return game.board_rows() != before_move && process_state(p.pid()) == 'S';
