@@ -10,9 +10,12 @@
 namespace {
 
 constexpr const char* usage =
-    "Usage: chess-engine [bench]\n"
+    "Usage: chess-engine [bench | --help | --version]\n"
     "Speaks the UCI engine protocol on standard input and output, for chess GUIs\n"
-    "and tournament tools. 'chess-engine bench' runs the search benchmark and exits.\n";
+    "and tournament tools.\n"
+    "  bench      runs the search benchmark and exits\n"
+    "  --help     shows this text\n"
+    "  --version  shows the version\n";
 
 // bench, --help and --version answer and succeed; any other argument is an
 // error.
