@@ -6,9 +6,9 @@
 #include "board/hash.h"
 #include "board/position.h"
 #include "console/conio.h"
-#include "console/draw.h"
+#include "game/draw.h"
 #include "console/frame.h"
-#include "console/test_console.h"
+#include "test_console.h"
 
 using namespace console;
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "console/conio.h"
-#include "console/game.h"
+#include "game/game.h"
 #include "console/terminal.h"
 #include "search/clock.h"
 

@@ -10,7 +10,7 @@
 #include "board/hash.h"
 #include "board/position.h"
 #include "console/conio.h"
-#include "console/draw.h"
+#include "game/draw.h"
 #include "console/terminal.h"
 
 using namespace console;

@@ -6,8 +6,8 @@
 #include "board/hash.h"
 #include "board/position.h"
 #include "console/conio.h"
-#include "console/draw.h"
-#include "console/test_console.h"
+#include "game/draw.h"
+#include "test_console.h"
 #include "game_screen.h"
 
 using namespace console;

@@ -12,8 +12,8 @@
 #include "board/position.h"
 #include "book/book.h"
 #include "console/conio.h"
-#include "console/keyboard.h"
-#include "console/test_console.h"
+#include "game/keyboard.h"
+#include "test_console.h"
 #include "game_screen.h"
 #include "search/think.h"
 

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "console/record.h"
+#include "game/record.h"
 
 namespace console {
 

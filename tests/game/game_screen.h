@@ -13,9 +13,9 @@
 #include "board/movegen.h"
 #include "board/notation.h"
 #include "board/position.h"
-#include "console/draw.h"
+#include "game/draw.h"
 #include "console/keys.h"
-#include "console/test_console.h"
+#include "test_console.h"
 
 namespace console_test {
 

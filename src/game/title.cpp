@@ -1,8 +1,8 @@
-#include "console/title.h"
+#include "game/title.h"
 
 #include "board/random.h"
 #include "console/conio.h"
-#include "console/keyboard.h"
+#include "game/keyboard.h"
 
 namespace console {
 

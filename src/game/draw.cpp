@@ -1,4 +1,4 @@
-#include "console/draw.h"
+#include "game/draw.h"
 
 #include "board/position.h"
 #include "console/conio.h"

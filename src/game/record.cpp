@@ -1,4 +1,4 @@
-#include "console/record.h"
+#include "game/record.h"
 
 #include "board/types.h"
 

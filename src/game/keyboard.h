@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "console/record.h"
+#include "game/record.h"
 
 namespace console {
 

@@ -1,11 +1,11 @@
-#include "console/keyboard.h"
+#include "game/keyboard.h"
 
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/position.h"
 #include "book/book.h"
 #include "console/conio.h"
-#include "console/draw.h"
+#include "game/draw.h"
 #include "search/think.h"
 
 namespace console {

@@ -13,9 +13,9 @@
 
 #include "board/random.h"
 #include "console/conio.h"
-#include "console/keyboard.h"
-#include "console/test_console.h"
-#include "console/title.h"
+#include "game/keyboard.h"
+#include "test_console.h"
+#include "game/title.h"
 
 using namespace console;
 using Wait = TestConsole::Wait;

@@ -1,4 +1,4 @@
-#include "console/game.h"
+#include "game/game.h"
 
 #include <cstring>
 
@@ -9,9 +9,9 @@
 #include "board/position.h"
 #include "book/book.h"
 #include "console/conio.h"
-#include "console/draw.h"
-#include "console/keyboard.h"
-#include "console/title.h"
+#include "game/draw.h"
+#include "game/keyboard.h"
+#include "game/title.h"
 #include "search/clock.h"
 #include "search/search.h"
 #include "search/think.h"

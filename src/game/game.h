@@ -1,7 +1,7 @@
 // Start-up and the game loop.
 #pragma once
 
-#include "console/record.h"
+#include "game/record.h"
 
 namespace console {
 
