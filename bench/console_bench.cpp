@@ -6,8 +6,8 @@
 #include "board/hash.h"
 #include "board/position.h"
 #include "console/conio.h"
-#include "game/draw.h"
 #include "console/frame.h"
+#include "game/draw.h"
 #include "test_console.h"
 
 using namespace console;

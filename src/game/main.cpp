@@ -4,8 +4,8 @@
 #include <string>
 
 #include "console/conio.h"
-#include "game/game.h"
 #include "console/terminal.h"
+#include "game/game.h"
 #include "search/clock.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include "board/hash.h"
 #include "board/position.h"
 #include "console/conio.h"
-#include "game/draw.h"
 #include "console/terminal.h"
+#include "game/draw.h"
 
 using namespace console;
 

@@ -7,8 +7,8 @@
 #include "board/position.h"
 #include "console/conio.h"
 #include "game/draw.h"
-#include "test_console.h"
 #include "game_screen.h"
+#include "test_console.h"
 
 using namespace console;
 using console_test::drawn;

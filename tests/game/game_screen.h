@@ -13,8 +13,8 @@
 #include "board/movegen.h"
 #include "board/notation.h"
 #include "board/position.h"
-#include "game/draw.h"
 #include "console/keys.h"
+#include "game/draw.h"
 #include "test_console.h"
 
 namespace console_test {

@@ -18,10 +18,10 @@
 #include "book/book.h"
 #include "console/conio.h"
 #include "game/game.h"
-#include "test_console.h"
 #include "game_screen.h"
 #include "search/search.h"
 #include "search/think.h"
+#include "test_console.h"
 
 using namespace console;
 using namespace console_test;

@@ -13,9 +13,9 @@
 #include "book/book.h"
 #include "console/conio.h"
 #include "game/keyboard.h"
-#include "test_console.h"
 #include "game_screen.h"
 #include "search/think.h"
+#include "test_console.h"
 
 using namespace console;
 using namespace console_test;

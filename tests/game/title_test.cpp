@@ -14,8 +14,8 @@
 #include "board/random.h"
 #include "console/conio.h"
 #include "game/keyboard.h"
-#include "test_console.h"
 #include "game/title.h"
+#include "test_console.h"
 
 using namespace console;
 using Wait = TestConsole::Wait;
