@@ -11,6 +11,7 @@
 #include "test_console.h"
 
 using namespace console;
+using namespace game;
 
 namespace {
 

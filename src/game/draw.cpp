@@ -3,7 +3,9 @@
 #include "board/position.h"
 #include "console/conio.h"
 
-namespace console {
+namespace game {
+
+using namespace console;
 
 namespace {
 
@@ -70,4 +72,4 @@ int16_t toint(au1 au, int16_t str1) {
     return static_cast<int16_t>(tnt1 + tnt2);
 }
 
-} // namespace console
+} // namespace game

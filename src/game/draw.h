@@ -12,7 +12,7 @@
 
 #include "game/record.h"
 
-namespace console {
+namespace game {
 
 inline constexpr char ba[32] = "  ()  ()  ()()()()()  ()()  ()"; // a
 inline constexpr char bb[32] = "()()  ()  ()()()  ()  ()()()  "; // b
@@ -47,4 +47,4 @@ void cary1(au1 au, int16_t hx);
 // "a8" is 0, "h1" 63.
 int16_t toint(au1 au, int16_t str1);
 
-} // namespace console
+} // namespace game

@@ -16,7 +16,9 @@
 #include "search/search.h"
 #include "search/think.h"
 
-namespace console {
+namespace game {
+
+using namespace console;
 
 namespace {
 
@@ -130,4 +132,4 @@ int play() {
     }
 }
 
-} // namespace console
+} // namespace game

@@ -3,7 +3,7 @@
 
 #include "game/record.h"
 
-namespace console {
+namespace game {
 
 // Prepares the engine and draws the menu panel; returns the record with its
 // start-up values.
@@ -17,4 +17,4 @@ void print_result();
 // until the player leaves. Returns the exit status.
 int play();
 
-} // namespace console
+} // namespace game

@@ -8,7 +8,9 @@
 #include "game/draw.h"
 #include "search/think.h"
 
-namespace console {
+namespace game {
+
+using namespace console;
 
 namespace {
 
@@ -154,4 +156,4 @@ void clear1(int16_t ao) {
         }
 }
 
-} // namespace console
+} // namespace game

@@ -6,7 +6,7 @@
 
 #include "game/record.h"
 
-namespace console {
+namespace game {
 
 // Thrown to leave the program: Esc, or the end of input at a key wait. The
 // book is closed by then; the front end exits with `status`.
@@ -42,4 +42,4 @@ au1 usrin1(int16_t aa, au1 au);
 // (ao = 0); does nothing otherwise.
 void clear1(int16_t ao);
 
-} // namespace console
+} // namespace game

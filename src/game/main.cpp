@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
     }
     console::set_device(&terminal);
     console::set_end_flag(&search::stop_request);
-    const int status = console::play();
+    const int status = game::play();
     console::set_device(nullptr);
     return status;
 }

@@ -2,7 +2,7 @@
 
 #include "board/types.h"
 
-namespace console {
+namespace game {
 
 au1 start_record(au1 au) {
     au.rx = 0;
@@ -17,4 +17,4 @@ int16_t cell_square(au1 au, int16_t cell) {
     return au.rx != 0 ? static_cast<int16_t>(63 - cell) : cell;
 }
 
-} // namespace console
+} // namespace game

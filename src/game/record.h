@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace console {
+namespace game {
 
 struct au1 {
     // 1 when a menu command used up the player's turn, else 0.
@@ -35,4 +35,4 @@ au1 start_record(au1 au);
 // The board square that `cell` of the drawn board shows.
 int16_t cell_square(au1 au, int16_t cell);
 
-} // namespace console
+} // namespace game

@@ -4,7 +4,9 @@
 #include "console/conio.h"
 #include "game/keyboard.h"
 
-namespace console {
+namespace game {
+
+using namespace console;
 
 namespace {
 
@@ -238,4 +240,4 @@ void frm2() {
     }
 }
 
-} // namespace console
+} // namespace game

@@ -2,7 +2,7 @@
 // wait; the end of input there leaves the program (Leave, keyboard.h).
 #pragma once
 
-namespace console {
+namespace game {
 
 // The welcome screen: a typed welcome line, the logo revealed cell by cell
 // in random order, the credits and a prompt; returns after a key.
@@ -15,4 +15,4 @@ void frm1();
 // The notice inside the frame, shown one character at a time in random order.
 void frm2();
 
-} // namespace console
+} // namespace game

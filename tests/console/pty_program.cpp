@@ -14,6 +14,7 @@
 #include "game/draw.h"
 
 using namespace console;
+using namespace game;
 
 int main() {
     Terminal terminal;

@@ -24,6 +24,7 @@
 #include "test_console.h"
 
 using namespace console;
+using namespace game;
 using namespace console_test;
 using Wait = TestConsole::Wait;
 
