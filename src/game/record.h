@@ -8,6 +8,7 @@
 
 namespace game {
 
+// au1: the console state record.
 struct au1 {
     // 1 when a menu command used up the player's turn, else 0.
     int16_t uu;
@@ -27,12 +28,15 @@ static_assert(sizeof(au1) == 266);
 constexpr int16_t START_CURSOR_LIGHT = 52; // e2
 constexpr int16_t START_CURSOR_DARK = 11;  // d7
 
-// `au` with its start-up values: board not turned, cursors on e2 and d7, the
-// computer playing neither side, all of `s` blanks with no terminator. `uu`
-// is left as it was.
-au1 start_record(au1 au);
+// `au` set for a new game: board not turned, cursors on e2 and d7, the
+// computer playing neither side. `uu` and `s` are left as they were.
+au1 new_game_view(au1 au);
 
-// The board square that `cell` of the drawn board shows.
-int16_t cell_square(au1 au, int16_t cell);
+// The square that board cell k shows when `rx` is the orientation, and the
+// cell that shows square k: the same number on a board not turned, 63 - k on
+// a turned one (the mapping is its own inverse).
+constexpr int16_t oriented(int16_t rx, int16_t k) {
+    return rx != 0 ? static_cast<int16_t>(63 - k) : k;
+}
 
 } // namespace game

@@ -1,6 +1,7 @@
 #include "game/title.h"
 
 #include "board/random.h"
+#include "console/colors.h"
 #include "console/conio.h"
 #include "game/keyboard.h"
 
@@ -38,7 +39,8 @@ constexpr const char* logo_text[LOGO_ROWS] = {
     R"(       \ \________\ \ \__\\ \  \  \ \        \   /\        \   /\        \ )",
     R"(        \/________/  \/__/ \/__/   \/________/   \/________/   \/________/ )",
 };
-constexpr int16_t logo_colour[LOGO_ROWS] = {8, 3, 11, 11, 11, 3, 8};
+constexpr int16_t logo_colour[LOGO_ROWS] = {DARKGRAY,  CYAN, LIGHTCYAN, LIGHTCYAN,
+                                            LIGHTCYAN, CYAN, DARKGRAY};
 
 // The notice inside the frame: four rows of exactly 50 characters, no
 // terminator.
@@ -102,11 +104,11 @@ void draw_track(int16_t a0) {
 // The colour of track position a0 in pass b0: a white head of two
 // positions, light gray ahead of it and up to two behind it.
 int16_t track_colour(int16_t b0, int16_t a0) {
-    if (a0 == b0 || a0 == b0 + 1) return 15;
-    if (a0 == b0 + 2 || a0 == b0 + 3) return 7;
-    if (b0 > 1 && a0 == b0 - 1) return 7;
-    if (b0 > 2 && a0 == b0 - 2) return 7;
-    return 8;
+    if (a0 == b0 || a0 == b0 + 1) return WHITE;
+    if (a0 == b0 + 2 || a0 == b0 + 3) return LIGHTGRAY;
+    if (b0 > 1 && a0 == b0 - 1) return LIGHTGRAY;
+    if (b0 > 2 && a0 == b0 - 2) return LIGHTGRAY;
+    return DARKGRAY;
 }
 
 // Drops every waiting key code, then waits for one. The end of input (the
@@ -125,26 +127,26 @@ void intro1() {
     const char* xc = "with graphics by Orbal    z";
     const char* xd = "Press any Key to begin..  z";
 
-    // 1-2. Logo and flags, fresh on every call.
+    // The logo and the flags of the cells shown, fresh on every call.
     _setcursortype(NOCURSOR);
     char x2[LOGO_ROWS][LOGO_COLUMNS] = {};
     for (int r = 0; r < LOGO_ROWS; ++r)
         for (int c = 0; logo_text[r][c] != '\0'; ++c) x2[r][c] = logo_text[r][c];
     int16_t x0[LOGO_ROWS][LOGO_COLUMNS] = {};
 
-    // 3. Seed from the clock.
+    // The random order differs from run to run: seeded from the clock.
     board::srand(static_cast<uint16_t>(epoch_seconds()));
 
-    // 4-7. The welcome line.
+    // The welcome line, typed out.
     _setcursortype(NOCURSOR);
-    textcolor(8);
+    textcolor(DARKGRAY);
     clrscr();
     delay(500);
     print("\n\n\n\t\t\t   ");
     type_out(xa, 40);
     delay(500);
 
-    // 8. Every logo cell once, in random order.
+    // Every logo cell once, in random order.
     for (int16_t x = 0; x < LOGO_ROWS * LOGO_COLUMNS; ++x) {
         int16_t y, z;
         do {
@@ -158,27 +160,27 @@ void intro1() {
         delay(8);
     }
 
-    // 9-11. Credits and prompt.
-    textcolor(8);
+    // The credits and the prompt.
+    textcolor(DARKGRAY);
     delay(500);
     gotoxy(27, 18);
     type_out(xb, 35);
     delay(500);
     gotoxy(27, 20);
     type_out(xc, 35);
-    textcolor(3);
+    textcolor(CYAN);
     delay(800);
     gotoxy(27, 22);
     type_out(xd, 35);
 
-    // 12-13.
+    // One key ends the screen.
     flush_and_wait();
     _setcursortype(NORMALCURSOR);
 }
 
 void frm1() {
     _setcursortype(NOCURSOR);
-    textcolor(9);
+    textcolor(LIGHTBLUE);
     clrscr();
     for (int16_t b0 = -40; b0 <= 86; ++b0) {
         if (b0 == -38) frm2();
@@ -191,7 +193,7 @@ void frm1() {
     delay(1000);
     delay(1000);
     gotoxy(28, 20);
-    textcolor(9);
+    textcolor(LIGHTBLUE);
     cprintf("PRESS ANY KEY TO BEGIN..");
     _setcursortype(NORMALCURSOR);
     flush_and_wait();
@@ -203,7 +205,8 @@ void frm2() {
         for (int c = 0; c < NOTICE_COLUMNS; ++c) ch1[r][c] = notice_text[r][c];
     int16_t x1[NOTICE_ROWS][NOTICE_COLUMNS] = {};
     int16_t ua[2][6] = {};
-    static constexpr int16_t slot_colour[6] = {8, 7, 15, 15, 7, 8};
+    static constexpr int16_t slot_colour[6] = {DARKGRAY, LIGHTGRAY, WHITE,
+                                               WHITE,    LIGHTGRAY, DARKGRAY};
 
     _setcursortype(NOCURSOR);
     delay(800);
@@ -224,7 +227,7 @@ void frm2() {
         const int16_t u4 = u2 < 6 ? int16_t{0} : static_cast<int16_t>(u2 - 5);
         int16_t u3 = 0;
         for (int16_t u1 = u4; u1 <= u2; ++u1, ++u3) {
-            textcolor(u2 == steps - 1 ? int16_t{8} : slot_colour[u3]);
+            textcolor(u2 == steps - 1 ? int16_t{DARKGRAY} : slot_colour[u3]);
             gotoxy(static_cast<int16_t>(ua[1][u3] + 17), static_cast<int16_t>(9 + 2 * ua[0][u3]));
             put_char(ch1[ua[0][u3]][ua[1][u3]]);
             delay(10);
