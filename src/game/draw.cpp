@@ -72,6 +72,7 @@ void cary1(au1 au, int16_t hx) {
         for (char& c : z) c = ' ';
         if (const char* g = glyph(os))
             for (int i = 0; i < 32; ++i) z[i] = g[i];
+        // a1: the glyph's character, drawn at column x1, row y1.
         for (int16_t a1 = 0; a1 < GLYPH_ROWS * GLYPH_WIDTH; ++a1) {
             const auto x1 = static_cast<int16_t>(glyph_column(hx, br) + 2 * (a1 % GLYPH_WIDTH));
             const auto y1 = static_cast<int16_t>(GLYPH_TOP + a1 / GLYPH_WIDTH);

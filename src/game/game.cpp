@@ -115,7 +115,7 @@ int play() {
         textcolor(LIGHTGRAY);
         textbackground(BLACK);
         clrscr();
-        au1 au0{};
+        au1 au0{}; // au0: the game loop's record
         au0 = preps1(au0);
         for (;;) {
             au0.uu = 0;

@@ -10,16 +10,17 @@ namespace game {
 
 // au1: the console state record.
 struct au1 {
-    // 1 when a menu command used up the player's turn, else 0.
+    // uu: 1 when a menu command used up the player's turn, else 0.
     int16_t uu;
-    // The cursor of each side (LIGHT, DARK) as a cell of the drawn board:
+    // crs: the cursor of each side (LIGHT, DARK) as a cell of the drawn board:
     // 8 x screen row + screen column, 0 at the top left.
     int16_t crs[2];
-    // 0: rank 8 at the top; 1: turned, cell c shows square 63 - c.
+    // rx: the orientation; 0: rank 8 at the top; 1: turned, cell c shows
+    // square 63 - c.
     int16_t rx;
-    // The side the computer plays: LIGHT, DARK or EMPTY.
+    // cmpsd: the side the computer plays: LIGHT, DARK or EMPTY.
     int16_t cmpsd;
-    // Move text: s[0], s[1] the from-square, s[2], s[3] the to-square, s[4]
+    // s: the move text; s[0], s[1] the from-square, s[2], s[3] the to-square, s[4]
     // the fifth character of the computer's last move text, s[5] the end.
     char s[256];
 };

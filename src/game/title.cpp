@@ -76,7 +76,8 @@ void frame_cell(int16_t column, int16_t row, char c) {
     put_char(c);
 }
 
-// Draws the frame cells of track position a0.
+// Draws the frame cells of track position a0 (0-83, round the frame from its
+// top-left corner both ways at once).
 void draw_track(int16_t a0) {
     if (a0 == 0) {
         frame_cell(8, 6, TOP_LEFT);
@@ -101,7 +102,7 @@ void draw_track(int16_t a0) {
     }
 }
 
-// The colour of track position a0 in pass b0: a white head of two
+// The colour of track position a0 in pass b0 (the light's position): a white head of two
 // positions, light gray ahead of it and up to two behind it.
 int16_t track_colour(int16_t b0, int16_t a0) {
     if (a0 == b0 || a0 == b0 + 1) return WHITE;
@@ -122,17 +123,17 @@ void flush_and_wait() {
 } // namespace
 
 void intro1() {
-    const char* xa = "W e l c o m e   t o       z";
-    const char* xb = "   by Vep Dalsavor..      z";
+    const char* xa = "W e l c o m e   t o       z"; // xa: the welcome line
+    const char* xb = "   by Vep Dalsavor..      z"; // xb, xc: the credits
     const char* xc = "with graphics by Orbal    z";
-    const char* xd = "Press any Key to begin..  z";
+    const char* xd = "Press any Key to begin..  z"; // xd: the prompt
 
     // The logo and the flags of the cells shown, fresh on every call.
     _setcursortype(NOCURSOR);
-    char x2[LOGO_ROWS][LOGO_COLUMNS] = {};
+    char x2[LOGO_ROWS][LOGO_COLUMNS] = {}; // x2: the logo's characters
     for (int r = 0; r < LOGO_ROWS; ++r)
         for (int c = 0; logo_text[r][c] != '\0'; ++c) x2[r][c] = logo_text[r][c];
-    int16_t x0[LOGO_ROWS][LOGO_COLUMNS] = {};
+    int16_t x0[LOGO_ROWS][LOGO_COLUMNS] = {}; // x0: 1 for each logo cell shown
 
     // The random order differs from run to run: seeded from the clock.
     board::srand(static_cast<uint16_t>(epoch_seconds()));
@@ -148,7 +149,7 @@ void intro1() {
 
     // Every logo cell once, in random order.
     for (int16_t x = 0; x < LOGO_ROWS * LOGO_COLUMNS; ++x) {
-        int16_t y, z;
+        int16_t y, z; // the logo row and column drawn
         do {
             y = static_cast<int16_t>(board::rand() % LOGO_ROWS);
             z = static_cast<int16_t>(board::rand() % LOGO_COLUMNS);
@@ -200,10 +201,12 @@ void frm1() {
 }
 
 void frm2() {
-    char ch1[NOTICE_ROWS][NOTICE_COLUMNS];
+    char ch1[NOTICE_ROWS][NOTICE_COLUMNS]; // ch1: the notice's characters
     for (int r = 0; r < NOTICE_ROWS; ++r)
         for (int c = 0; c < NOTICE_COLUMNS; ++c) ch1[r][c] = notice_text[r][c];
-    int16_t x1[NOTICE_ROWS][NOTICE_COLUMNS] = {};
+    int16_t x1[NOTICE_ROWS][NOTICE_COLUMNS] = {}; // x1: 1 for each cell shown
+    // ua: the trail of the last six cells picked, newest first: ua[0] their
+    // rows, ua[1] their columns.
     int16_t ua[2][6] = {};
     static constexpr int16_t slot_colour[6] = {DARKGRAY, LIGHTGRAY, WHITE,
                                                WHITE,    LIGHTGRAY, DARKGRAY};
@@ -211,9 +214,9 @@ void frm2() {
     _setcursortype(NOCURSOR);
     delay(800);
     constexpr int16_t steps = notice_steps();
-    for (int16_t u2 = 0; u2 < steps; ++u2) {
+    for (int16_t u2 = 0; u2 < steps; ++u2) { // u2: the step
         // Pick a cell not shown yet; blanks are marked shown as they are met.
-        int16_t ya, xa;
+        int16_t ya, xa; // the row and column picked
         do {
             ya = static_cast<int16_t>(board::rand() % NOTICE_ROWS);
             xa = static_cast<int16_t>(board::rand() % NOTICE_COLUMNS);
@@ -224,6 +227,7 @@ void frm2() {
         x1[ya][xa] = 1;
 
         // Draw the trail, newest first; the last step leaves it dark gray.
+        // u4: the oldest step still in the trail; u3: the trail slot drawn.
         const int16_t u4 = u2 < 6 ? int16_t{0} : static_cast<int16_t>(u2 - 5);
         int16_t u3 = 0;
         for (int16_t u1 = u4; u1 <= u2; ++u1, ++u3) {
