@@ -1,7 +1,10 @@
 #include "game/draw.h"
 
+#include "board/notation.h"
 #include "board/position.h"
+#include "console/colors.h"
 #include "console/conio.h"
+#include "game/layout.h"
 
 namespace game {
 
@@ -20,20 +23,18 @@ const char* glyph(char c) {
 } // namespace
 
 void prnx1(au1 au) {
-    for (int16_t a1 = 0; a1 < 64; ++a1) {
-        const auto x1 = static_cast<int16_t>(28 + 3 * (a1 % 8));
-        const auto y1 = static_cast<int16_t>(6 + a1 / 8);
-        const int16_t sq = au.rx == 1 ? static_cast<int16_t>(63 - a1) : a1;
-        textbackground((a1 % 2) != ((a1 & 8) == 0) ? 12 : 9);
-        if (a1 == au.crs[board::side]) {
-            textbackground(7);
-            if (board::color[sq] == board::LIGHT) textcolor(8);
-            if (board::color[sq] == board::DARK) textcolor(0);
+    for (int16_t cell = 0; cell < 64; ++cell) {
+        const int16_t sq = oriented(au.rx, cell);
+        textbackground((cell % 2) != ((cell & 8) == 0) ? RED : BLUE);
+        if (cell == au.crs[board::side]) {
+            textbackground(LIGHTGRAY);
+            if (board::color[sq] == board::LIGHT) textcolor(DARKGRAY);
+            if (board::color[sq] == board::DARK) textcolor(BLACK);
         } else {
-            if (board::color[sq] == board::LIGHT) textcolor(12);
-            if (board::color[sq] == board::DARK) textcolor(9);
+            if (board::color[sq] == board::LIGHT) textcolor(LIGHTRED);
+            if (board::color[sq] == board::DARK) textcolor(LIGHTBLUE);
         }
-        gotoxy(x1, y1);
+        gotoxy(cell_column(cell), cell_row(cell));
         if (board::color[sq] == board::EMPTY)
             cprintf("   ");
         else
@@ -41,11 +42,27 @@ void prnx1(au1 au) {
     }
 }
 
+void draw_labels(au1 au) {
+    const int16_t cursor = au.crs[board::side];
+    textcolor(LIGHTGRAY);
+    textbackground(BLACK);
+    for (int16_t i = 0; i < 8; ++i) {
+        textcolor(cursor % 8 == i ? LIGHTGRAY : DARKGRAY);
+        gotoxy(file_label_column(i), FILE_LABEL_ROW);
+        cprintf("%c", 'a' + i);
+        textcolor(cursor / 8 == 7 - i ? LIGHTGRAY : DARKGRAY);
+        gotoxy(RANK_LABEL_COLUMN, rank_label_row(i));
+        cprintf("%d", i + 1);
+    }
+}
+
 void cary1(au1 au, int16_t hx) {
-    char z[32];
-    textbackground(0);
-    for (int16_t br = 0; br < 2; ++br) {
-        char os = au.s[2 * hx + br];
+    char z[32]; // the glyph being drawn
+    textbackground(BLACK);
+    for (int16_t br = 0; br < 2; ++br) { // br: 0 the file, 1 the rank
+        char os = au.s[2 * hx + br];     // os: the character spelled out
+        // The labels beside the board stay put when it turns, so the square's
+        // name is mirrored to match them.
         if (au.rx == 1) {
             if (os >= 'a' && os <= 'h')
                 os = static_cast<char>('a' + ('h' - os));
@@ -55,11 +72,12 @@ void cary1(au1 au, int16_t hx) {
         for (char& c : z) c = ' ';
         if (const char* g = glyph(os))
             for (int i = 0; i < 32; ++i) z[i] = g[i];
-        for (int16_t a1 = 0; a1 < 30; ++a1) {
-            const auto x1 = static_cast<int16_t>(13 + 2 * (a1 % 6) + 14 * br + 29 * hx);
-            const auto y1 = static_cast<int16_t>(18 + a1 / 6);
-            if (z[a1] == '(') textcolor(9);
-            if (z[a1] == ')') textcolor(8);
+        // a1: the glyph's character, drawn at column x1, row y1.
+        for (int16_t a1 = 0; a1 < GLYPH_ROWS * GLYPH_WIDTH; ++a1) {
+            const auto x1 = static_cast<int16_t>(glyph_column(hx, br) + 2 * (a1 % GLYPH_WIDTH));
+            const auto y1 = static_cast<int16_t>(GLYPH_TOP + a1 / GLYPH_WIDTH);
+            if (z[a1] == '(') textcolor(LIGHTBLUE);
+            if (z[a1] == ')') textcolor(DARKGRAY);
             gotoxy(x1, y1);
             cprintf("%c", z[a1]);
         }
@@ -67,9 +85,7 @@ void cary1(au1 au, int16_t hx) {
 }
 
 int16_t toint(au1 au, int16_t str1) {
-    const int tnt1 = (au.s[2 * str1] - 'a') % 8;
-    const int tnt2 = 64 - 8 * (au.s[2 * str1 + 1] - '0');
-    return static_cast<int16_t>(tnt1 + tnt2);
+    return static_cast<int16_t>(board::text_square(au.s + 2 * str1));
 }
 
 } // namespace game

@@ -8,9 +8,11 @@
 #include "board/notation.h"
 #include "board/position.h"
 #include "book/book.h"
+#include "console/colors.h"
 #include "console/conio.h"
 #include "game/draw.h"
 #include "game/keyboard.h"
+#include "game/layout.h"
 #include "game/title.h"
 #include "search/clock.h"
 #include "search/search.h"
@@ -43,7 +45,7 @@ void computer_move(au1& au0) {
     search::think();
     const board::move best = search::pv[0][0];
     if (best.u() == 0) {
-        gotoxy(28, 20);
+        gotoxy(NO_MOVE_COLUMN, NO_MOVE_ROW);
         print("NO LEGAL MVS");
         au0.cmpsd = board::EMPTY;
         return;
@@ -52,8 +54,7 @@ void computer_move(au1& au0) {
     au0.s[5] = 0;
     for (int16_t i = 0; i < 2; ++i) {
         if (i == 1) board::makemove(best.b);
-        const int16_t square = toint(au0, i);
-        au0.crs[board::side] = au0.rx ? static_cast<int16_t>(63 - square) : square;
+        au0.crs[board::side] = oriented(au0.rx, toint(au0, i));
         prnx1(au0);
         cary1(au0, i);
         delay(500);
@@ -84,20 +85,17 @@ void player_move(au1& au0) {
 } // namespace
 
 au1 preps1(au1 au) {
-    au.rx = 0;
-    au.crs[board::LIGHT] = START_CURSOR_LIGHT;
-    au.crs[board::DARK] = START_CURSOR_DARK;
-    au.cmpsd = board::EMPTY;
+    au = new_game_view(au);
     board::init_hash();
     board::init_board();
     if (const char* message = book::open_book()) print("%s", message);
     board::gen();
     search::max_depth = 2;
     _setcursortype(NOCURSOR);
-    textcolor(8);
+    textcolor(DARKGRAY);
     clrscr();
     for (const MenuLine& line : menu) {
-        gotoxy(4, line.row);
+        gotoxy(MENU_COLUMN, line.row);
         cprintf("%s", line.text);
     }
     std::memset(au.s, ' ', sizeof au.s);
@@ -114,10 +112,10 @@ int play() {
     try {
         intro1();
         frm1();
-        textcolor(7);
-        textbackground(0);
+        textcolor(LIGHTGRAY);
+        textbackground(BLACK);
         clrscr();
-        au1 au0{};
+        au1 au0{}; // au0: the game loop's record
         au0 = preps1(au0);
         for (;;) {
             au0.uu = 0;

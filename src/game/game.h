@@ -5,8 +5,8 @@
 
 namespace game {
 
-// Prepares the engine and draws the menu panel; returns the record with its
-// start-up values.
+// preps1: prepares the engine and draws the menu panel; returns the record
+// with its start-up values, `s` all blanks.
 au1 preps1(au1 au);
 
 // Writes the result line of the current position, if the game has ended,

@@ -4,17 +4,12 @@
 
 namespace game {
 
-au1 start_record(au1 au) {
+au1 new_game_view(au1 au) {
     au.rx = 0;
     au.crs[board::LIGHT] = START_CURSOR_LIGHT;
     au.crs[board::DARK] = START_CURSOR_DARK;
     au.cmpsd = board::EMPTY;
-    for (char& c : au.s) c = ' ';
     return au;
-}
-
-int16_t cell_square(au1 au, int16_t cell) {
-    return au.rx != 0 ? static_cast<int16_t>(63 - cell) : cell;
 }
 
 } // namespace game

@@ -87,9 +87,11 @@ bool parse_int(std::string_view s, long& out) {
 // (a static score beyond it).
 std::string score_text(const search::Iteration& it) {
     const int16_t x = it.score;
-    if (it.mate) return "mate " + std::to_string(x > 0 ? (10000 - x + 1) / 2 : -((10000 + x) / 2));
-    if (x >= 10000) return "cp " + std::to_string(x) + " lowerbound";
-    if (x <= -10000) return "cp " + std::to_string(x) + " upperbound";
+    if (it.mate)
+        return "mate " +
+               std::to_string(x > 0 ? (search::MATE - x + 1) / 2 : -((search::MATE + x) / 2));
+    if (x >= search::MATE) return "cp " + std::to_string(x) + " lowerbound";
+    if (x <= -search::MATE) return "cp " + std::to_string(x) + " upperbound";
     return "cp " + std::to_string(x);
 }
 

@@ -28,7 +28,7 @@ int main() {
 
     board::init_hash();
     board::init_board();
-    au1 au = start_record(au1{});
+    au1 au = new_game_view(au1{});
     textcolor(7);
     textbackground(0);
     clrscr();

@@ -7,6 +7,7 @@
 #include "board/position.h"
 #include "console/conio.h"
 #include "game/draw.h"
+#include "game/game.h"
 #include "game_screen.h"
 #include "test_console.h"
 
@@ -20,7 +21,8 @@ struct Draw : ::testing::Test {
     void SetUp() override {
         board::init_hash();
         board::init_board();
-        au = start_record(au1{});
+        au = new_game_view(au1{});
+        std::memset(au.s, ' ', sizeof au.s);
         textcolor(7);
         textbackground(0);
         clrscr();
@@ -41,7 +43,7 @@ struct Draw : ::testing::Test {
 TEST_F(Draw, StartRecord) {
     au1 before{};
     before.uu = 3;
-    const au1 r = start_record(before);
+    const au1 r = preps1(before);
     EXPECT_EQ(r.uu, 3);
     EXPECT_EQ(r.crs[board::LIGHT], 52);
     EXPECT_EQ(r.crs[board::DARK], 11);
@@ -51,11 +53,11 @@ TEST_F(Draw, StartRecord) {
 }
 
 TEST_F(Draw, CellAndSquare) {
-    EXPECT_EQ(cell_square(au, 0), 0);
-    EXPECT_EQ(cell_square(au, 52), 52);
+    EXPECT_EQ(oriented(au.rx, 0), 0);
+    EXPECT_EQ(oriented(au.rx, 52), 52);
     au.rx = 1;
-    EXPECT_EQ(cell_square(au, 0), 63);
-    EXPECT_EQ(cell_square(au, 11), 52);
+    EXPECT_EQ(oriented(au.rx, 0), 63);
+    EXPECT_EQ(oriented(au.rx, 11), 52);
 }
 
 TEST_F(Draw, InitialPosition) {

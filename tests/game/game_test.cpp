@@ -75,7 +75,7 @@ struct Game : ::testing::Test {
     // keeps it; `made` tells whether the move is played, so that the turn
     // passes.
     void select(const char* text, bool made = true) {
-        const int from = square(text), to = square(text + 2);
+        const int from = board::text_square(text), to = board::text_square(text + 2);
         walk(tc, crs[side], from);
         tc.press(KEY_ENTER);
         walk(tc, from, to);
@@ -209,11 +209,11 @@ TEST_F(Game, MateByThePlayerThenTheComputerHasNoMove) {
     const Moment& mate = key_waits[mated];
     EXPECT_EQ(text(mate, 67, 22, 14), "0-1 {Black mat");
     EXPECT_EQ(text(mate, 1, 23, 3), "es}");
-    expect_cell(mate.screen, square("h4"), " Q ", 9, 1);
-    expect_cell(mate.screen, square("g4"), " P ", 8, 7); // LIGHT's cursor
-    expect_cell(mate.screen, square("f3"), " P ", 12, 4);
-    expect_cell(mate.screen, square("e5"), " P ", 9, 1);
-    expect_cell(mate.screen, square("d8"), "   ", 9, 1);
+    expect_cell(mate.screen, board::text_square("h4"), " Q ", 9, 1);
+    expect_cell(mate.screen, board::text_square("g4"), " P ", 8, 7); // LIGHT's cursor
+    expect_cell(mate.screen, board::text_square("f3"), " P ", 12, 4);
+    expect_cell(mate.screen, board::text_square("e5"), " P ", 9, 1);
+    expect_cell(mate.screen, board::text_square("d8"), "   ", 9, 1);
 
     // 'a': the computer finds no move and is off again, so the player is
     // asked; the message stands where the from-square's glyphs, redrawn
@@ -242,9 +242,9 @@ TEST_F(Game, ThePlayersPromotionIsAQueen) {
     moves({"h2h4", "g7g5", "h4g5", "g8h6", "g5h6", "f8g7", "h6g7", "a7a6", "g7g8"});
     EXPECT_EQ(play(), 0);
     EXPECT_EQ(board::hply, 9);
-    EXPECT_EQ(board::color[square("g8")], board::LIGHT);
-    EXPECT_EQ(board::piece[square("g8")], board::QUEEN);
-    expect_cell(last_wait().screen, square("g8"), " Q ", 12, 4);
+    EXPECT_EQ(board::color[board::text_square("g8")], board::LIGHT);
+    EXPECT_EQ(board::piece[board::text_square("g8")], board::QUEEN);
+    expect_cell(last_wait().screen, board::text_square("g8"), " Q ", 12, 4);
 }
 
 // The move the computer will choose in the initial position, searched here
@@ -260,7 +260,7 @@ std::string computers_first_move() {
 
 TEST_F(Game, ComputersMoveInTwoSteps) {
     const std::string best = computers_first_move();
-    const int from = square(best.c_str()), to = square(best.c_str() + 2);
+    const int from = board::text_square(best.c_str()), to = board::text_square(best.c_str() + 2);
     titles();
     tc.press('a');
     tc.press('b'); // the computer off again, after its move
@@ -304,7 +304,7 @@ TEST_F(Game, ComputersMoveInTwoSteps) {
 
 TEST_F(Game, ComputersMoveOnTheTurnedBoard) {
     const std::string best = computers_first_move();
-    const int from = square(best.c_str()), to = square(best.c_str() + 2);
+    const int from = board::text_square(best.c_str()), to = board::text_square(best.c_str() + 2);
     titles();
     tc.press('r');
     tc.press('a');
@@ -341,7 +341,7 @@ TEST_F(Game, ComputersPromotionThenThePlayersIsAQueen) {
     titles();
     tc.press('a');
     tc.press('b');
-    crs[board::DARK] = static_cast<int16_t>(square("e8"));
+    crs[board::DARK] = static_cast<int16_t>(board::text_square("e8"));
     side = board::DARK;
     select("d2d1"); // with the computer's "q" still after the squares
     EXPECT_EQ(play(), 0);
@@ -350,10 +350,10 @@ TEST_F(Game, ComputersPromotionThenThePlayersIsAQueen) {
     ASSERT_EQ(pauses.size(), 2u);
     EXPECT_EQ(large_square(pauses[0].screen, 0), "e7");
     EXPECT_EQ(large_square(pauses[1].screen, 1), "e8");
-    expect_cell(pauses[1].screen, square("e8"), " Q ", 8, 7); // under the cursor
-    EXPECT_EQ(board::piece[square("e8")], board::QUEEN);
-    EXPECT_EQ(board::color[square("d1")], board::DARK);
-    EXPECT_EQ(board::piece[square("d1")], board::QUEEN);
+    expect_cell(pauses[1].screen, board::text_square("e8"), " Q ", 8, 7); // under the cursor
+    EXPECT_EQ(board::piece[board::text_square("e8")], board::QUEEN);
+    EXPECT_EQ(board::color[board::text_square("d1")], board::DARK);
+    EXPECT_EQ(board::piece[board::text_square("d1")], board::QUEEN);
 }
 
 // A depth below 1 would leave the computer without a move; it is refused
@@ -405,10 +405,10 @@ TEST_F(Game, ComputerAnswersFromTheBook) {
     tc.press('a');
     // After each computer move the player's cursor stands on its to-square.
     side = board::LIGHT;
-    crs[board::LIGHT] = static_cast<int16_t>(square("e5"));
+    crs[board::LIGHT] = static_cast<int16_t>(board::text_square("e5"));
     select("g1f3");
     side = board::LIGHT;
-    crs[board::LIGHT] = static_cast<int16_t>(square("c6"));
+    crs[board::LIGHT] = static_cast<int16_t>(board::text_square("c6"));
     select("f1c4"); // leaves the line: the computer searches
     EXPECT_EQ(play(), 0);
     ASSERT_EQ(pauses.size(), 6u); // three computer moves, two steps each

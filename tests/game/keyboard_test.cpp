@@ -3,6 +3,7 @@
 // depth entry, the keys that do nothing, and leaving.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -30,7 +31,8 @@ struct Keyboard : ::testing::Test {
         board::init_board();
         board::gen();
         search::max_depth = 2;
-        au = start_record(au1{});
+        au = new_game_view(au1{});
+        std::memset(au.s, ' ', sizeof au.s);
         au.uu = 0;
         textcolor(8);
         clrscr();
@@ -109,7 +111,8 @@ TEST_F(Keyboard, CapitalHKMPMoveLikeTheArrows) {
         const char* text;
     } cases[] = {{'H', 44, "e3e3"}, {'K', 51, "d2d2"}, {'M', 53, "f2f2"}, {'P', 60, "e1e1"}};
     for (const auto& c : cases) {
-        au = start_record(au);
+        au = new_game_view(au);
+        std::memset(au.s, ' ', sizeof au.s);
         tc.press(c.key);
         enter(2);
         au = arros1(au);
