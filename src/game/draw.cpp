@@ -1,7 +1,7 @@
 #include "game/draw.h"
 
-#include "board/position.h"
 #include "console/conio.h"
+#include "game/game.h"
 
 namespace game {
 
@@ -20,24 +20,25 @@ const char* glyph(char c) {
 } // namespace
 
 void prnx1(au1 au) {
+    const engine::Engine& e = engine();
     for (int16_t a1 = 0; a1 < 64; ++a1) {
         const auto x1 = static_cast<int16_t>(28 + 3 * (a1 % 8));
         const auto y1 = static_cast<int16_t>(6 + a1 / 8);
         const int16_t sq = au.rx == 1 ? static_cast<int16_t>(63 - a1) : a1;
         textbackground((a1 % 2) != ((a1 & 8) == 0) ? 12 : 9);
-        if (a1 == au.crs[board::side]) {
+        if (a1 == au.crs[e.side()]) {
             textbackground(7);
-            if (board::color[sq] == board::LIGHT) textcolor(8);
-            if (board::color[sq] == board::DARK) textcolor(0);
+            if (e.color(sq) == engine::LIGHT) textcolor(8);
+            if (e.color(sq) == engine::DARK) textcolor(0);
         } else {
-            if (board::color[sq] == board::LIGHT) textcolor(12);
-            if (board::color[sq] == board::DARK) textcolor(9);
+            if (e.color(sq) == engine::LIGHT) textcolor(12);
+            if (e.color(sq) == engine::DARK) textcolor(9);
         }
         gotoxy(x1, y1);
-        if (board::color[sq] == board::EMPTY)
+        if (e.color(sq) == engine::EMPTY)
             cprintf("   ");
         else
-            cprintf(" %c ", board::piece_char[board::piece[sq]]);
+            cprintf(" %c ", engine::Engine::piece_letter(e.piece(sq)));
     }
 }
 

@@ -1,9 +1,15 @@
 // Start-up and the game loop.
 #pragma once
 
+#include "engine/engine.h"
 #include "game/record.h"
 
 namespace game {
+
+// The engine the game plays on, and the limits of the computer's searches:
+// the depth that the menu sets and the game's time budget.
+engine::Engine& engine();
+engine::Limits& limits();
 
 // Prepares the engine and draws the menu panel; returns the record with its
 // start-up values.

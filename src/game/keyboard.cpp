@@ -1,12 +1,8 @@
 #include "game/keyboard.h"
 
-#include "board/makemove.h"
-#include "board/movegen.h"
-#include "board/position.h"
-#include "book/book.h"
 #include "console/conio.h"
 #include "game/draw.h"
-#include "search/think.h"
+#include "game/game.h"
 
 namespace game {
 
@@ -27,7 +23,7 @@ void flash_message(const char* text) {
 }
 
 void leave() {
-    book::close_book();
+    engine().close_book();
     throw Leave{0};
 }
 
@@ -44,21 +40,22 @@ au1 arros1(au1 au) {
     ao = 0;
     while (ao < 2 && au.uu == 0) {
         for (;;) {
+            const int side = engine().side();
             // 1-3. The board and its edge labels, the cursor's column and row
             // highlighted.
             prnx1(au);
             textcolor(7);
             textbackground(0);
             for (ob = 0; ob < 8; ++ob) {
-                textcolor(au.crs[board::side] % 8 == ob ? 7 : 8);
+                textcolor(au.crs[side] % 8 == ob ? 7 : 8);
                 gotoxy(static_cast<int16_t>(29 + 3 * ob), 15);
                 cprintf("%c", 'a' + ob);
-                textcolor(au.crs[board::side] / 8 == 7 - ob ? 7 : 8);
+                textcolor(au.crs[side] / 8 == 7 - ob ? 7 : 8);
                 gotoxy(25, static_cast<int16_t>(13 - ob));
                 cprintf("%d", ob + 1);
             }
             // 4-6. The square under the cursor, as text and in large glyphs.
-            ob = au.rx ? static_cast<int16_t>(63 - au.crs[board::side]) : au.crs[board::side];
+            ob = au.rx ? static_cast<int16_t>(63 - au.crs[side]) : au.crs[side];
             au.s[2 * ao] = static_cast<char>('a' + ob % 8);
             au.s[2 * ao + 1] = static_cast<char>('0' + 8 - ob / 8);
             cary1(au, ao);
@@ -67,7 +64,7 @@ au1 arros1(au1 au) {
             aa = getch1();
             if (aa == KEY_TURN) {
                 au.rx = au.rx ? 0 : 1;
-                au.crs[board::side] = static_cast<int16_t>(63 - au.crs[board::side]);
+                au.crs[side] = static_cast<int16_t>(63 - au.crs[side]);
             } else {
                 if (ao == 0) au = usrin1(aa, au);
                 if (au.uu == 1) break;
@@ -82,7 +79,7 @@ au1 arros1(au1 au) {
 }
 
 void arrox(au1* au, int16_t aa) {
-    int16_t& c = au->crs[board::side];
+    int16_t& c = au->crs[engine().side()];
     switch (aa) {
     case SCAN_UP:
         c = static_cast<int16_t>(c > 7 ? c - 8 : c + 56);
@@ -104,11 +101,11 @@ void arrox(au1* au, int16_t aa) {
 au1 usrin1(int16_t aa, au1 au) {
     switch (aa) {
     case 'a':
-        au.cmpsd = board::side;
+        au.cmpsd = static_cast<int16_t>(engine().side());
         au.uu = 1;
         break;
     case 'b':
-        au.cmpsd = board::EMPTY;
+        au.cmpsd = engine::EMPTY;
         au.uu = 1;
         break;
     case 'd': {
@@ -117,27 +114,24 @@ au1 usrin1(int16_t aa, au1 au) {
         // number at all keeps the old depth silently.
         const ScannedInt depth = scan_int();
         if (depth.status == ScannedInt::Status::number && depth.value >= 1)
-            search::max_depth = depth.value;
+            limits().depth = depth.value;
         else if (depth.status != ScannedInt::Status::none)
             flash_message("- ILLEGAL -");
         au.uu = 1;
         break;
     }
     case 'e':
-        if (board::hply == 0) break;
-        au.cmpsd = board::EMPTY;
-        board::takeback();
-        board::ply = 0;
-        board::gen();
+        if (engine().moves_played() == 0) break;
+        au.cmpsd = engine::EMPTY;
+        engine().take_back();
         au.uu = 1;
         break;
     case 'f':
-        au.cmpsd = board::EMPTY;
+        au.cmpsd = engine::EMPTY;
         au.rx = 0;
-        au.crs[board::LIGHT] = START_CURSOR_LIGHT;
-        au.crs[board::DARK] = START_CURSOR_DARK;
-        board::init_board();
-        board::gen();
+        au.crs[engine::LIGHT] = START_CURSOR_LIGHT;
+        au.crs[engine::DARK] = START_CURSOR_DARK;
+        engine().new_game();
         au.uu = 1;
         break;
     default:

@@ -6,7 +6,6 @@
 #include "console/conio.h"
 #include "console/terminal.h"
 #include "game/game.h"
-#include "search/clock.h"
 
 namespace {
 
@@ -39,7 +38,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     console::set_device(&terminal);
-    console::set_end_flag(&search::stop_request);
+    console::set_end_flag(&engine::Engine::stop_flag());
     const int status = game::play();
     console::set_device(nullptr);
     return status;

@@ -1,7 +1,7 @@
 #include "game/title.h"
 
-#include "board/random.h"
 #include "console/conio.h"
+#include "engine/engine.h"
 #include "game/keyboard.h"
 
 namespace game {
@@ -133,7 +133,7 @@ void intro1() {
     int16_t x0[LOGO_ROWS][LOGO_COLUMNS] = {};
 
     // 3. Seed from the clock.
-    board::srand(static_cast<uint16_t>(epoch_seconds()));
+    engine::seed_random(static_cast<uint16_t>(epoch_seconds()));
 
     // 4-7. The welcome line.
     _setcursortype(NOCURSOR);
@@ -148,8 +148,8 @@ void intro1() {
     for (int16_t x = 0; x < LOGO_ROWS * LOGO_COLUMNS; ++x) {
         int16_t y, z;
         do {
-            y = static_cast<int16_t>(board::rand() % LOGO_ROWS);
-            z = static_cast<int16_t>(board::rand() % LOGO_COLUMNS);
+            y = static_cast<int16_t>(engine::random() % LOGO_ROWS);
+            z = static_cast<int16_t>(engine::random() % LOGO_COLUMNS);
         } while (x0[y][z] == 1);
         x0[y][z] = 1;
         textcolor(logo_colour[y]);
@@ -212,8 +212,8 @@ void frm2() {
         // Pick a cell not shown yet; blanks are marked shown as they are met.
         int16_t ya, xa;
         do {
-            ya = static_cast<int16_t>(board::rand() % NOTICE_ROWS);
-            xa = static_cast<int16_t>(board::rand() % NOTICE_COLUMNS);
+            ya = static_cast<int16_t>(engine::random() % NOTICE_ROWS);
+            xa = static_cast<int16_t>(engine::random() % NOTICE_COLUMNS);
             ua[0][0] = ya;
             ua[1][0] = xa;
             if (ch1[ya][xa] == ' ') x1[ya][xa] = 1;

@@ -18,8 +18,7 @@ namespace {
 
 struct Draw : ::testing::Test {
     void SetUp() override {
-        board::init_hash();
-        board::init_board();
+        game::engine().start();
         au = start_record(au1{});
         textcolor(7);
         textbackground(0);

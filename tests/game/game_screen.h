@@ -15,6 +15,7 @@
 #include "board/position.h"
 #include "console/keys.h"
 #include "game/draw.h"
+#include "game/game.h"
 #include "test_console.h"
 
 namespace console_test {
@@ -86,10 +87,9 @@ inline std::string drawn(const char* table) {
 // ' ' for blanks, '?' for anything else.
 inline char glyph_char(const Screen& screen, int left) {
     const std::string g = glyph_at(screen, left);
-    static constexpr const char* tables[16] = {console::ba, console::bb, console::bc, console::bd,
-                                               console::be, console::bf, console::bg, console::bh,
-                                               console::b1, console::b2, console::b3, console::b4,
-                                               console::b5, console::b6, console::b7, console::b8};
+    static constexpr const char* tables[16] = {
+        game::ba, game::bb, game::bc, game::bd, game::be, game::bf, game::bg, game::bh,
+        game::b1, game::b2, game::b3, game::b4, game::b5, game::b6, game::b7, game::b8};
     for (int i = 0; i < 16; ++i)
         if (g == drawn(tables[i])) return static_cast<char>(i < 8 ? 'a' + i : '1' + i - 8);
     return g == drawn(std::string(30, ' ').c_str()) ? ' ' : '?';
@@ -126,14 +126,12 @@ inline int square(const char* text) {
     return (text[0] - 'a') + 8 * (8 - (text[1] - '0'));
 }
 
-// Plays moves on the board directly, each followed by the ply-0 list.
+// Plays moves on the game's engine, as the player would.
 inline void make_moves(std::initializer_list<const char*> moves) {
     for (const char* m : moves) {
-        const int i = board::parse_move(m);
+        const int i = game::engine().parse_move(m);
         ASSERT_NE(i, -1) << m;
-        ASSERT_TRUE(board::makemove(board::gen_dat[i].m.b)) << m;
-        board::ply = 0;
-        board::gen();
+        ASSERT_TRUE(game::engine().play_listed(i)) << m;
     }
 }
 

@@ -12,6 +12,7 @@
 #include "board/position.h"
 #include "book/book.h"
 #include "console/conio.h"
+#include "game/game.h"
 #include "game/keyboard.h"
 #include "game_screen.h"
 #include "search/think.h"
@@ -26,10 +27,8 @@ namespace {
 
 struct Keyboard : ::testing::Test {
     void SetUp() override {
-        board::init_hash();
-        board::init_board();
-        board::gen();
-        search::max_depth = 2;
+        game::engine().start();
+        game::limits().depth = 2;
         au = start_record(au1{});
         au.uu = 0;
         textcolor(8);
@@ -151,7 +150,7 @@ TEST_F(Keyboard, KeysThatDoNothing) {
         EXPECT_EQ(key_waits, 3) << k.code;
     }
     EXPECT_EQ(board::hply, 1);
-    EXPECT_EQ(search::max_depth, 2);
+    EXPECT_EQ(game::limits().depth, 2);
 }
 
 TEST_F(Keyboard, MenuLettersDoNothingWhileTheToSquareIsChosen) {
@@ -321,7 +320,7 @@ TEST_F(Keyboard, TakeBack) {
 
 TEST_F(Keyboard, NewGame) {
     make_moves({"e2e4", "e7e5"});
-    search::max_depth = 7;
+    game::limits().depth = 7;
     gotoxy(4, 6);
     cprintf("MARK");
     au.rx = 1;
@@ -339,7 +338,7 @@ TEST_F(Keyboard, NewGame) {
     EXPECT_EQ(board::side, board::LIGHT);
     EXPECT_EQ(board::piece[52], board::PAWN);
     EXPECT_NE(board::parse_move("e2e4"), -1);
-    EXPECT_EQ(search::max_depth, 7);
+    EXPECT_EQ(game::limits().depth, 7);
     EXPECT_EQ(tc.text_at(4, 6, 4), "MARK"); // the screen is not cleared
 }
 
@@ -355,7 +354,7 @@ TEST_F(Keyboard, Depth) {
         {"-32768", 2, true}, {"32768", 2, true},      {"-32769", 2, true}, {"99999999999", 2, true},
     };
     for (const auto& c : cases) {
-        search::max_depth = 2;
+        game::limits().depth = 2;
         au.uu = 0;
         pauses.clear();
         std::string flashed;
@@ -365,7 +364,7 @@ TEST_F(Keyboard, Depth) {
         enter();
         au = arros1(au);
         EXPECT_EQ(au.uu, 1) << c.typed;
-        EXPECT_EQ(search::max_depth, c.depth) << c.typed;
+        EXPECT_EQ(game::limits().depth, c.depth) << c.typed;
         // Echoed where the blanking of the to-square band left off.
         const std::string echo = c.typed;
         EXPECT_EQ(tc.text_at(67, 22, static_cast<int>(echo.size())), echo) << c.typed;
