@@ -20,7 +20,8 @@ au1 preps1(au1 au);
 void print_result();
 
 // The whole program on the current console: the title screens, then the game
-// until the player leaves. Returns the exit status.
+// until the player leaves. Returns the exit status; an end that the console
+// reports (console::Ended) passes through to the caller.
 int play();
 
 } // namespace game
