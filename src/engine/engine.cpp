@@ -156,9 +156,7 @@ std::size_t Engine::bench_positions() {
 }
 
 std::optional<std::string> Engine::open_book() {
-    const char* missing = book::open_book();
-    if (!missing) return std::nullopt;
-    return std::string(missing);
+    return book::open_book();
 }
 
 void Engine::close_book() {
