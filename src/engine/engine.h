@@ -76,6 +76,10 @@ inline constexpr int BENCH_DEPTH = search::BENCH_DEPTH;
 // search always has the other half for its line.
 inline constexpr int GAME_RECORDS = board::HIST_STACK_SIZE / 2;
 
+// There is one position and one search behind every Engine (the board and the
+// search keep them as single globals): a program uses one Engine at a time.
+// After every change of position the ply-0 list is generated, so moves(),
+// parse_move() and result() always see the position as it stands.
 class Engine {
   public:
     Engine() = default;
