@@ -1,9 +1,8 @@
 #include "game/draw.h"
 
-#include "board/notation.h"
-#include "board/position.h"
 #include "console/colors.h"
 #include "console/conio.h"
+#include "game/game.h"
 #include "game/layout.h"
 
 namespace game {
@@ -23,27 +22,28 @@ const char* glyph(char c) {
 } // namespace
 
 void prnx1(au1 au) {
+    const engine::Engine& e = engine();
     for (int16_t cell = 0; cell < 64; ++cell) {
         const int16_t sq = oriented(au.rx, cell);
         textbackground((cell % 2) != ((cell & 8) == 0) ? RED : BLUE);
-        if (cell == au.crs[board::side]) {
+        if (cell == au.crs[e.side()]) {
             textbackground(LIGHTGRAY);
-            if (board::color[sq] == board::LIGHT) textcolor(DARKGRAY);
-            if (board::color[sq] == board::DARK) textcolor(BLACK);
+            if (e.color(sq) == engine::LIGHT) textcolor(DARKGRAY);
+            if (e.color(sq) == engine::DARK) textcolor(BLACK);
         } else {
-            if (board::color[sq] == board::LIGHT) textcolor(LIGHTRED);
-            if (board::color[sq] == board::DARK) textcolor(LIGHTBLUE);
+            if (e.color(sq) == engine::LIGHT) textcolor(LIGHTRED);
+            if (e.color(sq) == engine::DARK) textcolor(LIGHTBLUE);
         }
         gotoxy(cell_column(cell), cell_row(cell));
-        if (board::color[sq] == board::EMPTY)
+        if (e.color(sq) == engine::EMPTY)
             cprintf("   ");
         else
-            cprintf(" %c ", board::piece_char[board::piece[sq]]);
+            cprintf(" %c ", engine::Engine::piece_letter(e.piece(sq)));
     }
 }
 
 void draw_labels(au1 au) {
-    const int16_t cursor = au.crs[board::side];
+    const int16_t cursor = au.crs[engine().side()];
     textcolor(LIGHTGRAY);
     textbackground(BLACK);
     for (int16_t i = 0; i < 8; ++i) {
@@ -85,7 +85,7 @@ void cary1(au1 au, int16_t hx) {
 }
 
 int16_t toint(au1 au, int16_t str1) {
-    return static_cast<int16_t>(board::text_square(au.s + 2 * str1));
+    return static_cast<int16_t>(engine::text_square(au.s + 2 * str1));
 }
 
 } // namespace game

@@ -1,9 +1,15 @@
 // Start-up and the game loop.
 #pragma once
 
+#include "engine/engine.h"
 #include "game/record.h"
 
 namespace game {
+
+// The engine the game plays on, and the limits of the computer's searches:
+// the depth that the menu sets and the game's time budget.
+engine::Engine& engine();
+engine::Limits& limits();
 
 // preps1: prepares the engine and draws the menu panel; returns the record
 // with its start-up values, `s` all blanks.
@@ -14,7 +20,8 @@ au1 preps1(au1 au);
 void print_result();
 
 // The whole program on the current console: the title screens, then the game
-// until the player leaves. Returns the exit status.
+// until the player leaves. Returns the exit status; an end that the console
+// reports (console::Ended) passes through to the caller.
 int play();
 
 } // namespace game

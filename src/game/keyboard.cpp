@@ -1,15 +1,10 @@
 #include "game/keyboard.h"
 
-#include "board/makemove.h"
-#include "board/movegen.h"
-#include "board/notation.h"
-#include "board/position.h"
-#include "book/book.h"
 #include "console/colors.h"
 #include "console/conio.h"
 #include "game/draw.h"
+#include "game/game.h"
 #include "game/layout.h"
-#include "search/think.h"
 
 namespace game {
 
@@ -30,7 +25,7 @@ void flash_message(const char* text) {
 }
 
 void leave() {
-    book::close_book();
+    engine().close_book();
     throw Leave{0};
 }
 
@@ -45,20 +40,21 @@ au1 arros1(au1 au) {
     int16_t ao = 0; // ao: the step, 0 choosing the from-square, 1 the to-square
     while (ao < 2 && au.uu == 0) {
         for (;;) {
+            const int side = engine().side();
             // The board and its edge labels, the cursor's column and row
             // highlighted.
             prnx1(au);
             draw_labels(au);
             // The square under the cursor, as text and in large glyphs.
-            const int16_t square = oriented(au.rx, au.crs[board::side]);
-            board::square_text(square, au.s + 2 * ao);
+            const int16_t square = oriented(au.rx, au.crs[side]);
+            engine::square_text(square, au.s + 2 * ao);
             cary1(au, ao);
             clear1(ao);
             // One key: turning the board keeps the cursor on its square.
             const int16_t aa = getch1(); // aa: the key code
             if (aa == KEY_TURN) {
                 au.rx = au.rx ? 0 : 1;
-                au.crs[board::side] = oriented(au.rx, square);
+                au.crs[side] = oriented(au.rx, square);
             } else {
                 if (ao == 0) au = usrin1(aa, au);
                 if (au.uu == 1) break;
@@ -73,7 +69,7 @@ au1 arros1(au1 au) {
 }
 
 void arrox(au1* au, int16_t aa) {
-    int16_t& c = au->crs[board::side];
+    int16_t& c = au->crs[engine().side()];
     switch (aa) {
     case SCAN_UP:
         c = static_cast<int16_t>(c > 7 ? c - 8 : c + 56);
@@ -95,11 +91,11 @@ void arrox(au1* au, int16_t aa) {
 au1 usrin1(int16_t aa, au1 au) {
     switch (aa) {
     case 'a':
-        au.cmpsd = board::side;
+        au.cmpsd = static_cast<int16_t>(engine().side());
         au.uu = 1;
         break;
     case 'b':
-        au.cmpsd = board::EMPTY;
+        au.cmpsd = engine::EMPTY;
         au.uu = 1;
         break;
     case 'd': {
@@ -108,24 +104,21 @@ au1 usrin1(int16_t aa, au1 au) {
         // number at all keeps the old depth silently.
         const ScannedInt depth = scan_int();
         if (depth.status == ScannedInt::Status::number && depth.value >= 1)
-            search::max_depth = depth.value;
+            limits().depth = depth.value;
         else if (depth.status != ScannedInt::Status::none)
             flash_message("- ILLEGAL -");
         au.uu = 1;
         break;
     }
     case 'e':
-        if (board::hply == 0) break;
-        au.cmpsd = board::EMPTY;
-        board::takeback();
-        board::ply = 0;
-        board::gen();
+        if (engine().moves_played() == 0) break;
+        au.cmpsd = engine::EMPTY;
+        engine().take_back();
         au.uu = 1;
         break;
     case 'f':
         au = new_game_view(au);
-        board::init_board();
-        board::gen();
+        engine().new_game();
         au.uu = 1;
         break;
     default:

@@ -1,8 +1,8 @@
 #include "game/title.h"
 
-#include "board/random.h"
 #include "console/colors.h"
 #include "console/conio.h"
+#include "engine/engine.h"
 #include "game/keyboard.h"
 
 namespace game {
@@ -136,7 +136,7 @@ void intro1() {
     int16_t x0[LOGO_ROWS][LOGO_COLUMNS] = {}; // x0: 1 for each logo cell shown
 
     // The random order differs from run to run: seeded from the clock.
-    board::srand(static_cast<uint16_t>(epoch_seconds()));
+    engine::seed_random(static_cast<uint16_t>(epoch_seconds()));
 
     // The welcome line, typed out.
     _setcursortype(NOCURSOR);
@@ -151,8 +151,8 @@ void intro1() {
     for (int16_t x = 0; x < LOGO_ROWS * LOGO_COLUMNS; ++x) {
         int16_t y, z; // the logo row and column drawn
         do {
-            y = static_cast<int16_t>(board::rand() % LOGO_ROWS);
-            z = static_cast<int16_t>(board::rand() % LOGO_COLUMNS);
+            y = static_cast<int16_t>(engine::random() % LOGO_ROWS);
+            z = static_cast<int16_t>(engine::random() % LOGO_COLUMNS);
         } while (x0[y][z] == 1);
         x0[y][z] = 1;
         textcolor(logo_colour[y]);
@@ -218,8 +218,8 @@ void frm2() {
         // Pick a cell not shown yet; blanks are marked shown as they are met.
         int16_t ya, xa; // the row and column picked
         do {
-            ya = static_cast<int16_t>(board::rand() % NOTICE_ROWS);
-            xa = static_cast<int16_t>(board::rand() % NOTICE_COLUMNS);
+            ya = static_cast<int16_t>(engine::random() % NOTICE_ROWS);
+            xa = static_cast<int16_t>(engine::random() % NOTICE_COLUMNS);
             ua[0][0] = ya;
             ua[1][0] = xa;
             if (ch1[ya][xa] == ' ') x1[ya][xa] = 1;

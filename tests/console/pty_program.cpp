@@ -16,8 +16,7 @@
 using namespace console;
 using namespace game;
 
-int main() {
-    Terminal terminal;
+static int run(Terminal& terminal) {
     if (const std::string error = terminal.open(); !error.empty()) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
@@ -56,4 +55,15 @@ int main() {
         cprintf("key %d #%d   ", code, presses);
     }
     return 0;
+}
+
+int main() {
+    Terminal terminal;
+    // The terminal reports an end request, or leaving a window too small, by
+    // throwing; the program ends here with its status, as the game does.
+    try {
+        return run(terminal);
+    } catch (const Ended& end) {
+        return end.status;
+    }
 }

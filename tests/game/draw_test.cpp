@@ -19,8 +19,7 @@ namespace {
 
 struct Draw : ::testing::Test {
     void SetUp() override {
-        board::init_hash();
-        board::init_board();
+        game::engine().start();
         au = new_game_view(au1{});
         std::memset(au.s, ' ', sizeof au.s);
         textcolor(7);

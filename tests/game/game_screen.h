@@ -15,6 +15,7 @@
 #include "board/position.h"
 #include "console/keys.h"
 #include "game/draw.h"
+#include "game/game.h"
 #include "game/layout.h"
 #include "test_console.h"
 
@@ -122,14 +123,12 @@ inline void walk(TestConsole& tc, int from, int to) {
         tc.press_extended(c < to % 8 ? console::SCAN_RIGHT : console::SCAN_LEFT);
 }
 
-// Plays moves on the board directly, each followed by the ply-0 list.
+// Plays moves on the game's engine, as the player would.
 inline void make_moves(std::initializer_list<const char*> moves) {
     for (const char* m : moves) {
-        const int i = board::parse_move(m);
+        const int i = game::engine().parse_move(m);
         ASSERT_NE(i, -1) << m;
-        ASSERT_TRUE(board::makemove(board::gen_dat[i].m.b)) << m;
-        board::ply = 0;
-        board::gen();
+        ASSERT_TRUE(game::engine().play_listed(i)) << m;
     }
 }
 

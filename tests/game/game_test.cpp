@@ -117,7 +117,7 @@ TEST_F(Game, StartUp) {
     EXPECT_TRUE(pauses.empty());
     EXPECT_EQ(m.side, board::LIGHT);
     EXPECT_EQ(m.hply, 0);
-    EXPECT_EQ(search::max_depth, 2);
+    EXPECT_EQ(game::limits().depth, 2);
     EXPECT_FALSE(m.screen.cursor_visible());
 
     // The menu panel, dark gray on black.
@@ -250,12 +250,10 @@ TEST_F(Game, ThePlayersPromotionIsAQueen) {
 // The move the computer will choose in the initial position, searched here
 // the same way.
 std::string computers_first_move() {
-    board::init_hash();
-    board::init_board();
-    board::gen();
-    search::max_depth = 2;
-    search::think();
-    return board::move_str(search::pv[0][0].b);
+    game::engine().start();
+    engine::Limits limits;
+    limits.depth = 2;
+    return engine::Engine::move_text(game::engine().search(limits).best);
 }
 
 TEST_F(Game, ComputersMoveInTwoSteps) {
@@ -326,17 +324,15 @@ TEST_F(Game, ComputersMoveOnTheTurnedBoard) {
 TEST_F(Game, ComputersPromotionThenThePlayersIsAQueen) {
     // Both sides a step from promoting, LIGHT to move.
     const char* fen = "8/4P3/8/8/8/8/3p4/K6k w - - 0 1";
-    board::init_hash();
-    ASSERT_FALSE(board::set_fen(fen));
-    board::gen();
-    search::max_depth = 2;
-    search::think();
-    ASSERT_STREQ(board::move_str(search::pv[0][0].b), "e7e8q");
+    game::engine().start();
+    ASSERT_FALSE(game::engine().set_fen(fen));
+    engine::Limits limits;
+    limits.depth = 2;
+    ASSERT_STREQ(engine::Engine::move_text(game::engine().search(limits).best), "e7e8q");
 
     at_key = [&](std::size_t n) {
         if (n != 1) return;
-        board::set_fen(fen);
-        board::gen();
+        game::engine().set_fen(fen);
     };
     titles();
     tc.press('a');
@@ -368,7 +364,7 @@ TEST_F(Game, DepthBelowOneIsRefused) {
     }
     tc.press('a');
     EXPECT_EQ(play(), 0);
-    EXPECT_EQ(search::max_depth, 2);
+    EXPECT_EQ(game::limits().depth, 2);
     ASSERT_GE(pauses.size(), std::size(refused));
     for (std::size_t i = 0; i < std::size(refused); ++i) {
         EXPECT_EQ(text(pauses[i], 20, 4, 11), "- ILLEGAL -") << refused[i];
@@ -384,8 +380,8 @@ TEST_F(Game, ComputerMovesWhenTheStaticScoreIsBeyondTheWindow) {
     // 218 legal moves and a static score of 10,281: the computer still moves.
     at_key = [](std::size_t n) {
         if (n != 1) return;
-        ASSERT_FALSE(board::set_fen("R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - - 0 1"));
-        board::gen();
+        ASSERT_FALSE(
+            game::engine().set_fen("R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - - 0 1"));
     };
     titles();
     tc.press('a');

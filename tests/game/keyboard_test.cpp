@@ -13,6 +13,7 @@
 #include "board/position.h"
 #include "book/book.h"
 #include "console/conio.h"
+#include "game/game.h"
 #include "game/keyboard.h"
 #include "game_screen.h"
 #include "search/think.h"
@@ -27,10 +28,8 @@ namespace {
 
 struct Keyboard : ::testing::Test {
     void SetUp() override {
-        board::init_hash();
-        board::init_board();
-        board::gen();
-        search::max_depth = 2;
+        game::engine().start();
+        game::limits().depth = 2;
         au = new_game_view(au1{});
         std::memset(au.s, ' ', sizeof au.s);
         au.uu = 0;
@@ -154,7 +153,7 @@ TEST_F(Keyboard, KeysThatDoNothing) {
         EXPECT_EQ(key_waits, 3) << k.code;
     }
     EXPECT_EQ(board::hply, 1);
-    EXPECT_EQ(search::max_depth, 2);
+    EXPECT_EQ(game::limits().depth, 2);
 }
 
 TEST_F(Keyboard, MenuLettersDoNothingWhileTheToSquareIsChosen) {
@@ -324,7 +323,7 @@ TEST_F(Keyboard, TakeBack) {
 
 TEST_F(Keyboard, NewGame) {
     make_moves({"e2e4", "e7e5"});
-    search::max_depth = 7;
+    game::limits().depth = 7;
     gotoxy(4, 6);
     cprintf("MARK");
     au.rx = 1;
@@ -342,7 +341,7 @@ TEST_F(Keyboard, NewGame) {
     EXPECT_EQ(board::side, board::LIGHT);
     EXPECT_EQ(board::piece[52], board::PAWN);
     EXPECT_NE(board::parse_move("e2e4"), -1);
-    EXPECT_EQ(search::max_depth, 7);
+    EXPECT_EQ(game::limits().depth, 7);
     EXPECT_EQ(tc.text_at(4, 6, 4), "MARK"); // the screen is not cleared
 }
 
@@ -358,7 +357,7 @@ TEST_F(Keyboard, Depth) {
         {"-32768", 2, true}, {"32768", 2, true},      {"-32769", 2, true}, {"99999999999", 2, true},
     };
     for (const auto& c : cases) {
-        search::max_depth = 2;
+        game::limits().depth = 2;
         au.uu = 0;
         pauses.clear();
         std::string flashed;
@@ -368,7 +367,7 @@ TEST_F(Keyboard, Depth) {
         enter();
         au = arros1(au);
         EXPECT_EQ(au.uu, 1) << c.typed;
-        EXPECT_EQ(search::max_depth, c.depth) << c.typed;
+        EXPECT_EQ(game::limits().depth, c.depth) << c.typed;
         // Echoed where the blanking of the to-square band left off.
         const std::string echo = c.typed;
         EXPECT_EQ(tc.text_at(67, 22, static_cast<int>(echo.size())), echo) << c.typed;

@@ -105,12 +105,13 @@ TEST(Search, FiftyMoveDrawOnlyAfterALoopWithoutCutOff) {
 
 TEST(Search, CheckExtensionAddsItsDepthToHistory) {
     // In check from h1: a1a2 (first in the list) and a1b2 are the replies.
-    // Extended to depth 2, a reply that raises alpha adds 2, and the replies
-    // are searched to depth 1, where DARK's moves train history too.
+    // Extended to depth 2, a reply that raises alpha adds 2: a1a2 raises it
+    // first and a1b2 raises it again. The replies are searched to depth 1,
+    // where DARK's moves train history too.
     set_up("k7/8/8/8/8/8/8/K6r w - - 0 1");
     search::search(-search::MATE, search::MATE, 1);
     EXPECT_EQ(board::history[56][48], 2);
-    EXPECT_TRUE(board::history[56][49] == 0 || board::history[56][49] == 2);
+    EXPECT_EQ(board::history[56][49], 2);
     int dark_trained = 0;
     for (int from : {0, 1, 8, 9, 63})
         for (int to = 0; to < 64; ++to) dark_trained += board::history[from][to];

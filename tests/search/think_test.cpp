@@ -164,10 +164,15 @@ TEST(Think, RootMovesRestrictTheSearch) {
     set_up();
     allow({"h2h4", "b1a3"});
     search::max_depth = 4;
-    for (const auto& r : think_reports()) {
-        const std::string first = board::move_str(r.pv[0].b);
-        EXPECT_TRUE(first == "h2h4" || first == "b1a3") << first;
-    }
+    // Each iteration's line starts with an allowed move: b1a3 scores best at
+    // depths 1 and 2, h2h4 from depth 3. The line is read as each iteration
+    // reports it: the report's line is the search's own, which later
+    // iterations overwrite.
+    std::vector<std::string> firsts;
+    search::think([&](const search::Iteration& it) {
+        firsts.push_back(it.pv_length > 0 ? board::move_str(it.pv[0].b) : "");
+    });
+    EXPECT_EQ(firsts, (std::vector<std::string>{"b1a3", "b1a3", "h2h4", "h2h4"}));
     // A search stopped at once: the first allowed legal move of the list.
     set_up();
     allow({"h2h4", "b1a3"});
