@@ -4,13 +4,16 @@
 #include <benchmark/benchmark.h>
 
 #include "board/hash.h"
+#include "board/notation.h"
 #include "board/position.h"
 #include "console/conio.h"
-#include "console/draw.h"
 #include "console/frame.h"
-#include "console/test_console.h"
+#include "game/draw.h"
+#include "game/keyboard.h"
+#include "test_console.h"
 
 using namespace console;
+using namespace game;
 
 namespace {
 
@@ -19,31 +22,15 @@ namespace {
 // blanked to-square band.
 void draw_selection(au1& au) {
     prnx1(au);
-    textcolor(7);
-    textbackground(0);
-    const int16_t c = au.crs[board::side];
-    for (int16_t i = 0; i < 8; ++i) {
-        textcolor(c % 8 == i ? 7 : 8);
-        gotoxy(static_cast<int16_t>(29 + 3 * i), 15);
-        cprintf("%c", 'a' + i);
-        textcolor(c / 8 == 7 - i ? 7 : 8);
-        gotoxy(25, static_cast<int16_t>(13 - i));
-        cprintf("%d", i + 1);
-    }
-    const int16_t q = cell_square(au, c);
-    au.s[0] = static_cast<char>('a' + q % 8);
-    au.s[1] = static_cast<char>('0' + 8 - q / 8);
+    draw_labels(au);
+    board::square_text(oriented(au.rx, au.crs[board::side]), au.s);
     cary1(au, 0);
-    for (int16_t row = 18; row <= 22; ++row)
-        for (int16_t col = 42; col <= 66; ++col) {
-            gotoxy(col, row);
-            print(" ");
-        }
+    clear1(0);
 }
 
 struct Playing {
     TestConsole tc;
-    au1 au = start_record(au1{});
+    au1 au = new_game_view(au1{});
     FrameWriter writer{true};
 
     Playing() {

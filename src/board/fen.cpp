@@ -6,6 +6,7 @@
 
 #include "board/attack.h"
 #include "board/hash.h"
+#include "board/notation.h"
 #include "board/position.h"
 
 namespace board {
@@ -25,7 +26,9 @@ std::vector<std::string_view> split_fields(std::string_view s) {
 }
 
 std::string square_name(int sq) {
-    return {static_cast<char>('a' + col_of(sq)), static_cast<char>('0' + 8 - row_of(sq))};
+    char text[2];
+    square_text(sq, text);
+    return {text, 2};
 }
 
 // Parses a whole field as a number from 0 to `max`.
@@ -98,10 +101,10 @@ std::optional<std::string> read_castling(std::string_view f, Setup& s) {
         int king, rook;
         int16_t colour;
     };
-    static constexpr Right rights[4] = {{'K', CASTLE_LIGHT_KINGSIDE, 60, 63, LIGHT},
-                                        {'Q', CASTLE_LIGHT_QUEENSIDE, 60, 56, LIGHT},
-                                        {'k', CASTLE_DARK_KINGSIDE, 4, 7, DARK},
-                                        {'q', CASTLE_DARK_QUEENSIDE, 4, 0, DARK}};
+    static constexpr Right rights[4] = {{'K', CASTLE_LIGHT_KINGSIDE, E1, H1, LIGHT},
+                                        {'Q', CASTLE_LIGHT_QUEENSIDE, E1, A1, LIGHT},
+                                        {'k', CASTLE_DARK_KINGSIDE, E8, H8, DARK},
+                                        {'q', CASTLE_DARK_QUEENSIDE, E8, A8, DARK}};
     for (char ch : f) {
         const Right* r = nullptr;
         for (const Right& x : rights)
@@ -121,7 +124,7 @@ std::optional<std::string> read_ep(std::string_view f, Setup& s) {
     if (f == "-") return std::nullopt;
     if (f.size() != 2 || f[0] < 'a' || f[0] > 'h' || f[1] < '1' || f[1] > '8')
         return "en-passant field '" + std::string(f) + "' is not a square";
-    const int sq = (f[0] - 'a') + 8 * (8 - (f[1] - '0'));
+    const int sq = text_square(f.data());
     // The square a pawn of the side that just moved passed over: empty, with
     // that pawn in front of it and its start square empty.
     const int pawn = s.side == LIGHT ? sq + 8 : sq - 8;

@@ -22,14 +22,14 @@ struct rook_move {
 };
 rook_move castling_rook(int to) {
     switch (to) {
-    case 62:
-        return {63, 61};
-    case 58:
-        return {56, 59};
-    case 6:
-        return {7, 5};
-    case 2:
-        return {0, 3};
+    case G1:
+        return {H1, F1};
+    case C1:
+        return {A1, D1};
+    case G8:
+        return {H8, F8};
+    case C8:
+        return {A8, D8};
     default:
         return {-1, -1};
     }
@@ -59,29 +59,29 @@ uint16_t hash_after(const hist_t& h) {
 bool castle_rook(int to) {
     int from, dest;
     switch (to) {
-    case 62:
-        if (color[61] != EMPTY || color[62] != EMPTY || in_check(side) || attack(61, xside) ||
-            attack(62, xside))
+    case G1:
+        if (color[F1] != EMPTY || color[G1] != EMPTY || in_check(side) || attack(F1, xside) ||
+            attack(G1, xside))
             return false;
-        from = 63, dest = 61;
+        from = H1, dest = F1;
         break;
-    case 58:
-        if (color[57] != EMPTY || color[58] != EMPTY || color[59] != EMPTY || in_check(side) ||
-            attack(58, xside) || attack(59, xside))
+    case C1:
+        if (color[B1] != EMPTY || color[C1] != EMPTY || color[D1] != EMPTY || in_check(side) ||
+            attack(C1, xside) || attack(D1, xside))
             return false;
-        from = 56, dest = 59;
+        from = A1, dest = D1;
         break;
-    case 6:
-        if (color[5] != EMPTY || color[6] != EMPTY || in_check(side) || attack(5, xside) ||
-            attack(6, xside))
+    case G8:
+        if (color[F8] != EMPTY || color[G8] != EMPTY || in_check(side) || attack(F8, xside) ||
+            attack(G8, xside))
             return false;
-        from = 7, dest = 5;
+        from = H8, dest = F8;
         break;
-    case 2:
-        if (color[1] != EMPTY || color[2] != EMPTY || color[3] != EMPTY || in_check(side) ||
-            attack(2, xside) || attack(3, xside))
+    case C8:
+        if (color[B8] != EMPTY || color[C8] != EMPTY || color[D8] != EMPTY || in_check(side) ||
+            attack(C8, xside) || attack(D8, xside))
             return false;
-        from = 0, dest = 3;
+        from = A8, dest = D8;
         break;
     default:
         // The generator never flags any other move as castling.

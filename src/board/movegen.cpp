@@ -46,17 +46,18 @@ void gen_pawn(List& list, int i, bool caps_only) {
     for (const int to : {i + ahead - 1, i + ahead + 1}) {
         if (col_of(i) == (to < i + ahead ? 0 : 7) || color[to] != xside) continue;
         if (promoting)
-            list.promotions(i, to, 17);
+            list.promotions(i, to, BITS_PAWN | BITS_CAPTURE);
         else
-            list.capture(i, to, 17);
+            list.capture(i, to, BITS_PAWN | BITS_CAPTURE);
     }
     const int to = i + ahead;
     if (color[to] != EMPTY) return;
     if (promoting) {
-        list.promotions(i, to, 16);
+        list.promotions(i, to, BITS_PAWN);
     } else if (!caps_only) {
-        list.quiet(i, to, 16);
-        if (at_start && color[to + ahead] == EMPTY) list.quiet(i, to + ahead, 24);
+        list.quiet(i, to, BITS_PAWN);
+        if (at_start && color[to + ahead] == EMPTY)
+            list.quiet(i, to + ahead, BITS_PAWN | BITS_DOUBLE_PUSH);
     }
 }
 
@@ -85,16 +86,16 @@ void gen_piece(List& list, int i, uint64_t occ, bool caps_only) {
             const uint64_t reach = (p == KNIGHT ? knight_masks : king_masks)[i];
             for (uint64_t m = reach & occ; m;) {
                 const int to = pop_square(m);
-                if (color[to] == xside) list.capture(i, to, 1);
+                if (color[to] == xside) list.capture(i, to, BITS_CAPTURE);
             }
             return;
         }
         for (const int8_t* n = (p == KNIGHT ? knight_targets : king_targets)[i].data(); *n != -1;
              ++n) {
             if (color[*n] == EMPTY) {
-                if (!caps_only) list.quiet(i, *n, 0);
+                if (!caps_only) list.quiet(i, *n, BITS_NONE);
             } else if (color[*n] == xside) {
-                list.capture(i, *n, 1);
+                list.capture(i, *n, BITS_CAPTURE);
             }
         }
         return;
@@ -106,8 +107,9 @@ void gen_piece(List& list, int i, uint64_t occ, bool caps_only) {
         const uint64_t blockers = ray_masks[i][*dirs] & occ;
         const int stop = blockers ? nearest(blockers, *dirs) : -1;
         if (!caps_only)
-            for (const int8_t* n = rays[i][*dirs].data(); *n != stop; ++n) list.quiet(i, *n, 0);
-        if (stop != -1 && color[stop] == xside) list.capture(i, stop, 1);
+            for (const int8_t* n = rays[i][*dirs].data(); *n != stop; ++n)
+                list.quiet(i, *n, BITS_NONE);
+        if (stop != -1 && color[stop] == xside) list.capture(i, stop, BITS_CAPTURE);
     }
 }
 
@@ -117,7 +119,8 @@ void gen_ep(List& list) {
     const int behind = side == LIGHT ? 8 : -8;
     for (const int from : {ep + behind - 1, ep + behind + 1}) {
         if (col_of(ep) == (from < ep + behind ? 0 : 7)) continue;
-        if (color[from] == side && piece[from] == PAWN) list.push(from, ep, 21);
+        if (color[from] == side && piece[from] == PAWN)
+            list.push(from, ep, BITS_PAWN | BITS_EP | BITS_CAPTURE);
     }
 }
 
@@ -133,11 +136,11 @@ void gen_all(bool caps_only) {
     }
     if (!caps_only) {
         if (side == LIGHT) {
-            if (castle & CASTLE_LIGHT_KINGSIDE) list.push(60, 62, 2);
-            if (castle & CASTLE_LIGHT_QUEENSIDE) list.push(60, 58, 2);
+            if (castle & CASTLE_LIGHT_KINGSIDE) list.push(E1, G1, BITS_CASTLE);
+            if (castle & CASTLE_LIGHT_QUEENSIDE) list.push(E1, C1, BITS_CASTLE);
         } else {
-            if (castle & CASTLE_DARK_KINGSIDE) list.push(4, 6, 2);
-            if (castle & CASTLE_DARK_QUEENSIDE) list.push(4, 2, 2);
+            if (castle & CASTLE_DARK_KINGSIDE) list.push(E8, G8, BITS_CASTLE);
+            if (castle & CASTLE_DARK_QUEENSIDE) list.push(E8, C8, BITS_CASTLE);
         }
     }
     gen_ep(list);

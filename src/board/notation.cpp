@@ -7,14 +7,13 @@
 namespace board {
 
 namespace {
+// The text move_str returns.
 char str[6];
-}
+} // namespace
 
 const char* move_str(move_bytes m) {
-    str[0] = static_cast<char>('a' + col_of(m.from));
-    str[1] = static_cast<char>('0' + 8 - row_of(m.from));
-    str[2] = static_cast<char>('a' + col_of(m.to));
-    str[3] = static_cast<char>('0' + 8 - row_of(m.to));
+    square_text(m.from, str);
+    square_text(m.to, str + 2);
     str[4] = '\0';
     if (m.bits & BITS_PROMOTE) {
         switch (m.promote) {
@@ -42,8 +41,8 @@ int parse_move(const char* s) {
     if (s[1] < '0' || s[1] > '9') return -1;
     if (s[2] < 'a' || s[2] > 'h') return -1;
     if (s[3] < '0' || s[3] > '9') return -1;
-    const int from = (s[0] - 'a') + 8 * (8 - (s[1] - '0'));
-    const int to = (s[2] - 'a') + 8 * (8 - (s[3] - '0'));
+    const int from = text_square(s);
+    const int to = text_square(s + 2);
     for (int i = 0; i < first_move[1]; ++i) {
         const move_bytes& m = gen_dat[i].m.b;
         if (m.from != from || m.to != to) continue;

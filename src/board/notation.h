@@ -5,6 +5,20 @@
 
 namespace board {
 
+// Writes the file letter and rank digit of square sq to text[0] and text[1]:
+// "a8" for 0, "h1" for 63.
+constexpr void square_text(int sq, char* text) {
+    text[0] = static_cast<char>('a' + col_of(sq));
+    text[1] = static_cast<char>('0' + 8 - row_of(sq));
+}
+
+// The square that a file letter and rank digit name, the inverse of
+// square_text. The characters are not checked: a caller that reads text from
+// outside tests them first.
+constexpr int text_square(const char* text) {
+    return (text[0] - 'a') + 8 * (8 - (text[1] - '0'));
+}
+
 // Writes the move as coordinate text into a static buffer that every call
 // overwrites, and returns it. Promotions get a lower-case fifth letter.
 const char* move_str(move_bytes m);

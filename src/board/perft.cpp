@@ -199,7 +199,7 @@ uint64_t count_quiet_position(const Node& n) {
         if (makemove(mv)) ++total, takeback();
     };
     const int corner_rights = light ? castle & 3 : castle >> 2 & 3;
-    const int home = light ? 60 : 4;
+    const int home = light ? E1 : E8;
     auto castling = [&](int to, int corner, uint64_t between) {
         if (n.k != home || !(own & bit(corner)) || piece[corner] != ROOK) {
             try_move(home, to, BITS_CASTLE);
@@ -215,9 +215,9 @@ uint64_t count_quiet_position(const Node& n) {
     if (ep != -1) {
         const int behind = ep - ahead;
         if (col_of(ep) != 0 && color[behind - 1] == side && piece[behind - 1] == PAWN)
-            try_move(behind - 1, ep, 21);
+            try_move(behind - 1, ep, BITS_PAWN | BITS_EP | BITS_CAPTURE);
         if (col_of(ep) != 7 && color[behind + 1] == side && piece[behind + 1] == PAWN)
-            try_move(behind + 1, ep, 21);
+            try_move(behind + 1, ep, BITS_PAWN | BITS_EP | BITS_CAPTURE);
     }
     return total;
 }

@@ -32,6 +32,11 @@ constexpr int MAX_GEN_MOVES = 10 + 9 * 27 + 2 * 14 + 2 * 13 + 2 * 8 + 2;
 // Ordering score base of captures and promotions.
 constexpr int16_t ORDER_BASE = 16960;
 
+// Squares are numbered from a8 (0) along each rank to h1 (63): file a..h is
+// column 0..7, rank 8..1 is row 0..7. The squares castling involves:
+constexpr int A8 = 0, B8 = 1, C8 = 2, D8 = 3, E8 = 4, F8 = 5, G8 = 6, H8 = 7;
+constexpr int A1 = 56, B1 = 57, C1 = 58, D1 = 59, E1 = 60, F1 = 61, G1 = 62, H1 = 63;
+
 // Castling-right bits of `castle`.
 constexpr int16_t CASTLE_LIGHT_KINGSIDE = 1;
 constexpr int16_t CASTLE_LIGHT_QUEENSIDE = 2;
@@ -39,6 +44,7 @@ constexpr int16_t CASTLE_DARK_KINGSIDE = 4;
 constexpr int16_t CASTLE_DARK_QUEENSIDE = 8;
 
 // Move flags (`move_bytes::bits`).
+constexpr int8_t BITS_NONE = 0;
 constexpr int8_t BITS_CAPTURE = 1;
 constexpr int8_t BITS_CASTLE = 2;
 constexpr int8_t BITS_EP = 4;

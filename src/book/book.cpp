@@ -114,15 +114,15 @@ int book_paths(std::string (&paths)[4]) {
     return n;
 }
 
-const char* open_book() {
+std::optional<std::string> open_book() {
     std::string paths[4];
     const int n = book_paths(paths);
-    const char* message = BOOK_MISSING;
+    std::optional<std::string> message = BOOK_MISSING;
     for (int i = 0; i < n && message; ++i) message = open_book_file(paths[i].c_str());
     return message;
 }
 
-const char* open_book_file(const char* path) {
+std::optional<std::string> open_book_file(const char* path) {
     close_book();
     board::randomize();
     // Non-blocking, so that a FIFO or a device cannot hold the open up; only
@@ -137,7 +137,8 @@ const char* open_book_file(const char* path) {
     }
     book_file = fdopen(fd, "r");
     if (!book_file) ::close(fd);
-    return book_file ? nullptr : BOOK_MISSING;
+    if (!book_file) return BOOK_MISSING;
+    return std::nullopt;
 }
 
 void close_book() {

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "board/types.h"
@@ -40,12 +41,12 @@ int book_paths(std::string (&paths)[4]);
 
 // Seeds the random generator from the clock and opens the first book file of
 // book_paths that can be opened. Returns the message for the player when
-// none can, else nullptr. An open book is closed first.
-const char* open_book();
+// none can, else none. An open book is closed first.
+std::optional<std::string> open_book();
 
 // The same with the book at `path`: for tests, which use books of their own.
 // Only a regular file is a book, and opening never waits (a FIFO would).
-const char* open_book_file(const char* path);
+std::optional<std::string> open_book_file(const char* path);
 
 // Closes the book file; afterwards the book gives no answers.
 void close_book();

@@ -8,6 +8,14 @@
 
 namespace console {
 
+// Thrown by a device when the program is to end (an end signal, or the user
+// leaving a window too small to play in), with the terminal already given
+// back. It passes through whatever runs (the search included) to the front
+// end, whose main ends the program with `status`.
+struct Ended {
+    int status;
+};
+
 class Device {
   public:
     virtual ~Device() = default;

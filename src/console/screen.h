@@ -18,14 +18,12 @@
 #include <cstdint>
 #include <string>
 
+#include "console/colors.h"
+
 namespace console {
 
 constexpr int16_t COLUMNS = 80;
 constexpr int16_t ROWS = 25;
-
-// Colours of the 16-colour text palette.
-constexpr uint8_t BLACK = 0;
-constexpr uint8_t LIGHTGRAY = 7;
 
 // Cursor shapes.
 constexpr int16_t NOCURSOR = 0;

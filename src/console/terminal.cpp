@@ -357,7 +357,7 @@ bool Terminal::handle_signals(const Screen* screen) {
     if (end_signal != 0) {
         const int sig = end_signal;
         restore_all();
-        std::exit(128 + sig);
+        throw Ended{128 + sig};
     }
     bool any = false;
     if (suspend_flag) {
@@ -406,7 +406,7 @@ void Terminal::ensure_size() {
             restore_all();
             std::fprintf(stderr, "The game needs a terminal of %d x %d; this one is %d x %d.\n",
                          COLUMNS, ROWS, size.ws_col, size.ws_row);
-            std::exit(1);
+            throw Ended{1};
         }
     }
 }

@@ -7,15 +7,16 @@
 // close(), normal exit, end of input, SIGINT, SIGQUIT, SIGTERM, SIGHUP, an
 // uncaught exception.
 // Signal handlers only note the signal; the terminal acts on it at its next
-// operation (frame, key wait, pause): an end signal restores and exits with
-// status 128 + signal, Ctrl-Z suspends with the terminal restored, and on
-// SIGCONT, on a window-size change and on Ctrl-L the whole screen is painted
-// again from the model. A second end signal before that restores and exits at
-// once, for a program stuck outside the console.
+// operation (frame, key wait, pause): an end signal restores and throws
+// Ended{128 + signal}, for main to end the program with that status; Ctrl-Z
+// suspends with the terminal restored, and on SIGCONT, on a window-size
+// change and on Ctrl-L the whole screen is painted again from the model. A
+// second end signal before that restores and exits at once (from the signal
+// handler), for a program stuck outside the console.
 //
 // While the terminal is smaller than 80 x 25 it shows what size is needed and
-// waits for a larger window; Esc or q leaves, with a message on standard
-// error and exit status 1.
+// waits for a larger window; Esc or q leaves: the terminal is restored, a
+// message goes to standard error and Ended{1} is thrown.
 #pragma once
 
 #include <atomic>

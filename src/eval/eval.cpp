@@ -62,6 +62,76 @@ int16_t scale(int r, int16_t opponent_pieces) {
     return static_cast<int16_t>(static_cast<int32_t>(r) * opponent_pieces / FULL_PIECES);
 }
 
+// The row `row` as seen from colour c's side of the board: LIGHT's rows as
+// they are, DARK's mirrored, so that one rule serves both colours. Seen so
+// from c, pawn_rank reads 0 on a file without c's pawns and 7 on one without
+// the opponent's, and c's rearmost pawn on a file has the largest row.
+template <int c> constexpr int own_row(int row) {
+    return c == LIGHT ? row : 7 - row;
+}
+
+// The square of sq as seen from colour c's side of the board: the tables are
+// written for LIGHT, DARK reads them mirrored.
+template <int c> int own_square(int sq) {
+    return c == LIGHT ? sq : flip[sq];
+}
+
+// A pawn of colour c on sq: its square-table term, less for a doubled,
+// isolated or backward pawn, more for a passed one the further it has come.
+template <int c> int16_t pawn_term(int sq) {
+    const int f = board::col_of(sq) + 1;
+    const int row = own_row<c>(board::row_of(sq));
+    const auto own = [](int file) { return own_row<c>(pawn_rank[c][file]); };
+    const auto enemy = [](int file) { return own_row<c>(pawn_rank[c ^ 1][file]); };
+    int r = pawn_pcsq[own_square<c>(sq)];
+    if (own(f) > row) r -= 10; // doubled: an own pawn behind it
+    if (own(f - 1) == 0 && own(f + 1) == 0)
+        r -= 20; // isolated
+    else if (own(f - 1) < row && own(f + 1) < row)
+        r -= 8; // backward
+    if (enemy(f - 1) >= row && enemy(f) >= row && enemy(f + 1) >= row)
+        r += (7 - row) * 20; // passed
+    return static_cast<int16_t>(r);
+}
+
+// The shelter term of file index f for colour c's king.
+template <int c> int16_t king_pawn_term(int f) {
+    int r = 0;
+    const int own = own_row<c>(pawn_rank[c][f]);
+    if (own == 0)
+        r -= 25; // no own pawn on the file
+    else if (own == 5)
+        r -= 10; // one row forward
+    else if (own != 6)
+        r -= 20; // further forward; none for a pawn still on its starting row
+    const int enemy = own_row<c>(pawn_rank[c ^ 1][f]);
+    if (enemy == 7)
+        r -= 15; // no enemy pawn on the file
+    else if (enemy == 5)
+        r -= 10; // an enemy pawn on the king's third rank
+    else if (enemy == 4)
+        r -= 5; // on its fourth rank
+    return static_cast<int16_t>(r);
+}
+
+// Colour c's king on sq in the middle game: its table and pawn shelter,
+// scaled by the opponent's pieces.
+template <int c> int16_t king_middle_game(int sq) {
+    return scale(king_pcsq[own_square<c>(sq)] +
+                     shelter(board::col_of(sq), c == LIGHT ? eval_lkp : eval_dkp),
+                 piece_mat[c ^ 1]);
+}
+
+// Notes in pawn_rank[c] the rearmost of colour c's pawns on each file.
+template <int c> void note_rearmost(uint64_t pawns) {
+    for (uint64_t m = pawns; m;) {
+        const int sq = board::pop_square(m);
+        int16_t& r = pawn_rank[c][board::col_of(sq) + 1];
+        if (own_row<c>(r) < own_row<c>(board::row_of(sq)))
+            r = static_cast<int16_t>(board::row_of(sq));
+    }
+}
+
 } // namespace
 
 namespace {
@@ -91,17 +161,8 @@ const pawn_entry& pawn_structure(uint64_t light, uint64_t dark) {
         pawn_rank[LIGHT][i] = 0;
         pawn_rank[DARK][i] = 7;
     }
-    // LIGHT's rearmost pawn has the largest row, DARK's the smallest.
-    for (uint64_t m = light; m;) {
-        const int sq = board::pop_square(m);
-        int16_t& r = pawn_rank[LIGHT][board::col_of(sq) + 1];
-        if (r < board::row_of(sq)) r = static_cast<int16_t>(board::row_of(sq));
-    }
-    for (uint64_t m = dark; m;) {
-        const int sq = board::pop_square(m);
-        int16_t& r = pawn_rank[DARK][board::col_of(sq) + 1];
-        if (r > board::row_of(sq)) r = static_cast<int16_t>(board::row_of(sq));
-    }
+    note_rearmost<LIGHT>(light);
+    note_rearmost<DARK>(dark);
     int score[2] = {0, 0};
     for (uint64_t m = light; m;) score[LIGHT] += eval_light_pawn(board::pop_square(m));
     for (uint64_t m = dark; m;) score[DARK] += eval_dark_pawn(board::pop_square(m));
@@ -117,12 +178,6 @@ const pawn_entry& pawn_structure(uint64_t light, uint64_t dark) {
 } // namespace
 
 namespace {
-
-// The square of sq as seen from colour c's side of the board: the tables are
-// written for LIGHT, DARK reads them mirrored.
-template <int c> int own_square(int sq) {
-    return c == LIGHT ? sq : flip[sq];
-}
 
 // Colour c's knight, bishop and rook terms over its pieces `mine`, with
 // `kind` the squares of each kind of piece; sets its piece material.
@@ -176,80 +231,27 @@ int16_t eval() {
 }
 
 int16_t eval_light_pawn(int sq) {
-    const int f = board::col_of(sq) + 1;
-    const int row = board::row_of(sq);
-    const int16_t* own = pawn_rank[LIGHT];
-    const int16_t* enemy = pawn_rank[DARK];
-    int r = pawn_pcsq[sq];
-    if (own[f] > row) r -= 10; // doubled: an own pawn behind it
-    if (own[f - 1] == 0 && own[f + 1] == 0)
-        r -= 20; // isolated
-    else if (own[f - 1] < row && own[f + 1] < row)
-        r -= 8; // backward
-    if (enemy[f - 1] >= row && enemy[f] >= row && enemy[f + 1] >= row)
-        r += (7 - row) * 20; // passed
-    return static_cast<int16_t>(r);
+    return pawn_term<LIGHT>(sq);
 }
 
 int16_t eval_dark_pawn(int sq) {
-    const int f = board::col_of(sq) + 1;
-    const int row = board::row_of(sq);
-    const int16_t* own = pawn_rank[DARK];
-    const int16_t* enemy = pawn_rank[LIGHT];
-    int r = pawn_pcsq[flip[sq]];
-    if (own[f] < row) r -= 10;
-    if (own[f - 1] == 7 && own[f + 1] == 7)
-        r -= 20;
-    else if (own[f - 1] > row && own[f + 1] > row)
-        r -= 8;
-    if (enemy[f - 1] <= row && enemy[f] <= row && enemy[f + 1] <= row) r += row * 20;
-    return static_cast<int16_t>(r);
+    return pawn_term<DARK>(sq);
 }
 
 int16_t eval_light_king(int sq) {
-    return scale(king_pcsq[sq] + shelter(board::col_of(sq), eval_lkp), piece_mat[DARK]);
+    return king_middle_game<LIGHT>(sq);
 }
 
 int16_t eval_dark_king(int sq) {
-    return scale(king_pcsq[flip[sq]] + shelter(board::col_of(sq), eval_dkp), piece_mat[LIGHT]);
+    return king_middle_game<DARK>(sq);
 }
 
 int16_t eval_lkp(int f) {
-    int r = 0;
-    const int own = pawn_rank[LIGHT][f];
-    if (own == 0)
-        r -= 25; // no own pawn on the file
-    else if (own == 5)
-        r -= 10; // one row forward
-    else if (own != 6)
-        r -= 20; // further forward; none for a pawn still on its starting row
-    const int enemy = pawn_rank[DARK][f];
-    if (enemy == 7)
-        r -= 15;
-    else if (enemy == 5)
-        r -= 10;
-    else if (enemy == 4)
-        r -= 5;
-    return static_cast<int16_t>(r);
+    return king_pawn_term<LIGHT>(f);
 }
 
 int16_t eval_dkp(int f) {
-    int r = 0;
-    const int own = pawn_rank[DARK][f];
-    if (own == 7)
-        r -= 25;
-    else if (own == 2)
-        r -= 10;
-    else if (own != 1)
-        r -= 20;
-    const int enemy = pawn_rank[LIGHT][f];
-    if (enemy == 0)
-        r -= 15;
-    else if (enemy == 2)
-        r -= 10;
-    else if (enemy == 3)
-        r -= 5;
-    return static_cast<int16_t>(r);
+    return king_pawn_term<DARK>(f);
 }
 
 } // namespace eval

@@ -4,9 +4,8 @@
 #include <string>
 
 #include "console/conio.h"
-#include "console/game.h"
 #include "console/terminal.h"
-#include "search/clock.h"
+#include "game/game.h"
 
 namespace {
 
@@ -34,13 +33,20 @@ int answer_arguments(int argc, char** argv) {
 int main(int argc, char** argv) {
     if (argc > 1) return answer_arguments(argc, argv);
     console::Terminal terminal;
-    if (const std::string error = terminal.open(); !error.empty()) {
-        std::fprintf(stderr, "chess: %s\n", error.c_str());
-        return 1;
+    int status;
+    try {
+        if (const std::string error = terminal.open(); !error.empty()) {
+            std::fprintf(stderr, "chess: %s\n", error.c_str());
+            return 1;
+        }
+        console::set_device(&terminal);
+        console::set_end_flag(&engine::Engine::stop_flag());
+        status = game::play();
+    } catch (const console::Ended& end) {
+        // An end signal, or the player leaving a window too small to play in:
+        // the terminal is given back already.
+        status = end.status;
     }
-    console::set_device(&terminal);
-    console::set_end_flag(&search::stop_request);
-    const int status = console::play();
     console::set_device(nullptr);
     return status;
 }

@@ -28,8 +28,6 @@ const RootMoveObserver* root_move_observer;
 
 namespace {
 
-constexpr int16_t MATE = 10000;
-
 void count_node() {
     nodes = static_cast<int16_t>(nodes + 1);
     ++nodes_total;

@@ -9,6 +9,12 @@
 
 namespace search {
 
+// The side to move mated at ply p scores -MATE + p, its opponent MATE - p;
+// -MATE and MATE are also the window of every root search. A score beyond
+// MATE_BOUND either way can only be a mate.
+inline constexpr int16_t MATE = 10000;
+inline constexpr int16_t MATE_BOUND = 9000;
+
 // Nodes of the current search: a 16-bit counter that wraps and drives checkup
 // every 1024 nodes, and a wide total of the same nodes for reporting.
 extern int16_t nodes;

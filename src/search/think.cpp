@@ -17,9 +17,6 @@ bool complete_first_iteration = false;
 
 namespace {
 
-constexpr int16_t MATE = 10000;
-constexpr int16_t MATE_BOUND = 9000;
-
 // Makes the move of the generated list at the current ply whose record equals
 // `m`; false when the list has none or it is not legal.
 bool make_listed(const board::move& m) {

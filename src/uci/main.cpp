@@ -3,8 +3,7 @@
 #include <cstring>
 #include <iostream>
 
-#include "board/hash.h"
-#include "board/position.h"
+#include "engine/engine.h"
 #include "uci/uci.h"
 
 namespace {
@@ -21,9 +20,9 @@ constexpr const char* usage =
 // error.
 int answer_arguments(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "bench") == 0) {
-        board::init_hash();
-        board::init_board();
-        std::cout << uci::bench_report() << '\n' << std::flush;
+        engine::Engine engine;
+        engine.start();
+        std::cout << uci::bench_report(engine) << '\n' << std::flush;
         return 0;
     }
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {

@@ -11,27 +11,11 @@
 #include <stdexcept>
 #include <vector>
 
-#include "board/fen.h"
-#include "board/hash.h"
-#include "board/makemove.h"
-#include "board/movegen.h"
-#include "board/notation.h"
-#include "board/perft.h"
-#include "board/position.h"
-#include "book/book.h"
-#include "eval/eval.h"
-#include "search/bench.h"
-#include "search/clock.h"
-#include "search/search.h"
-#include "search/think.h"
+#include "engine/engine.h"
 
 namespace uci {
 
 namespace {
-
-// The game keeps at most half of the undo stack, so that the search always
-// has the other half for its line.
-constexpr int GAME_RECORDS = board::HIST_STACK_SIZE / 2;
 
 // The largest budget the 16-bit clock can measure.
 constexpr long MAX_BUDGET = 32767;
@@ -64,19 +48,6 @@ bool iequals(std::string_view a, std::string_view b) {
     });
 }
 
-// The index in the ply-0 list of the move that coordinate text names exactly,
-// promotion piece included (e7e8n is the knight), or -1: the text as move_str
-// writes it, or with an upper-case promotion letter (e7e8N), as some GUIs
-// send it.
-int find_move(std::string_view text) {
-    std::string wanted(text);
-    if (wanted.size() == 5)
-        wanted[4] = static_cast<char>(std::tolower(static_cast<unsigned char>(wanted[4])));
-    for (int i = 0; i < board::first_move[1]; ++i)
-        if (wanted == board::move_str(board::gen_dat[i].m.b)) return i;
-    return -1;
-}
-
 bool parse_int(std::string_view s, long& out) {
     const auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
     return ec == std::errc() && p == s.data() + s.size();
@@ -85,15 +56,17 @@ bool parse_int(std::string_view s, long& out) {
 // "mate K" in moves for a mate, negative when the side to move is mated;
 // else "cp S", a bound when the score lies on the edge of the search window
 // (a static score beyond it).
-std::string score_text(const search::Iteration& it) {
+std::string score_text(const engine::Iteration& it) {
     const int16_t x = it.score;
-    if (it.mate) return "mate " + std::to_string(x > 0 ? (10000 - x + 1) / 2 : -((10000 + x) / 2));
-    if (x >= 10000) return "cp " + std::to_string(x) + " lowerbound";
-    if (x <= -10000) return "cp " + std::to_string(x) + " upperbound";
+    if (it.mate)
+        return "mate " +
+               std::to_string(x > 0 ? (engine::MATE - x + 1) / 2 : -((engine::MATE + x) / 2));
+    if (x >= engine::MATE) return "cp " + std::to_string(x) + " lowerbound";
+    if (x <= -engine::MATE) return "cp " + std::to_string(x) + " upperbound";
     return "cp " + std::to_string(x);
 }
 
-std::string info_line(const search::Iteration& it) {
+std::string info_line(const engine::Iteration& it) {
     const uint64_t nps = it.nodes * 1000 / std::max<uint64_t>(it.time_ms, 1);
     std::string line = "info depth " + std::to_string(it.depth) + " seldepth " +
                        std::to_string(it.seldepth) + " score " + score_text(it) + " nodes " +
@@ -102,7 +75,7 @@ std::string info_line(const search::Iteration& it) {
     if (it.pv_length > 0) {
         line += " pv";
         for (int i = 0; i < it.pv_length; ++i)
-            line += std::string(" ") + board::move_str(it.pv[i].b);
+            line += std::string(" ") + engine::Engine::move_text(it.pv[i]);
     }
     return line;
 }
@@ -114,7 +87,7 @@ struct GoLimits {
     long inc[2] = {0, 0};
     bool infinite = false;
     bool ponder = false;
-    std::vector<board::move> searchmoves;
+    std::vector<engine::Move> searchmoves;
 };
 
 bool is_go_keyword(std::string_view w) {
@@ -126,7 +99,8 @@ bool is_go_keyword(std::string_view w) {
 
 // Reads go's arguments into `g`. Whatever does not fit is reported in
 // `notes` and left out, so that every go searches.
-void parse_go(std::string_view args, GoLimits& g, std::vector<std::string>& notes) {
+void parse_go(engine::Engine& e, std::string_view args, GoLimits& g,
+              std::vector<std::string>& notes) {
     constexpr long BIG = 1L << 31;
     std::string_view word = next_word(args);
     while (!word.empty()) {
@@ -136,17 +110,14 @@ void parse_go(std::string_view args, GoLimits& g, std::vector<std::string>& note
             continue;
         }
         if (word == "searchmoves") {
-            board::ply = 0;
-            board::gen();
             for (word = next_word(args); !word.empty() && !is_go_keyword(word);
                  word = next_word(args)) {
-                const int i = find_move(word);
-                if (i < 0 || !board::makemove(board::gen_dat[i].m.b)) {
+                const int i = e.find_move(word);
+                if (!e.legal(i)) {
                     notes.push_back("go: searchmoves: not a legal move: " + std::string(word));
                     continue;
                 }
-                board::takeback();
-                g.searchmoves.push_back(board::gen_dat[i].m);
+                g.searchmoves.push_back(e.moves()[i].m);
             }
             continue;
         }
@@ -161,7 +132,7 @@ void parse_go(std::string_view args, GoLimits& g, std::vector<std::string>& note
         }
         std::optional<long>* target = nullptr;
         long min = 0;
-        const int side = word[0] == 'w' ? board::LIGHT : board::DARK;
+        const int side = word[0] == 'w' ? engine::LIGHT : engine::DARK;
         if (word == "depth")
             target = &g.depth, min = 1;
         else if (word == "movetime")
@@ -204,13 +175,11 @@ void parse_go(std::string_view args, GoLimits& g, std::vector<std::string>& note
 
 } // namespace
 
-std::string bench_report() {
-    // A stop left over from the last search must not cut the benchmark short.
-    search::stop_request.store(false);
-    const search::BenchResult r = search::bench();
+std::string bench_report(engine::Engine& e) {
+    const engine::BenchResult r = e.bench();
     const uint64_t nps = r.nodes * 1000 / std::max<uint64_t>(r.time_ms, 1);
-    return "Positions: " + std::to_string(search::bench_positions().size()) +
-           "\nDepth: " + std::to_string(search::BENCH_DEPTH) +
+    return "Positions: " + std::to_string(engine::Engine::bench_positions()) +
+           "\nDepth: " + std::to_string(engine::BENCH_DEPTH) +
            "\nTime (ms): " + std::to_string(r.time_ms) +
            "\nNodes searched: " + std::to_string(r.nodes) + "\n" + std::to_string(r.nodes) +
            " nodes " + std::to_string(nps) + " nps";
@@ -236,23 +205,20 @@ int movetime_budget(long t, int overhead) {
 }
 
 Protocol::Protocol(std::ostream& out) : out_(out), move_overhead_(DEFAULT_MOVE_OVERHEAD) {
-    board::init_hash();
-    board::init_board();
-    // Every search here answers with a move and a score, however short its time.
-    search::complete_first_iteration = true;
+    engine_.start();
     // OwnBook is off until the GUI turns it on.
-    book::close_book();
-    engine_ = std::thread([this] { engine_loop(); });
+    engine_.close_book();
+    worker_ = std::thread([this] { engine_loop(); });
 }
 
 Protocol::~Protocol() {
     {
         const std::lock_guard<std::mutex> lock(mutex_);
         quitting_ = true;
-        search::stop_request.store(true);
+        engine_.stop();
     }
     changed_.notify_all();
-    engine_.join();
+    worker_.join();
 }
 
 void Protocol::send(const std::string& text) {
@@ -263,7 +229,7 @@ void Protocol::send(const std::string& text) {
 void Protocol::finish_search() {
     std::unique_lock<std::mutex> lock(mutex_);
     closing_ = true;
-    if (running_waits_) search::stop_request.store(true);
+    if (running_waits_) engine_.stop();
     changed_.notify_all();
     changed_.wait(lock, [this] { return quitting_ || (queue_.empty() && !busy_); });
     closing_ = false;
@@ -288,7 +254,7 @@ bool Protocol::command(std::string_view line) {
         {
             const std::lock_guard<std::mutex> lock(mutex_);
             stopped_upto_ = gos_read_;
-            if (running_go_ != 0) search::stop_request.store(true);
+            if (running_go_ != 0) engine_.stop();
         }
         finish_search();
         return false;
@@ -305,10 +271,10 @@ bool Protocol::command(std::string_view line) {
     if (word == "stop") {
         // Stops the running search and every go read before this stop.
         stopped_upto_ = gos_read_;
-        if (running_go_ != 0) search::stop_request.store(true);
+        if (running_go_ != 0) engine_.stop();
     } else if (word == "ponderhit") {
         hit_upto_ = gos_read_;
-        if (running_ponders_) search::ponderhit();
+        if (running_ponders_) engine_.ponderhit();
     } else {
         // The rest use the position or the settings: they run in order, after
         // the search that runs now.
@@ -342,7 +308,7 @@ void Protocol::execute(const Queued& c) {
     std::string_view rest = c.line;
     const std::string_view word = next_word(rest);
     if (word == "ucinewgame") {
-        board::init_board();
+        engine_.new_game();
     } else if (word == "position") {
         cmd_position(rest);
     } else if (word == "go") {
@@ -423,13 +389,13 @@ void Protocol::cmd_setoption(std::string_view args) {
     if (iequals(name, "OwnBook")) {
         if (iequals(value, "true")) {
             // The book answers only in games from the initial position.
-            if (const char* missing = book::open_book()) {
-                std::string message = missing;
+            if (auto missing = engine_.open_book()) {
+                std::string message = *missing;
                 while (!message.empty() && message.back() == '\n') message.pop_back();
                 send("info string " + message);
             }
         } else if (iequals(value, "false")) {
-            book::close_book();
+            engine_.close_book();
         } else {
             send("info string OwnBook needs true or false, got '" + std::string(value) + "'");
         }
@@ -441,11 +407,11 @@ void Protocol::cmd_setoption(std::string_view args) {
 void Protocol::cmd_position(std::string_view args) {
     const std::string_view kind = next_word(args);
     if (kind == "startpos") {
-        board::init_board();
+        engine_.new_game();
     } else if (kind == "fen") {
         const size_t at = args.find("moves");
         const std::string_view fen = trim(args.substr(0, at));
-        if (auto error = board::set_fen(fen)) {
+        if (auto error = engine_.set_fen(fen)) {
             send("info string bad fen: " + *error);
             return;
         }
@@ -462,28 +428,23 @@ void Protocol::cmd_position(std::string_view args) {
         return;
     }
     for (word = next_word(args); !word.empty(); word = next_word(args)) {
-        board::ply = 0;
-        board::gen();
-        const int i = find_move(word);
-        if (i < 0 || !board::makemove(board::gen_dat[i].m.b)) {
-            send("info string illegal move: " + std::string(word));
+        if (auto error = engine_.play(word)) {
+            send("info string " + *error);
             break;
         }
-        board::ply = 0;
-        board::drop_history(GAME_RECORDS);
+        engine_.keep_last_records();
     }
-    board::ply = 0;
 }
 
 void Protocol::go_search(std::string_view args, uint64_t go) {
     GoLimits g;
     std::vector<std::string> notes;
-    parse_go(args, g, notes);
-    const int s = board::side;
+    parse_go(engine_, args, g, notes);
+    const int s = engine_.side();
     std::optional<long> left = g.time[s];
     if (!left && g.time[s ^ 1]) {
         notes.push_back(std::string("go: the clock of the side to move is missing (") +
-                        (s == board::LIGHT ? "wtime" : "btime") +
+                        (s == engine::LIGHT ? "wtime" : "btime") +
                         "); searching on the default budget");
     }
     for (const std::string& n : notes) send("info string " + n);
@@ -491,24 +452,26 @@ void Protocol::go_search(std::string_view args, uint64_t go) {
     // The deadline: from movetime, else from the clock, else the default
     // budget when go sets no other limit. An infinite search has none.
     const bool limited = g.depth || g.nodes || g.mate;
-    search::use_clock = !g.infinite && (g.movetime || left || !limited);
-    if (g.movetime)
-        search::max_time = static_cast<int16_t>(movetime_budget(*g.movetime, move_overhead_));
+    engine::Limits limits;
+    if (g.infinite || !(g.movetime || left || !limited))
+        limits.budget_ms.reset();
+    else if (g.movetime)
+        limits.budget_ms = movetime_budget(*g.movetime, move_overhead_);
     else if (left)
-        search::max_time = static_cast<int16_t>(
-            clock_budget(*left, g.inc[s], g.movestogo.value_or(0), move_overhead_));
+        limits.budget_ms = clock_budget(*left, g.inc[s], g.movestogo.value_or(0), move_overhead_);
     else
-        search::max_time = search::DEFAULT_MAX_TIME;
+        limits.budget_ms = engine::DEFAULT_BUDGET_MS;
     long depth = MAX_GO_DEPTH;
     if (g.depth) depth = std::min(depth, *g.depth);
     // A mate in N moves ends at ply 2N - 1, which a search of depth 2N sees.
     if (g.mate) depth = std::min(depth, 2 * *g.mate);
     // Nearly out of time: the first iteration answers.
     if (left && clock_nearly_out(*left, move_overhead_)) depth = 1;
-    search::max_depth = static_cast<int16_t>(depth);
-    search::node_limit = g.nodes ? static_cast<uint64_t>(*g.nodes) : 0;
-    search::root_move_count = static_cast<int16_t>(g.searchmoves.size());
-    std::copy(g.searchmoves.begin(), g.searchmoves.end(), search::root_moves);
+    limits.depth = static_cast<int>(depth);
+    limits.nodes = g.nodes ? static_cast<uint64_t>(*g.nodes) : 0;
+    limits.root_moves = std::move(g.searchmoves);
+    // Every search here answers with a move and a score, however short its time.
+    limits.complete_first_iteration = true;
 
     bool waits, ponders;
     {
@@ -519,31 +482,28 @@ void Protocol::go_search(std::string_view args, uint64_t go) {
         running_waits_ = waits;
         running_ponders_ = ponders;
         if (ponders)
-            search::start_pondering();
+            engine_.start_pondering();
         else
-            search::stop_pondering();
-        search::stop_request.store(go <= stopped_upto_ || quitting_ || (waits && closing_));
+            engine_.stop_pondering();
+        engine_.set_stop_request(go <= stopped_upto_ || quitting_ || (waits && closing_));
     }
 
-    board::ply = 0;
-    board::gen();
-    bool searched = false;
     int depth_now = 1; // the iteration that runs
     const auto started = std::chrono::steady_clock::now();
-    const search::RootMoveObserver root_move = [&](const board::move& m, int number) {
+    const engine::RootMoveObserver root_move = [&](const engine::Move& m, int number) {
         // Only a search that lasts tells which move it is on.
         if (std::chrono::steady_clock::now() - started < std::chrono::seconds(1)) return;
-        send("info depth " + std::to_string(depth_now) + " currmove " + board::move_str(m.b) +
-             " currmovenumber " + std::to_string(number));
+        send("info depth " + std::to_string(depth_now) + " currmove " +
+             engine::Engine::move_text(m) + " currmovenumber " + std::to_string(number));
     };
-    search::think(
-        [&](const search::Iteration& it) {
-            searched = true;
+    const engine::Answer answer = engine_.search(
+        limits,
+        [&](const engine::Iteration& it) {
             depth_now = it.depth + 1;
             send(info_line(it));
         },
         &root_move);
-    if (!searched && search::pv[0][0].u() != 0) send("info string book move");
+    if (answer.from_book) send("info string book move");
 
     {
         // After go infinite, and while pondering, the answer waits for stop
@@ -556,21 +516,18 @@ void Protocol::go_search(std::string_view args, uint64_t go) {
         running_go_ = 0;
         running_waits_ = false;
         running_ponders_ = false;
-        search::stop_pondering();
+        engine_.stop_pondering();
     }
-    search::node_limit = 0;
-    search::root_move_count = 0;
 
-    const board::move best = search::pv[0][0];
-    std::string answer = "bestmove ";
-    if (best.b == board::move_bytes{}) {
-        answer += "0000";
+    std::string line = "bestmove ";
+    if (answer.best.b == engine::MoveBytes{}) {
+        line += "0000";
     } else {
-        answer += board::move_str(best.b);
-        if (searched && search::pv_length[0] >= 2)
-            answer += std::string(" ponder ") + board::move_str(search::pv[0][1].b);
+        line += engine::Engine::move_text(answer.best);
+        if (answer.ponder.b != engine::MoveBytes{})
+            line += std::string(" ponder ") + engine::Engine::move_text(answer.ponder);
     }
-    send(answer);
+    send(line);
 }
 
 void Protocol::go_perft(std::string_view arg) {
@@ -582,8 +539,8 @@ void Protocol::go_perft(std::string_view arg) {
     try {
         std::string lines;
         const uint64_t total =
-            board::perft_divide(static_cast<int>(depth), [&](board::move_bytes m, uint64_t n) {
-                lines += board::move_str(m);
+            engine_.perft_divide(static_cast<int>(depth), [&](engine::MoveBytes m, uint64_t n) {
+                lines += engine::Engine::move_text(engine::Move{m});
                 lines += ": " + std::to_string(n) + '\n';
             });
         send(lines + "\nNodes searched: " + std::to_string(total));
@@ -600,9 +557,9 @@ void Protocol::cmd_display() {
         for (int c = 0; c < 8; ++c) {
             const int sq = 8 * r + c;
             char ch = ' ';
-            if (board::color[sq] != board::EMPTY) {
-                ch = board::piece_char[board::piece[sq]];
-                if (board::color[sq] == board::DARK) ch = static_cast<char>(ch - 'A' + 'a');
+            if (engine_.color(sq) != engine::EMPTY) {
+                ch = engine::Engine::piece_letter(engine_.piece(sq));
+                if (engine_.color(sq) == engine::DARK) ch = static_cast<char>(ch - 'A' + 'a');
             }
             text += std::string(" | ") + ch;
         }
@@ -610,12 +567,12 @@ void Protocol::cmd_display() {
     }
     text += "   a   b   c   d   e   f   g   h\n\n";
     char key[8];
-    std::snprintf(key, sizeof key, "%04X", static_cast<unsigned>(board::hash));
-    send(text + "Fen: " + board::get_fen() + "\nKey: " + key);
+    std::snprintf(key, sizeof key, "%04X", static_cast<unsigned>(engine_.key()));
+    send(text + "Fen: " + engine_.fen() + "\nKey: " + key);
 }
 
 void Protocol::cmd_eval() {
-    send("Eval: " + std::to_string(eval::eval()));
+    send("Eval: " + std::to_string(engine_.eval()));
 }
 
 void Protocol::cmd_bench(std::string_view args) {
@@ -623,7 +580,7 @@ void Protocol::cmd_bench(std::string_view args) {
         send("info string bench takes no arguments");
         return;
     }
-    send(bench_report());
+    send(bench_report(engine_));
 }
 
 } // namespace uci

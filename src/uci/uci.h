@@ -14,6 +14,8 @@
 #include <string_view>
 #include <thread>
 
+#include "engine/engine.h"
+
 namespace uci {
 
 // The Move Overhead option: milliseconds kept back from every budget for the
@@ -45,7 +47,7 @@ int movetime_budget(long t, int overhead);
 
 // Runs the benchmark and returns its report, whose last line is
 // "N nodes M nps".
-std::string bench_report();
+std::string bench_report(engine::Engine& e);
 
 class Protocol {
   public:
@@ -105,10 +107,12 @@ class Protocol {
     bool running_waits_ = false; // it waits for stop (infinite) or ponderhit
     bool running_ponders_ = false;
 
-    // The engine thread's own.
+    // The engine thread's own, but for the stop and ponder requests, which
+    // may come from the reader.
+    engine::Engine engine_;
     int move_overhead_;
 
-    std::thread engine_; // last: starts once the rest is set up
+    std::thread worker_; // last: starts once the rest is set up
 };
 
 } // namespace uci

@@ -74,7 +74,7 @@ TEST_F(BookTest, ExampleBookSplitsEveryRandomValue) {
     };
     for (const Case& c : cases) {
         start(c.game);
-        ASSERT_EQ(book::open_book_file(file.path()), nullptr);
+        ASSERT_FALSE(book::open_book_file(file.path()));
         book::find_candidates();
         Table shares;
         for (int r = 0; r <= 32767; ++r) {
@@ -98,7 +98,7 @@ TEST_F(BookTest, DrawsFromTheOneGenerator) {
     TempBook file(EXAMPLE_BOOK);
     for (uint16_t seed : {0, 1, 4321, 65535}) {
         start("e2e4");
-        ASSERT_EQ(book::open_book_file(file.path()), nullptr);
+        ASSERT_FALSE(book::open_book_file(file.path()));
         board::srand(seed);
         const board::move m = book::book_move();
         const int16_t next = board::rand();
@@ -190,7 +190,7 @@ TEST_F(BookTest, CandidateTable) {
     for (const Case& c : cases) {
         TempBook file(c.book);
         start(c.game);
-        ASSERT_EQ(book::open_book_file(file.path()), nullptr);
+        ASSERT_FALSE(book::open_book_file(file.path()));
         EXPECT_EQ(book::find_candidates(), static_cast<int16_t>(c.expected.size())) << c.what;
         EXPECT_EQ(table(), c.expected) << c.what;
         EXPECT_EQ(book::total_count, count_sum()) << c.what;
@@ -204,7 +204,7 @@ TEST_F(BookTest, CandidateTable) {
 // square.
 TEST_F(BookTest, AnswerCarriesItsFlags) {
     TempBook file("e2e4 e7e5 g1f3 b8c6 f1c4 f8c5 e1g1\nd2d4\n");
-    ASSERT_EQ(book::open_book_file(file.path()), nullptr);
+    ASSERT_FALSE(book::open_book_file(file.path()));
 
     start("e2e4 e7e5 g1f3 b8c6 f1c4 f8c5");
     board::move m = book::book_move();
@@ -233,7 +233,7 @@ TEST_F(BookTest, AnswerCarriesItsFlags) {
 // otherwise the file is not read at all.
 TEST_F(BookTest, OnlyEarlyInAGameFromTheStart) {
     TempBook file(dance(26) + "f3g1\ng1f3 g8f6 f3g1 f6g8 e2e4\nf3g1 f6g8 d2d4\ne2e4\n");
-    ASSERT_EQ(book::open_book_file(file.path()), nullptr);
+    ASSERT_FALSE(book::open_book_file(file.path()));
     struct Case {
         const char* what;
         std::string game;
@@ -281,7 +281,7 @@ TEST_F(BookTest, TableHoldsFiftyCandidates) {
         text += std::string(WIDE_GAME) + ' ' + board::move_str(m.b) + '\n';
     text += std::string(WIDE_GAME) + ' ' + board::move_str(legal[0].b) + '\n';
     TempBook file(text);
-    ASSERT_EQ(book::open_book_file(file.path()), nullptr);
+    ASSERT_FALSE(book::open_book_file(file.path()));
 
     EXPECT_EQ(book::find_candidates(), book::MAX_CANDIDATES);
     EXPECT_EQ(book::total_count, 51);
@@ -304,7 +304,7 @@ TEST_F(BookTest, TotalStaysSixteenBits) {
     text += "d2d4\ne2e4\n";
     TempBook file(text);
     start("");
-    ASSERT_EQ(book::open_book_file(file.path()), nullptr);
+    ASSERT_FALSE(book::open_book_file(file.path()));
     EXPECT_EQ(book::find_candidates(), 1);
     EXPECT_EQ(table(), (Table{{"e2e4", 32767}}));
     EXPECT_EQ(book::total_count, 32767);
@@ -317,11 +317,11 @@ TEST_F(BookTest, MissingFile) {
     start("");
     ::testing::internal::CaptureStdout();
     const std::string missing = ::testing::TempDir() + "no_such_dir/book.txt";
-    const char* message = book::open_book_file(missing.c_str());
+    const auto message = book::open_book_file(missing.c_str());
     int answers = 0;
     for (int i = 0; i < 3; ++i) answers += book::book_move().u() != -1;
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
-    EXPECT_STREQ(message, "Opening book missing.\n");
+    EXPECT_EQ(message, "Opening book missing.\n");
     EXPECT_EQ(book::book_file, nullptr);
     EXPECT_EQ(answers, 0);
 }
@@ -329,7 +329,7 @@ TEST_F(BookTest, MissingFile) {
 TEST_F(BookTest, ClosedBookAnswersNothing) {
     TempBook file(EXAMPLE_BOOK);
     start("");
-    ASSERT_EQ(book::open_book_file(file.path()), nullptr);
+    ASSERT_FALSE(book::open_book_file(file.path()));
     EXPECT_NE(book::book_move().u(), -1);
     book::close_book();
     EXPECT_EQ(book::book_file, nullptr);
@@ -342,7 +342,7 @@ TEST_F(BookTest, ClosedBookAnswersNothing) {
 TEST_F(BookTest, ReadAfreshOnEveryRequest) {
     TempBook file("e2e4\n");
     start("");
-    ASSERT_EQ(book::open_book_file(file.path()), nullptr);
+    ASSERT_FALSE(book::open_book_file(file.path()));
     EXPECT_STREQ(board::move_str(book::book_move().b), "e2e4");
     file.write("d2d4\n");
     EXPECT_STREQ(board::move_str(book::book_move().b), "d2d4");
@@ -362,14 +362,14 @@ TEST_F(BookTest, FoundInTheCurrentDirectoryThenBesideTheProgram) {
     {
         TempBook local("g1f3\n", "book_cwd_" + std::to_string(getpid()) + "/book.txt");
         start("");
-        EXPECT_EQ(book::open_book(), nullptr);
+        EXPECT_FALSE(book::open_book());
         book::find_candidates();
         EXPECT_EQ(table(), (Table{{"g1f3", 1}}));
     }
-    EXPECT_EQ(book::open_book(), nullptr);
+    EXPECT_FALSE(book::open_book());
     book::find_candidates();
     const Table beside = table();
-    ASSERT_EQ(book::open_book_file(CHESS_SHIPPED_BOOK), nullptr);
+    ASSERT_FALSE(book::open_book_file(CHESS_SHIPPED_BOOK));
     book::find_candidates();
     EXPECT_EQ(beside, table());
     EXPECT_EQ(chdir(here), 0);
@@ -412,12 +412,9 @@ TEST_F(BookTest, OnlyARegularFileIsABook) {
     for (const std::string& path : {fifo, zero, folder}) {
         const int status = guarded([&] {
             start("");
-            const char* message = book::open_book_file(path.c_str());
+            const auto message = book::open_book_file(path.c_str());
             const bool answered = book::book_move().u() != -1;
-            return message && std::strcmp(message, book::BOOK_MISSING) == 0 && !book::book_file &&
-                           !answered
-                       ? 0
-                       : 1;
+            return message == book::BOOK_MISSING && !book::book_file && !answered ? 0 : 1;
         });
         EXPECT_EQ(status, 0) << path << (status == -1 ? ": hangs" : ": opened");
     }
@@ -449,7 +446,7 @@ TEST_F(BookTest, ReadsABoundedNumberOfBytes) {
     for (const auto& c : cases) {
         TempBook file(c.book);
         start("");
-        ASSERT_EQ(book::open_book_file(file.path()), nullptr);
+        ASSERT_FALSE(book::open_book_file(file.path()));
         book::find_candidates();
         EXPECT_EQ(table(), c.expected) << c.what;
         book::close_book();
@@ -460,7 +457,7 @@ TEST_F(BookTest, ReadsABoundedNumberOfBytes) {
 TEST_F(BookTest, LookUpEndsAtItsDeadline) {
     TempBook file(EXAMPLE_BOOK);
     start("");
-    ASSERT_EQ(book::open_book_file(file.path()), nullptr);
+    ASSERT_FALSE(book::open_book_file(file.path()));
     const auto now = std::chrono::steady_clock::now();
     EXPECT_EQ(book::book_move(now - std::chrono::milliseconds(1)).u(), -1);
     EXPECT_EQ(book::moves, 0);

@@ -108,7 +108,7 @@ TEST(ShippedBook, CoversTheNamedOpenings) {
 // Read through the book's own reader, every line is answered along its whole
 // length with moves that include the line's own next move.
 TEST_F(BookTest, ShippedBookAnswersAlongEveryLine) {
-    ASSERT_EQ(book::open_book_file(CHESS_SHIPPED_BOOK), nullptr);
+    ASSERT_FALSE(book::open_book_file(CHESS_SHIPPED_BOOK));
     for (const BookLine& line : shipped_lines()) {
         const std::vector<std::string> words = split(line.text);
         board_test::set_up();
@@ -127,7 +127,7 @@ TEST_F(BookTest, ShippedBookAnswersAlongEveryLine) {
 
 // The popular first moves are given by more lines.
 TEST_F(BookTest, ShippedBookWeighsThePopularFirstMoves) {
-    ASSERT_EQ(book::open_book_file(CHESS_SHIPPED_BOOK), nullptr);
+    ASSERT_FALSE(book::open_book_file(CHESS_SHIPPED_BOOK));
     start("");
     book::find_candidates();
     auto count = [](const char* text) {
@@ -146,7 +146,7 @@ TEST_F(BookTest, ShippedBookWeighsThePopularFirstMoves) {
 // The computer playing both sides from the initial position answers from the
 // book until the game leaves it, and the games differ with the seed.
 TEST_F(BookTest, ComputerPlaysVariedBookGames) {
-    ASSERT_EQ(book::open_book_file(CHESS_SHIPPED_BOOK), nullptr);
+    ASSERT_FALSE(book::open_book_file(CHESS_SHIPPED_BOOK));
     const std::vector<BookLine> lines = shipped_lines();
     std::set<std::string> games, first_moves;
     for (uint16_t seed = 0; seed < 64; ++seed) {

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "console/conio.h"
-#include "console/test_console.h"
+#include "test_console.h"
 
 using namespace console;
 

@@ -10,13 +10,13 @@
 #include "board/hash.h"
 #include "board/position.h"
 #include "console/conio.h"
-#include "console/draw.h"
 #include "console/terminal.h"
+#include "game/draw.h"
 
 using namespace console;
+using namespace game;
 
-int main() {
-    Terminal terminal;
+static int run(Terminal& terminal) {
     if (const std::string error = terminal.open(); !error.empty()) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
@@ -27,7 +27,7 @@ int main() {
 
     board::init_hash();
     board::init_board();
-    au1 au = start_record(au1{});
+    au1 au = new_game_view(au1{});
     textcolor(7);
     textbackground(0);
     clrscr();
@@ -55,4 +55,15 @@ int main() {
         cprintf("key %d #%d   ", code, presses);
     }
     return 0;
+}
+
+int main() {
+    Terminal terminal;
+    // The terminal reports an end request, or leaving a window too small, by
+    // throwing; the program ends here with its status, as the game does.
+    try {
+        return run(terminal);
+    } catch (const Ended& end) {
+        return end.status;
+    }
 }

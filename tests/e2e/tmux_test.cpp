@@ -67,11 +67,20 @@ class Pane {
                                    "; echo $? > status; stty -g > after; sleep 600";
         tmux("-f /dev/null new-session -d -s game -x 80 -y 25 " +
              quoted("env LC_ALL=C.UTF-8 TERM=xterm-256color sh -c " + quoted(script)));
+        socket_path_ = tmux("display-message -p '#{socket_path}'");
+        while (!socket_path_.empty() &&
+               (socket_path_.back() == '\n' || socket_path_.back() == '\r'))
+            socket_path_.pop_back();
+        // Only the socket of this server is ever removed.
+        if (fs::path(socket_path_).filename() != socket_) socket_path_.clear();
     }
 
+    // Runs also when an assertion ends the test early: the server ends and
+    // its socket goes with it.
     ~Pane() {
         tmux("kill-server");
         std::error_code ignored;
+        if (!socket_path_.empty()) fs::remove(socket_path_, ignored);
         fs::remove_all(dir_, ignored);
     }
 
@@ -128,6 +137,7 @@ class Pane {
   private:
     fs::path dir_;
     std::string socket_;
+    std::string socket_path_; // the server's socket file
 };
 
 // The colours of board square `sq` (0 = a8) on the unturned board.

@@ -27,9 +27,9 @@ TEST(Search, DepthZeroIsQuiesceAndCountsOneNode) {
         int16_t alpha, beta;
     };
     const Case cases[] = {
-        {board::START_FEN, -10000, 10000},
-        {board::START_FEN, -10000, -100}, // stand-pat cut-off
-        {"4k3/8/8/2p5/3q4/4P3/8/4K3 w - - 0 1", -10000, 10000},
+        {board::START_FEN, -search::MATE, search::MATE},
+        {board::START_FEN, -search::MATE, -100}, // stand-pat cut-off
+        {"4k3/8/8/2p5/3q4/4P3/8/4K3 w - - 0 1", -search::MATE, search::MATE},
         {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", -50, 50},
     };
     for (const Case& c : cases) {
@@ -42,7 +42,7 @@ TEST(Search, DepthZeroIsQuiesceAndCountsOneNode) {
         EXPECT_EQ(search::nodes_total, static_cast<uint64_t>(search_nodes));
     }
     set_up();
-    EXPECT_EQ(search::search(-10000, -100, 0), -100);
+    EXPECT_EQ(search::search(-search::MATE, -100, 0), -100);
     EXPECT_EQ(search::nodes, 1);
 }
 
@@ -51,22 +51,22 @@ TEST(Search, RepetitionScoresZeroBelowTheRootOnly) {
     // the root sees that as a draw, so at depth 2 the draw is its best line.
     set_up(ROOK_UP);
     play({"a1a2", "e8d8", "a2a1"});
-    EXPECT_LT(search::search(-10000, 10000, 1), -400);
+    EXPECT_LT(search::search(-search::MATE, search::MATE, 1), -400);
     set_up(ROOK_UP);
     play({"a1a2", "e8d8", "a2a1"});
-    EXPECT_EQ(search::search(-10000, 10000, 2), 0);
+    EXPECT_EQ(search::search(-search::MATE, search::MATE, 2), 0);
     EXPECT_EQ(pv_texts(), std::vector<std::string>{"d8e8"});
 
     // At the root the repeated position is searched normally.
     set_up(ROOK_UP);
     play({"a1a2", "e8d8", "a2a1", "d8e8"});
     ASSERT_EQ(board::reps(), 1);
-    EXPECT_GT(search::search(-10000, 10000, 1), 400);
+    EXPECT_GT(search::search(-search::MATE, search::MATE, 1), 400);
     // One ply deeper the same position is a draw at once.
     board::ply = 1;
     board::first_move[1] = board::first_move[0];
     search::nodes = 0;
-    EXPECT_EQ(search::search(-10000, 10000, 3), 0);
+    EXPECT_EQ(search::search(-search::MATE, search::MATE, 3), 0);
     EXPECT_EQ(search::nodes, 1);
     EXPECT_EQ(search::pv_length[1], 1);
 }
@@ -78,9 +78,9 @@ TEST(Search, MateAndStalemateComeBeforeTheFiftyMoveRule) {
         int16_t score;
     };
     const Case cases[] = {
-        {"7k/8/8/8/8/8/1r6/Kr6 w - - 100 80", 0, -10000},
-        {"7k/8/8/8/8/8/1r6/Kr6 w - - 100 80", 4, -9996},
-        {"7k/8/8/8/8/8/1r6/Kr6 w - - 0 80", 7, -9993},
+        {"7k/8/8/8/8/8/1r6/Kr6 w - - 100 80", 0, -search::MATE},
+        {"7k/8/8/8/8/8/1r6/Kr6 w - - 100 80", 4, -search::MATE + 4},
+        {"7k/8/8/8/8/8/1r6/Kr6 w - - 0 80", 7, -search::MATE + 7},
         {"7k/5Q2/6K1/8/8/8/8/8 b - - 100 90", 0, 0},
         {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 90", 3, 0},
     };
@@ -88,28 +88,30 @@ TEST(Search, MateAndStalemateComeBeforeTheFiftyMoveRule) {
         set_up(c.fen);
         board::ply = c.ply;
         board::first_move[c.ply] = 0;
-        EXPECT_EQ(search::search(-10000, 10000, 2), c.score) << c.fen << " at ply " << c.ply;
+        EXPECT_EQ(search::search(-search::MATE, search::MATE, 2), c.score)
+            << c.fen << " at ply " << c.ply;
         EXPECT_EQ(search::pv_length[c.ply], c.ply);
     }
 }
 
 TEST(Search, FiftyMoveDrawOnlyAfterALoopWithoutCutOff) {
     set_up("4k3/8/8/8/8/8/8/R3K3 w - - 99 80");
-    EXPECT_GT(search::search(-10000, 10000, 1), 400);
+    EXPECT_GT(search::search(-search::MATE, search::MATE, 1), 400);
     set_up("4k3/8/8/8/8/8/8/R3K3 w - - 100 80");
-    EXPECT_EQ(search::search(-10000, 10000, 1), 0);
+    EXPECT_EQ(search::search(-search::MATE, search::MATE, 1), 0);
     set_up("4k3/8/8/8/8/8/8/R3K3 w - - 100 80");
-    EXPECT_EQ(search::search(-10000, 100, 1), 100) << "a cut-off still returns beta";
+    EXPECT_EQ(search::search(-search::MATE, 100, 1), 100) << "a cut-off still returns beta";
 }
 
 TEST(Search, CheckExtensionAddsItsDepthToHistory) {
     // In check from h1: a1a2 (first in the list) and a1b2 are the replies.
-    // Extended to depth 2, a reply that raises alpha adds 2, and the replies
-    // are searched to depth 1, where DARK's moves train history too.
+    // Extended to depth 2, a reply that raises alpha adds 2: a1a2 raises it
+    // first and a1b2 raises it again. The replies are searched to depth 1,
+    // where DARK's moves train history too.
     set_up("k7/8/8/8/8/8/8/K6r w - - 0 1");
-    search::search(-10000, 10000, 1);
+    search::search(-search::MATE, search::MATE, 1);
     EXPECT_EQ(board::history[56][48], 2);
-    EXPECT_TRUE(board::history[56][49] == 0 || board::history[56][49] == 2);
+    EXPECT_EQ(board::history[56][49], 2);
     int dark_trained = 0;
     for (int from : {0, 1, 8, 9, 63})
         for (int to = 0; to < 64; ++to) dark_trained += board::history[from][to];
@@ -118,7 +120,7 @@ TEST(Search, CheckExtensionAddsItsDepthToHistory) {
     // Not in check: the one legal move a1b1 adds 1 and the replies are left
     // to quiesce, which trains nothing.
     set_up("k7/8/8/8/8/8/7r/K7 w - - 0 1");
-    search::search(-10000, 10000, 1);
+    search::search(-search::MATE, search::MATE, 1);
     EXPECT_EQ(board::history[56][57], 1);
     int total = 0;
     for (auto& row : board::history)
@@ -129,17 +131,17 @@ TEST(Search, CheckExtensionAddsItsDepthToHistory) {
 TEST(Search, QuiesceStandPat) {
     set_up();
     board::first_move[1] = 77;
-    EXPECT_EQ(search::quiesce(-10000, -100), -100);
+    EXPECT_EQ(search::quiesce(-search::MATE, -100), -100);
     EXPECT_EQ(search::nodes, 1);
     EXPECT_EQ(board::first_move[1], 77) << "no moves generated";
 
     // No captures: the larger of alpha and the stand-pat score (0).
     set_up();
-    EXPECT_EQ(search::quiesce(-10000, 10000), 0);
+    EXPECT_EQ(search::quiesce(-search::MATE, search::MATE), 0);
     set_up();
-    EXPECT_EQ(search::quiesce(50, 10000), 50);
+    EXPECT_EQ(search::quiesce(50, search::MATE), 50);
     set_up();
-    EXPECT_EQ(search::quiesce(-50, 10000), 0);
+    EXPECT_EQ(search::quiesce(-50, search::MATE), 0);
 }
 
 TEST(Search, HorizonsReturnTheStaticScore) {
@@ -160,8 +162,8 @@ TEST(Search, HorizonsReturnTheStaticScore) {
             board::hply = c.hply;
             board::first_move[c.ply] = c.first;
             if (c.ply + 1 < board::MAX_PLY) board::first_move[c.ply + 1] = -1;
-            const int16_t x =
-                quiescence ? search::quiesce(-10000, 10000) : search::search(-10000, 10000, 3);
+            const int16_t x = quiescence ? search::quiesce(-search::MATE, search::MATE)
+                                         : search::search(-search::MATE, search::MATE, 3);
             EXPECT_EQ(x, static_score) << c.what;
             EXPECT_EQ(search::nodes, 1) << c.what;
             EXPECT_EQ(search::pv_length[c.ply], c.ply) << c.what;
@@ -174,26 +176,26 @@ TEST(Search, HorizonsReturnTheStaticScore) {
     set_up(ROOK_UP);
     board::ply = 5;
     board::first_move[5] = board::GEN_STACK_SIZE - board::MAX_GEN_MOVES;
-    search::search(-10000, 10000, 1);
+    search::search(-search::MATE, search::MATE, 1);
     EXPECT_GT(search::nodes, 1);
 }
 
 TEST(Search, PrincipalVariation) {
     // Pawn takes queen, pawn takes back: the line is copied up from ply 1.
     set_up("4k3/8/8/2p5/3q4/4P3/8/4K3 w - - 0 1");
-    search::quiesce(-10000, 10000);
+    search::quiesce(-search::MATE, search::MATE);
     EXPECT_EQ(pv_texts(), (std::vector<std::string>{"e3d4", "c5d4"}));
     EXPECT_EQ(search::pv_length[1], 2);
 
     // Mate in one, found at depth 2 (the replies are searched at depth 1).
     set_up("6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1");
-    EXPECT_EQ(search::search(-10000, 10000, 2), 9999);
+    EXPECT_EQ(search::search(-search::MATE, search::MATE, 2), search::MATE - 1);
     EXPECT_EQ(pv_texts(), std::vector<std::string>{"d1d8"});
 
     // A cut-off leaves the row as it was.
     set_up();
     search::pv[0][0] = make_move(1, 2);
-    EXPECT_EQ(search::search(-10000, -9000, 1), -9000);
+    EXPECT_EQ(search::search(-search::MATE, -9000, 1), -9000);
     EXPECT_EQ(search::pv[0][0].b, (board::move_bytes{1, 2, 0, 0}));
     EXPECT_EQ(search::pv_length[0], 0);
 }
@@ -248,13 +250,13 @@ TEST(Search, PrincipalVariationCaptureFirstInQuiesce) {
     // c4 takes the rook on b5 (ordered first) or the knight on d5.
     const char* fen = "4k3/8/8/1r1n4/2P5/8/8/4K3 w - - 0 1";
     set_up(fen);
-    search::quiesce(-10000, 10000);
+    search::quiesce(-search::MATE, search::MATE);
     EXPECT_EQ(board::gen_dat[0].m.b, (board::move_bytes{34, 25, 0, 17}));
 
     set_up(fen);
     search::pv[0][0] = make_move(34, 27, 0, 17);
     search::follow_pv = 1;
-    search::quiesce(-10000, 10000);
+    search::quiesce(-search::MATE, search::MATE);
     EXPECT_EQ(board::gen_dat[0].m.b, (board::move_bytes{34, 27, 0, 17}));
     EXPECT_EQ(search::follow_pv, 0) << "ply 1 holds no move of the variation";
 }
@@ -272,7 +274,8 @@ TEST(Search, NodeCheckEvery1024NodesAndAfterTheWrap) {
             if (!quiescence) board::ply = 31; // one node, then the horizon
             search::nodes = c.before;
             const uint32_t calls = search::checkup_calls;
-            quiescence ? search::quiesce(-10000, -10000) : search::search(-10000, 10000, 1);
+            quiescence ? search::quiesce(-search::MATE, -search::MATE)
+                       : search::search(-search::MATE, search::MATE, 1);
             EXPECT_EQ(search::nodes, static_cast<int16_t>(c.before + 1));
             EXPECT_EQ(search::nodes_total, 1u);
             EXPECT_EQ(search::checkup_calls - calls, c.fires ? 1u : 0u) << c.before;
@@ -282,7 +285,7 @@ TEST(Search, NodeCheckEvery1024NodesAndAfterTheWrap) {
     set_up();
     search::nodes = 1023;
     search::stop_request = true;
-    EXPECT_THROW(search::quiesce(-10000, 10000), search::Abandoned);
+    EXPECT_THROW(search::quiesce(-search::MATE, search::MATE), search::Abandoned);
     EXPECT_EQ(search::stop_search, 1);
     search::stop_request = false;
 }

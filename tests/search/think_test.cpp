@@ -86,7 +86,7 @@ TEST(Think, EndsWithALegalMoveWhenThereIsOne) {
     search::max_depth = 1;
     auto reports = think_reports();
     ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0].score, 10000);
+    EXPECT_EQ(reports[0].score, search::MATE);
     EXPECT_FALSE(reports[0].mate);
     EXPECT_EQ(reports[0].pv_length, 0);
     set_up(queens);
@@ -104,7 +104,7 @@ TEST(Think, EndsWithALegalMoveWhenThereIsOne) {
     ASSERT_EQ(reports.size(), 2u);
     EXPECT_EQ(reports[0].score, 9619);
     EXPECT_FALSE(reports[0].mate);
-    EXPECT_EQ(reports[1].score, 9999);
+    EXPECT_EQ(reports[1].score, search::MATE - 1);
     EXPECT_TRUE(reports[1].mate);
     EXPECT_TRUE(pv_mates());
 
@@ -164,10 +164,15 @@ TEST(Think, RootMovesRestrictTheSearch) {
     set_up();
     allow({"h2h4", "b1a3"});
     search::max_depth = 4;
-    for (const auto& r : think_reports()) {
-        const std::string first = board::move_str(r.pv[0].b);
-        EXPECT_TRUE(first == "h2h4" || first == "b1a3") << first;
-    }
+    // Each iteration's line starts with an allowed move: b1a3 scores best at
+    // depths 1 and 2, h2h4 from depth 3. The line is read as each iteration
+    // reports it: the report's line is the search's own, which later
+    // iterations overwrite.
+    std::vector<std::string> firsts;
+    search::think([&](const search::Iteration& it) {
+        firsts.push_back(it.pv_length > 0 ? board::move_str(it.pv[0].b) : "");
+    });
+    EXPECT_EQ(firsts, (std::vector<std::string>{"b1a3", "b1a3", "h2h4", "h2h4"}));
     // A search stopped at once: the first allowed legal move of the list.
     set_up();
     allow({"h2h4", "b1a3"});
@@ -221,9 +226,9 @@ TEST(Think, FindsMates) {
         size_t iterations; // the deepening ends at the mate
     };
     const Case cases[] = {
-        {"6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", 9999, 2},
-        {"k7/8/2K5/8/8/8/8/7R w - - 0 1", 9997, 4},
-        {"k7/8/1K6/8/8/8/8/7R b - - 0 1", -9998, 3},
+        {"6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", search::MATE - 1, 2},
+        {"k7/8/2K5/8/8/8/8/7R w - - 0 1", search::MATE - 3, 4},
+        {"k7/8/1K6/8/8/8/8/7R b - - 0 1", -search::MATE + 2, 3},
     };
     for (const Case& c : cases) {
         set_up(c.fen);
@@ -242,12 +247,12 @@ TEST(Think, FindsMates) {
 }
 
 TEST(Think, NoLegalMove) {
-    // Mated: the first iteration's -10000 ends the deepening.
+    // Mated: the first iteration's -MATE ends the deepening.
     set_up("7k/8/8/8/8/8/1r6/Kr6 w - - 0 1");
     search::max_depth = 5;
     auto reports = think_reports();
     ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0].score, -10000);
+    EXPECT_EQ(reports[0].score, -search::MATE);
     EXPECT_EQ(search::pv[0][0].b, board::move_bytes{});
 
     // Stalemated: 0 in every iteration up to the limit.

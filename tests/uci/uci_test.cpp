@@ -642,15 +642,27 @@ TEST(Uci, GoNodesMateAndSearchmoves) {
             EXPECT_EQ(lines_of(out).back().rfind(c.best, 0), 0u) << what << "\n" << out;
         }
     }
-    // Every line of a restricted search begins with one of its moves.
-    const std::string out = run({"position startpos", "go depth 4 searchmoves h2h4 a2a3"});
-    for (const auto& l : lines_of(out)) {
-        if (l.rfind("info depth ", 0) == 0) {
-            EXPECT_TRUE(contains(l, " pv h2h4") || contains(l, " pv a2a3")) << l;
-        }
+    // Every line of a restricted search begins with one of its moves: here
+    // h2h4 at every depth, and b1a3 at depths 1 and 2 when it is allowed.
+    const struct {
+        const char* go;
+        std::vector<std::string> firsts;
+    } restricted[] = {
+        {"go depth 4 searchmoves h2h4 a2a3", {"h2h4", "h2h4", "h2h4", "h2h4"}},
+        {"go depth 4 searchmoves h2h4 b1a3", {"b1a3", "b1a3", "h2h4", "h2h4"}},
+    };
+    for (const auto& r : restricted) {
+        const std::string out = run({"position startpos", r.go});
+        std::vector<std::string> firsts;
+        for (const auto& l : lines_of(out))
+            if (l.rfind("info depth ", 0) == 0) {
+                const size_t pv = l.find(" pv ");
+                ASSERT_NE(pv, std::string::npos) << l;
+                firsts.push_back(l.substr(pv + 4, 4));
+            }
+        EXPECT_EQ(firsts, r.firsts) << r.go << "\n" << out;
+        EXPECT_EQ(lines_of(out).back().rfind("bestmove h2h4", 0), 0u) << r.go << "\n" << out;
     }
-    const std::string best = lines_of(out).back();
-    EXPECT_TRUE(best.rfind("bestmove h2h4", 0) == 0 || best.rfind("bestmove a2a3", 0) == 0) << best;
 }
 
 namespace {

@@ -1,14 +1,14 @@
-#include "console/keyboard.h"
+#include "game/keyboard.h"
 
-#include "board/makemove.h"
-#include "board/movegen.h"
-#include "board/position.h"
-#include "book/book.h"
+#include "console/colors.h"
 #include "console/conio.h"
-#include "console/draw.h"
-#include "search/think.h"
+#include "game/draw.h"
+#include "game/game.h"
+#include "game/layout.h"
 
-namespace console {
+namespace game {
+
+using namespace console;
 
 namespace {
 
@@ -17,55 +17,44 @@ constexpr int16_t KEY_TURN = 114; // 'r'
 } // namespace
 
 void flash_message(const char* text) {
-    gotoxy(20, 4);
+    gotoxy(MESSAGE_COLUMN, MESSAGE_ROW);
     print("%s", text);
     delay(500);
-    gotoxy(20, 4);
+    gotoxy(MESSAGE_COLUMN, MESSAGE_ROW);
     for (const char* p = text; *p; ++p) print(" ");
 }
 
 void leave() {
-    book::close_book();
+    engine().close_book();
     throw Leave{0};
 }
 
 int16_t getch1() {
-    static int16_t aa;
-    aa = getch();
+    int16_t aa = getch(); // aa: the key code
     if (aa == 0) aa = getch();
     if (aa == KEY_ESC || aa == KEY_EOF) leave();
     return aa;
 }
 
 au1 arros1(au1 au) {
-    static int16_t ao, aa, ob;
-    ao = 0;
+    int16_t ao = 0; // ao: the step, 0 choosing the from-square, 1 the to-square
     while (ao < 2 && au.uu == 0) {
         for (;;) {
-            // 1-3. The board and its edge labels, the cursor's column and row
+            const int side = engine().side();
+            // The board and its edge labels, the cursor's column and row
             // highlighted.
             prnx1(au);
-            textcolor(7);
-            textbackground(0);
-            for (ob = 0; ob < 8; ++ob) {
-                textcolor(au.crs[board::side] % 8 == ob ? 7 : 8);
-                gotoxy(static_cast<int16_t>(29 + 3 * ob), 15);
-                cprintf("%c", 'a' + ob);
-                textcolor(au.crs[board::side] / 8 == 7 - ob ? 7 : 8);
-                gotoxy(25, static_cast<int16_t>(13 - ob));
-                cprintf("%d", ob + 1);
-            }
-            // 4-6. The square under the cursor, as text and in large glyphs.
-            ob = au.rx ? static_cast<int16_t>(63 - au.crs[board::side]) : au.crs[board::side];
-            au.s[2 * ao] = static_cast<char>('a' + ob % 8);
-            au.s[2 * ao + 1] = static_cast<char>('0' + 8 - ob / 8);
+            draw_labels(au);
+            // The square under the cursor, as text and in large glyphs.
+            const int16_t square = oriented(au.rx, au.crs[side]);
+            engine::square_text(square, au.s + 2 * ao);
             cary1(au, ao);
             clear1(ao);
-            // 7-9. One key.
-            aa = getch1();
+            // One key: turning the board keeps the cursor on its square.
+            const int16_t aa = getch1(); // aa: the key code
             if (aa == KEY_TURN) {
                 au.rx = au.rx ? 0 : 1;
-                au.crs[board::side] = static_cast<int16_t>(63 - au.crs[board::side]);
+                au.crs[side] = oriented(au.rx, square);
             } else {
                 if (ao == 0) au = usrin1(aa, au);
                 if (au.uu == 1) break;
@@ -80,7 +69,7 @@ au1 arros1(au1 au) {
 }
 
 void arrox(au1* au, int16_t aa) {
-    int16_t& c = au->crs[board::side];
+    int16_t& c = au->crs[engine().side()];
     switch (aa) {
     case SCAN_UP:
         c = static_cast<int16_t>(c > 7 ? c - 8 : c + 56);
@@ -102,11 +91,11 @@ void arrox(au1* au, int16_t aa) {
 au1 usrin1(int16_t aa, au1 au) {
     switch (aa) {
     case 'a':
-        au.cmpsd = board::side;
+        au.cmpsd = static_cast<int16_t>(engine().side());
         au.uu = 1;
         break;
     case 'b':
-        au.cmpsd = board::EMPTY;
+        au.cmpsd = engine::EMPTY;
         au.uu = 1;
         break;
     case 'd': {
@@ -115,27 +104,21 @@ au1 usrin1(int16_t aa, au1 au) {
         // number at all keeps the old depth silently.
         const ScannedInt depth = scan_int();
         if (depth.status == ScannedInt::Status::number && depth.value >= 1)
-            search::max_depth = depth.value;
+            limits().depth = depth.value;
         else if (depth.status != ScannedInt::Status::none)
             flash_message("- ILLEGAL -");
         au.uu = 1;
         break;
     }
     case 'e':
-        if (board::hply == 0) break;
-        au.cmpsd = board::EMPTY;
-        board::takeback();
-        board::ply = 0;
-        board::gen();
+        if (engine().moves_played() == 0) break;
+        au.cmpsd = engine::EMPTY;
+        engine().take_back();
         au.uu = 1;
         break;
     case 'f':
-        au.cmpsd = board::EMPTY;
-        au.rx = 0;
-        au.crs[board::LIGHT] = START_CURSOR_LIGHT;
-        au.crs[board::DARK] = START_CURSOR_DARK;
-        board::init_board();
-        board::gen();
+        au = new_game_view(au);
+        engine().new_game();
         au.uu = 1;
         break;
     default:
@@ -145,13 +128,12 @@ au1 usrin1(int16_t aa, au1 au) {
 }
 
 void clear1(int16_t ao) {
-    static int16_t s, t;
     if (ao != 0) return;
-    for (s = 18; s <= 22; ++s)
-        for (t = 42; t <= 66; ++t) {
-            gotoxy(t, s);
+    for (int16_t row = GLYPH_TOP; row < GLYPH_TOP + GLYPH_ROWS; ++row)
+        for (int16_t column = TO_GLYPHS_LEFT; column <= TO_GLYPHS_RIGHT; ++column) {
+            gotoxy(column, row);
             print(" ");
         }
 }
 
-} // namespace console
+} // namespace game

@@ -1,18 +1,18 @@
-// Drawing the board and spelling out a square in large glyphs below it.
+// Drawing the board and its edge labels, and spelling out a square in large
+// glyphs below it (where each stands: game/layout.h).
 //
-// Board cell k (0-63, 8 x screen row + screen column) is three columns wide
-// at column 28 + 3 x (k mod 8), row 6 + k div 8, and shows square k, or
-// 63 - k on a turned board.
+// Board cell k shows square oriented(rx, k).
 //
 // A glyph is 5 rows of 6 characters (row r is characters 6r to 6r + 5 of its
-// string), drawn on every second column; a dot is the pair "()".
+// string), drawn on every second column; a dot is the pair "()". The tables
+// b<file> and b<rank> are the glyphs of the file letters and rank digits.
 #pragma once
 
 #include <cstdint>
 
-#include "console/record.h"
+#include "game/record.h"
 
-namespace console {
+namespace game {
 
 inline constexpr char ba[32] = "  ()  ()  ()()()()()  ()()  ()"; // a
 inline constexpr char bb[32] = "()()  ()  ()()()  ()  ()()()  "; // b
@@ -31,20 +31,24 @@ inline constexpr char b6[32] = "()()()()    ()()()()  ()()()()"; // 6
 inline constexpr char b7[32] = "()()()    ()   ()   ()    ()  "; // 7
 inline constexpr char b8[32] = "()()()()  ()()()()()  ()()()()"; // 8
 
-// Draws all 64 cells: light cells (screen row + column even) on red, dark on
-// blue, the cursor cell crs[side] on light gray; pieces by their letters,
-// light red and light blue, on the cursor cell dark gray and black.
+// prnx1: draws all 64 cells: light cells (screen row + column even) on red,
+// dark on blue, the cursor cell crs[side] on light gray; pieces by their
+// letters, light red and light blue, on the cursor cell dark gray and black.
 void prnx1(au1 au);
 
-// Spells out the square s[2 hx], s[2 hx + 1] as two glyphs: at columns 13 and
-// 27 for step 0, 42 and 56 for step 1, rows 18 to 22, "(" in light blue and
+// Draws the edge labels, those of the cursor's screen column and row in light
+// gray, the others in dark gray, on black.
+void draw_labels(au1 au);
+
+// cary1: spells out the square s[2 hx], s[2 hx + 1] of step hx as two glyphs
+// (columns 13 and 27 for step 0, 42 and 56 for step 1), "(" in light blue and
 // ")" in dark gray on black. On a turned board the name is mirrored to match
 // the fixed labels beside the board. A character that is not a file letter or
 // rank digit shows as blanks.
 void cary1(au1 au, int16_t hx);
 
-// The square named by s[2 str1], s[2 str1 + 1], whatever the orientation:
+// toint: the square named by s[2 str1], s[2 str1 + 1], whatever the orientation:
 // "a8" is 0, "h1" 63.
 int16_t toint(au1 au, int16_t str1);
 
-} // namespace console
+} // namespace game

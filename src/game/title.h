@@ -2,17 +2,17 @@
 // wait; the end of input there leaves the program (Leave, keyboard.h).
 #pragma once
 
-namespace console {
+namespace game {
 
-// The welcome screen: a typed welcome line, the logo revealed cell by cell
+// intro1: the welcome screen: a typed welcome line, the logo revealed cell by cell
 // in random order, the credits and a prompt; returns after a key.
 void intro1();
 
-// The frame screen: a double-line frame, the notice coming up inside it, a
+// frm1: the frame screen: a double-line frame, the notice coming up inside it, a
 // light running round the frame, and a prompt; returns after a key.
 void frm1();
 
-// The notice inside the frame, shown one character at a time in random order.
+// frm2: the notice inside the frame, shown one character at a time in random order.
 void frm2();
 
-} // namespace console
+} // namespace game

@@ -6,20 +6,22 @@
 #include "board/hash.h"
 #include "board/position.h"
 #include "console/conio.h"
-#include "console/draw.h"
-#include "console/test_console.h"
+#include "game/draw.h"
+#include "game/game.h"
 #include "game_screen.h"
+#include "test_console.h"
 
 using namespace console;
+using namespace game;
 using console_test::drawn;
 
 namespace {
 
 struct Draw : ::testing::Test {
     void SetUp() override {
-        board::init_hash();
-        board::init_board();
-        au = start_record(au1{});
+        game::engine().start();
+        au = new_game_view(au1{});
+        std::memset(au.s, ' ', sizeof au.s);
         textcolor(7);
         textbackground(0);
         clrscr();
@@ -40,7 +42,7 @@ struct Draw : ::testing::Test {
 TEST_F(Draw, StartRecord) {
     au1 before{};
     before.uu = 3;
-    const au1 r = start_record(before);
+    const au1 r = preps1(before);
     EXPECT_EQ(r.uu, 3);
     EXPECT_EQ(r.crs[board::LIGHT], 52);
     EXPECT_EQ(r.crs[board::DARK], 11);
@@ -50,11 +52,11 @@ TEST_F(Draw, StartRecord) {
 }
 
 TEST_F(Draw, CellAndSquare) {
-    EXPECT_EQ(cell_square(au, 0), 0);
-    EXPECT_EQ(cell_square(au, 52), 52);
+    EXPECT_EQ(oriented(au.rx, 0), 0);
+    EXPECT_EQ(oriented(au.rx, 52), 52);
     au.rx = 1;
-    EXPECT_EQ(cell_square(au, 0), 63);
-    EXPECT_EQ(cell_square(au, 11), 52);
+    EXPECT_EQ(oriented(au.rx, 0), 63);
+    EXPECT_EQ(oriented(au.rx, 11), 52);
 }
 
 TEST_F(Draw, InitialPosition) {

@@ -13,11 +13,12 @@
 
 #include "board/random.h"
 #include "console/conio.h"
-#include "console/keyboard.h"
-#include "console/test_console.h"
-#include "console/title.h"
+#include "game/keyboard.h"
+#include "game/title.h"
+#include "test_console.h"
 
 using namespace console;
+using namespace game;
 using Wait = TestConsole::Wait;
 
 namespace {

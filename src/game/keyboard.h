@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "console/record.h"
+#include "game/record.h"
 
-namespace console {
+namespace game {
 
 // Thrown to leave the program: Esc, or the end of input at a key wait. The
 // book is closed by then; the front end exits with `status`.
@@ -22,24 +22,24 @@ struct Leave {
 // it with as many blanks.
 void flash_message(const char* text);
 
-// Waits for a key and returns its code: the character code, or the scan code
+// getch1: waits for a key and returns its code: the character code, or the scan code
 // of an extended key. Esc and the end of input close the book and throw Leave.
 int16_t getch1();
 
-// Runs the player's selection. Returns with uu = 1 after a menu command, or
+// arros1: runs the player's selection. Returns with uu = 1 after a menu command, or
 // with uu = 0 and s[0..3] holding the chosen from- and to-square, s[5] = 0.
 au1 arros1(au1 au);
 
-// Moves the cursor crs[side] for an arrow code (72 up, 75 left, 77 right, 80
+// arrox: moves the cursor crs[side] for an arrow code (72 up, 75 left, 77 right, 80
 // down), wrapping round at the board's edges; other codes do nothing.
 void arrox(au1* au, int16_t aa);
 
-// Runs the menu command of key code `aa` ('a', 'b', 'd', 'e', 'f'); uu = 1
+// usrin1: runs the menu command of key code `aa` ('a', 'b', 'd', 'e', 'f'); uu = 1
 // when a command ran.
 au1 usrin1(int16_t aa, au1 au);
 
-// Blanks the to-square's large display while the from-square is chosen
+// clear1: blanks the to-square's large display while the from-square is chosen
 // (ao = 0); does nothing otherwise.
 void clear1(int16_t ao);
 
-} // namespace console
+} // namespace game

@@ -1,10 +1,13 @@
-#include "console/title.h"
+#include "game/title.h"
 
-#include "board/random.h"
+#include "console/colors.h"
 #include "console/conio.h"
-#include "console/keyboard.h"
+#include "engine/engine.h"
+#include "game/keyboard.h"
 
-namespace console {
+namespace game {
+
+using namespace console;
 
 namespace {
 
@@ -36,7 +39,8 @@ constexpr const char* logo_text[LOGO_ROWS] = {
     R"(       \ \________\ \ \__\\ \  \  \ \        \   /\        \   /\        \ )",
     R"(        \/________/  \/__/ \/__/   \/________/   \/________/   \/________/ )",
 };
-constexpr int16_t logo_colour[LOGO_ROWS] = {8, 3, 11, 11, 11, 3, 8};
+constexpr int16_t logo_colour[LOGO_ROWS] = {DARKGRAY,  CYAN, LIGHTCYAN, LIGHTCYAN,
+                                            LIGHTCYAN, CYAN, DARKGRAY};
 
 // The notice inside the frame: four rows of exactly 50 characters, no
 // terminator.
@@ -72,7 +76,8 @@ void frame_cell(int16_t column, int16_t row, char c) {
     put_char(c);
 }
 
-// Draws the frame cells of track position a0.
+// Draws the frame cells of track position a0 (0-83, round the frame from its
+// top-left corner both ways at once).
 void draw_track(int16_t a0) {
     if (a0 == 0) {
         frame_cell(8, 6, TOP_LEFT);
@@ -97,14 +102,14 @@ void draw_track(int16_t a0) {
     }
 }
 
-// The colour of track position a0 in pass b0: a white head of two
+// The colour of track position a0 in pass b0 (the light's position): a white head of two
 // positions, light gray ahead of it and up to two behind it.
 int16_t track_colour(int16_t b0, int16_t a0) {
-    if (a0 == b0 || a0 == b0 + 1) return 15;
-    if (a0 == b0 + 2 || a0 == b0 + 3) return 7;
-    if (b0 > 1 && a0 == b0 - 1) return 7;
-    if (b0 > 2 && a0 == b0 - 2) return 7;
-    return 8;
+    if (a0 == b0 || a0 == b0 + 1) return WHITE;
+    if (a0 == b0 + 2 || a0 == b0 + 3) return LIGHTGRAY;
+    if (b0 > 1 && a0 == b0 - 1) return LIGHTGRAY;
+    if (b0 > 2 && a0 == b0 - 2) return LIGHTGRAY;
+    return DARKGRAY;
 }
 
 // Drops every waiting key code, then waits for one. The end of input (the
@@ -118,36 +123,36 @@ void flush_and_wait() {
 } // namespace
 
 void intro1() {
-    const char* xa = "W e l c o m e   t o       z";
-    const char* xb = "   by Vep Dalsavor..      z";
+    const char* xa = "W e l c o m e   t o       z"; // xa: the welcome line
+    const char* xb = "   by Vep Dalsavor..      z"; // xb, xc: the credits
     const char* xc = "with graphics by Orbal    z";
-    const char* xd = "Press any Key to begin..  z";
+    const char* xd = "Press any Key to begin..  z"; // xd: the prompt
 
-    // 1-2. Logo and flags, fresh on every call.
+    // The logo and the flags of the cells shown, fresh on every call.
     _setcursortype(NOCURSOR);
-    char x2[LOGO_ROWS][LOGO_COLUMNS] = {};
+    char x2[LOGO_ROWS][LOGO_COLUMNS] = {}; // x2: the logo's characters
     for (int r = 0; r < LOGO_ROWS; ++r)
         for (int c = 0; logo_text[r][c] != '\0'; ++c) x2[r][c] = logo_text[r][c];
-    int16_t x0[LOGO_ROWS][LOGO_COLUMNS] = {};
+    int16_t x0[LOGO_ROWS][LOGO_COLUMNS] = {}; // x0: 1 for each logo cell shown
 
-    // 3. Seed from the clock.
-    board::srand(static_cast<uint16_t>(epoch_seconds()));
+    // The random order differs from run to run: seeded from the clock.
+    engine::seed_random(static_cast<uint16_t>(epoch_seconds()));
 
-    // 4-7. The welcome line.
+    // The welcome line, typed out.
     _setcursortype(NOCURSOR);
-    textcolor(8);
+    textcolor(DARKGRAY);
     clrscr();
     delay(500);
     print("\n\n\n\t\t\t   ");
     type_out(xa, 40);
     delay(500);
 
-    // 8. Every logo cell once, in random order.
+    // Every logo cell once, in random order.
     for (int16_t x = 0; x < LOGO_ROWS * LOGO_COLUMNS; ++x) {
-        int16_t y, z;
+        int16_t y, z; // the logo row and column drawn
         do {
-            y = static_cast<int16_t>(board::rand() % LOGO_ROWS);
-            z = static_cast<int16_t>(board::rand() % LOGO_COLUMNS);
+            y = static_cast<int16_t>(engine::random() % LOGO_ROWS);
+            z = static_cast<int16_t>(engine::random() % LOGO_COLUMNS);
         } while (x0[y][z] == 1);
         x0[y][z] = 1;
         textcolor(logo_colour[y]);
@@ -156,27 +161,27 @@ void intro1() {
         delay(8);
     }
 
-    // 9-11. Credits and prompt.
-    textcolor(8);
+    // The credits and the prompt.
+    textcolor(DARKGRAY);
     delay(500);
     gotoxy(27, 18);
     type_out(xb, 35);
     delay(500);
     gotoxy(27, 20);
     type_out(xc, 35);
-    textcolor(3);
+    textcolor(CYAN);
     delay(800);
     gotoxy(27, 22);
     type_out(xd, 35);
 
-    // 12-13.
+    // One key ends the screen.
     flush_and_wait();
     _setcursortype(NORMALCURSOR);
 }
 
 void frm1() {
     _setcursortype(NOCURSOR);
-    textcolor(9);
+    textcolor(LIGHTBLUE);
     clrscr();
     for (int16_t b0 = -40; b0 <= 86; ++b0) {
         if (b0 == -38) frm2();
@@ -189,29 +194,32 @@ void frm1() {
     delay(1000);
     delay(1000);
     gotoxy(28, 20);
-    textcolor(9);
+    textcolor(LIGHTBLUE);
     cprintf("PRESS ANY KEY TO BEGIN..");
     _setcursortype(NORMALCURSOR);
     flush_and_wait();
 }
 
 void frm2() {
-    char ch1[NOTICE_ROWS][NOTICE_COLUMNS];
+    char ch1[NOTICE_ROWS][NOTICE_COLUMNS]; // ch1: the notice's characters
     for (int r = 0; r < NOTICE_ROWS; ++r)
         for (int c = 0; c < NOTICE_COLUMNS; ++c) ch1[r][c] = notice_text[r][c];
-    int16_t x1[NOTICE_ROWS][NOTICE_COLUMNS] = {};
+    int16_t x1[NOTICE_ROWS][NOTICE_COLUMNS] = {}; // x1: 1 for each cell shown
+    // ua: the trail of the last six cells picked, newest first: ua[0] their
+    // rows, ua[1] their columns.
     int16_t ua[2][6] = {};
-    static constexpr int16_t slot_colour[6] = {8, 7, 15, 15, 7, 8};
+    static constexpr int16_t slot_colour[6] = {DARKGRAY, LIGHTGRAY, WHITE,
+                                               WHITE,    LIGHTGRAY, DARKGRAY};
 
     _setcursortype(NOCURSOR);
     delay(800);
     constexpr int16_t steps = notice_steps();
-    for (int16_t u2 = 0; u2 < steps; ++u2) {
+    for (int16_t u2 = 0; u2 < steps; ++u2) { // u2: the step
         // Pick a cell not shown yet; blanks are marked shown as they are met.
-        int16_t ya, xa;
+        int16_t ya, xa; // the row and column picked
         do {
-            ya = static_cast<int16_t>(board::rand() % NOTICE_ROWS);
-            xa = static_cast<int16_t>(board::rand() % NOTICE_COLUMNS);
+            ya = static_cast<int16_t>(engine::random() % NOTICE_ROWS);
+            xa = static_cast<int16_t>(engine::random() % NOTICE_COLUMNS);
             ua[0][0] = ya;
             ua[1][0] = xa;
             if (ch1[ya][xa] == ' ') x1[ya][xa] = 1;
@@ -219,10 +227,11 @@ void frm2() {
         x1[ya][xa] = 1;
 
         // Draw the trail, newest first; the last step leaves it dark gray.
+        // u4: the oldest step still in the trail; u3: the trail slot drawn.
         const int16_t u4 = u2 < 6 ? int16_t{0} : static_cast<int16_t>(u2 - 5);
         int16_t u3 = 0;
         for (int16_t u1 = u4; u1 <= u2; ++u1, ++u3) {
-            textcolor(u2 == steps - 1 ? int16_t{8} : slot_colour[u3]);
+            textcolor(u2 == steps - 1 ? int16_t{DARKGRAY} : slot_colour[u3]);
             gotoxy(static_cast<int16_t>(ua[1][u3] + 17), static_cast<int16_t>(9 + 2 * ua[0][u3]));
             put_char(ch1[ua[0][u3]][ua[1][u3]]);
             delay(10);
@@ -238,4 +247,4 @@ void frm2() {
     }
 }
 
-} // namespace console
+} // namespace game

@@ -17,13 +17,14 @@
 #include "board/position.h"
 #include "book/book.h"
 #include "console/conio.h"
-#include "console/game.h"
-#include "console/test_console.h"
+#include "game/game.h"
 #include "game_screen.h"
 #include "search/search.h"
 #include "search/think.h"
+#include "test_console.h"
 
 using namespace console;
+using namespace game;
 using namespace console_test;
 using Wait = TestConsole::Wait;
 
@@ -74,7 +75,7 @@ struct Game : ::testing::Test {
     // keeps it; `made` tells whether the move is played, so that the turn
     // passes.
     void select(const char* text, bool made = true) {
-        const int from = square(text), to = square(text + 2);
+        const int from = board::text_square(text), to = board::text_square(text + 2);
         walk(tc, crs[side], from);
         tc.press(KEY_ENTER);
         walk(tc, from, to);
@@ -116,7 +117,7 @@ TEST_F(Game, StartUp) {
     EXPECT_TRUE(pauses.empty());
     EXPECT_EQ(m.side, board::LIGHT);
     EXPECT_EQ(m.hply, 0);
-    EXPECT_EQ(search::max_depth, 2);
+    EXPECT_EQ(game::limits().depth, 2);
     EXPECT_FALSE(m.screen.cursor_visible());
 
     // The menu panel, dark gray on black.
@@ -208,11 +209,11 @@ TEST_F(Game, MateByThePlayerThenTheComputerHasNoMove) {
     const Moment& mate = key_waits[mated];
     EXPECT_EQ(text(mate, 67, 22, 14), "0-1 {Black mat");
     EXPECT_EQ(text(mate, 1, 23, 3), "es}");
-    expect_cell(mate.screen, square("h4"), " Q ", 9, 1);
-    expect_cell(mate.screen, square("g4"), " P ", 8, 7); // LIGHT's cursor
-    expect_cell(mate.screen, square("f3"), " P ", 12, 4);
-    expect_cell(mate.screen, square("e5"), " P ", 9, 1);
-    expect_cell(mate.screen, square("d8"), "   ", 9, 1);
+    expect_cell(mate.screen, board::text_square("h4"), " Q ", 9, 1);
+    expect_cell(mate.screen, board::text_square("g4"), " P ", 8, 7); // LIGHT's cursor
+    expect_cell(mate.screen, board::text_square("f3"), " P ", 12, 4);
+    expect_cell(mate.screen, board::text_square("e5"), " P ", 9, 1);
+    expect_cell(mate.screen, board::text_square("d8"), "   ", 9, 1);
 
     // 'a': the computer finds no move and is off again, so the player is
     // asked; the message stands where the from-square's glyphs, redrawn
@@ -241,25 +242,23 @@ TEST_F(Game, ThePlayersPromotionIsAQueen) {
     moves({"h2h4", "g7g5", "h4g5", "g8h6", "g5h6", "f8g7", "h6g7", "a7a6", "g7g8"});
     EXPECT_EQ(play(), 0);
     EXPECT_EQ(board::hply, 9);
-    EXPECT_EQ(board::color[square("g8")], board::LIGHT);
-    EXPECT_EQ(board::piece[square("g8")], board::QUEEN);
-    expect_cell(last_wait().screen, square("g8"), " Q ", 12, 4);
+    EXPECT_EQ(board::color[board::text_square("g8")], board::LIGHT);
+    EXPECT_EQ(board::piece[board::text_square("g8")], board::QUEEN);
+    expect_cell(last_wait().screen, board::text_square("g8"), " Q ", 12, 4);
 }
 
 // The move the computer will choose in the initial position, searched here
 // the same way.
 std::string computers_first_move() {
-    board::init_hash();
-    board::init_board();
-    board::gen();
-    search::max_depth = 2;
-    search::think();
-    return board::move_str(search::pv[0][0].b);
+    game::engine().start();
+    engine::Limits limits;
+    limits.depth = 2;
+    return engine::Engine::move_text(game::engine().search(limits).best);
 }
 
 TEST_F(Game, ComputersMoveInTwoSteps) {
     const std::string best = computers_first_move();
-    const int from = square(best.c_str()), to = square(best.c_str() + 2);
+    const int from = board::text_square(best.c_str()), to = board::text_square(best.c_str() + 2);
     titles();
     tc.press('a');
     tc.press('b'); // the computer off again, after its move
@@ -303,7 +302,7 @@ TEST_F(Game, ComputersMoveInTwoSteps) {
 
 TEST_F(Game, ComputersMoveOnTheTurnedBoard) {
     const std::string best = computers_first_move();
-    const int from = square(best.c_str()), to = square(best.c_str() + 2);
+    const int from = board::text_square(best.c_str()), to = board::text_square(best.c_str() + 2);
     titles();
     tc.press('r');
     tc.press('a');
@@ -325,22 +324,20 @@ TEST_F(Game, ComputersMoveOnTheTurnedBoard) {
 TEST_F(Game, ComputersPromotionThenThePlayersIsAQueen) {
     // Both sides a step from promoting, LIGHT to move.
     const char* fen = "8/4P3/8/8/8/8/3p4/K6k w - - 0 1";
-    board::init_hash();
-    ASSERT_FALSE(board::set_fen(fen));
-    board::gen();
-    search::max_depth = 2;
-    search::think();
-    ASSERT_STREQ(board::move_str(search::pv[0][0].b), "e7e8q");
+    game::engine().start();
+    ASSERT_FALSE(game::engine().set_fen(fen));
+    engine::Limits limits;
+    limits.depth = 2;
+    ASSERT_STREQ(engine::Engine::move_text(game::engine().search(limits).best), "e7e8q");
 
     at_key = [&](std::size_t n) {
         if (n != 1) return;
-        board::set_fen(fen);
-        board::gen();
+        game::engine().set_fen(fen);
     };
     titles();
     tc.press('a');
     tc.press('b');
-    crs[board::DARK] = static_cast<int16_t>(square("e8"));
+    crs[board::DARK] = static_cast<int16_t>(board::text_square("e8"));
     side = board::DARK;
     select("d2d1"); // with the computer's "q" still after the squares
     EXPECT_EQ(play(), 0);
@@ -349,10 +346,10 @@ TEST_F(Game, ComputersPromotionThenThePlayersIsAQueen) {
     ASSERT_EQ(pauses.size(), 2u);
     EXPECT_EQ(large_square(pauses[0].screen, 0), "e7");
     EXPECT_EQ(large_square(pauses[1].screen, 1), "e8");
-    expect_cell(pauses[1].screen, square("e8"), " Q ", 8, 7); // under the cursor
-    EXPECT_EQ(board::piece[square("e8")], board::QUEEN);
-    EXPECT_EQ(board::color[square("d1")], board::DARK);
-    EXPECT_EQ(board::piece[square("d1")], board::QUEEN);
+    expect_cell(pauses[1].screen, board::text_square("e8"), " Q ", 8, 7); // under the cursor
+    EXPECT_EQ(board::piece[board::text_square("e8")], board::QUEEN);
+    EXPECT_EQ(board::color[board::text_square("d1")], board::DARK);
+    EXPECT_EQ(board::piece[board::text_square("d1")], board::QUEEN);
 }
 
 // A depth below 1 would leave the computer without a move; it is refused
@@ -367,7 +364,7 @@ TEST_F(Game, DepthBelowOneIsRefused) {
     }
     tc.press('a');
     EXPECT_EQ(play(), 0);
-    EXPECT_EQ(search::max_depth, 2);
+    EXPECT_EQ(game::limits().depth, 2);
     ASSERT_GE(pauses.size(), std::size(refused));
     for (std::size_t i = 0; i < std::size(refused); ++i) {
         EXPECT_EQ(text(pauses[i], 20, 4, 11), "- ILLEGAL -") << refused[i];
@@ -383,8 +380,8 @@ TEST_F(Game, ComputerMovesWhenTheStaticScoreIsBeyondTheWindow) {
     // 218 legal moves and a static score of 10,281: the computer still moves.
     at_key = [](std::size_t n) {
         if (n != 1) return;
-        ASSERT_FALSE(board::set_fen("R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - - 0 1"));
-        board::gen();
+        ASSERT_FALSE(
+            game::engine().set_fen("R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - - 0 1"));
     };
     titles();
     tc.press('a');
@@ -404,10 +401,10 @@ TEST_F(Game, ComputerAnswersFromTheBook) {
     tc.press('a');
     // After each computer move the player's cursor stands on its to-square.
     side = board::LIGHT;
-    crs[board::LIGHT] = static_cast<int16_t>(square("e5"));
+    crs[board::LIGHT] = static_cast<int16_t>(board::text_square("e5"));
     select("g1f3");
     side = board::LIGHT;
-    crs[board::LIGHT] = static_cast<int16_t>(square("c6"));
+    crs[board::LIGHT] = static_cast<int16_t>(board::text_square("c6"));
     select("f1c4"); // leaves the line: the computer searches
     EXPECT_EQ(play(), 0);
     ASSERT_EQ(pauses.size(), 6u); // three computer moves, two steps each

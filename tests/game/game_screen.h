@@ -13,9 +13,11 @@
 #include "board/movegen.h"
 #include "board/notation.h"
 #include "board/position.h"
-#include "console/draw.h"
 #include "console/keys.h"
-#include "console/test_console.h"
+#include "game/draw.h"
+#include "game/game.h"
+#include "game/layout.h"
+#include "test_console.h"
 
 namespace console_test {
 
@@ -28,12 +30,8 @@ inline std::string text_at(const Screen& screen, int column, int row, int length
                                        static_cast<std::size_t>(length));
 }
 
-inline int cell_column(int k) {
-    return 28 + 3 * (k % 8);
-}
-inline int cell_row(int k) {
-    return 6 + k / 8;
-}
+using game::cell_column;
+using game::cell_row;
 
 // The three characters of board cell k.
 inline std::string cell_text(const Screen& screen, int k) {
@@ -57,7 +55,8 @@ inline void expect_cell(const Screen& screen, int k, const char* text, uint8_t f
 inline int cursor_cell(const Screen& screen) {
     int found = -1;
     for (int k = 0; k < 64; ++k)
-        if (screen.at(cell_column(k), cell_row(k)).bg == 7) found = found == -1 ? k : -2;
+        if (screen.at(cell_column(k), cell_row(k)).bg == console::LIGHTGRAY)
+            found = found == -1 ? k : -2;
     return found;
 }
 
@@ -65,7 +64,8 @@ inline int cursor_cell(const Screen& screen) {
 // columns in between included, rows separated by "|".
 inline std::string glyph_at(const Screen& screen, int left) {
     std::string g;
-    for (int r = 18; r <= 22; ++r) g += text_at(screen, left, r, 11) + "|";
+    for (int r = game::GLYPH_TOP; r < game::GLYPH_TOP + game::GLYPH_ROWS; ++r)
+        g += text_at(screen, left, r, 11) + "|";
     return g;
 }
 
@@ -86,10 +86,9 @@ inline std::string drawn(const char* table) {
 // ' ' for blanks, '?' for anything else.
 inline char glyph_char(const Screen& screen, int left) {
     const std::string g = glyph_at(screen, left);
-    static constexpr const char* tables[16] = {console::ba, console::bb, console::bc, console::bd,
-                                               console::be, console::bf, console::bg, console::bh,
-                                               console::b1, console::b2, console::b3, console::b4,
-                                               console::b5, console::b6, console::b7, console::b8};
+    static constexpr const char* tables[16] = {
+        game::ba, game::bb, game::bc, game::bd, game::be, game::bf, game::bg, game::bh,
+        game::b1, game::b2, game::b3, game::b4, game::b5, game::b6, game::b7, game::b8};
     for (int i = 0; i < 16; ++i)
         if (g == drawn(tables[i])) return static_cast<char>(i < 8 ? 'a' + i : '1' + i - 8);
     return g == drawn(std::string(30, ' ').c_str()) ? ' ' : '?';
@@ -97,7 +96,8 @@ inline char glyph_char(const Screen& screen, int left) {
 
 // The square spelled out in large glyphs for step 0 (from-square) or 1.
 inline std::string large_square(const Screen& screen, int step) {
-    return {glyph_char(screen, 13 + 29 * step), glyph_char(screen, 27 + 29 * step)};
+    return {glyph_char(screen, game::glyph_column(step, 0)),
+            glyph_char(screen, game::glyph_column(step, 1))};
 }
 
 // The file letter and rank digit of the edge labels shown in light gray
@@ -106,8 +106,10 @@ inline std::string lit_labels(const Screen& screen) {
     char file = 0, rank = 0;
     const auto mark = [](char& found, char c) { found = found == 0 ? c : '?'; };
     for (int i = 0; i < 8; ++i) {
-        if (screen.at(29 + 3 * i, 15).fg == 7) mark(file, screen.at(29 + 3 * i, 15).ch);
-        if (screen.at(25, 13 - i).fg == 7) mark(rank, screen.at(25, 13 - i).ch);
+        const console::Cell& f = screen.at(game::file_label_column(i), game::FILE_LABEL_ROW);
+        const console::Cell& r = screen.at(game::RANK_LABEL_COLUMN, game::rank_label_row(i));
+        if (f.fg == console::LIGHTGRAY) mark(file, f.ch);
+        if (r.fg == console::LIGHTGRAY) mark(rank, r.ch);
     }
     return {file ? file : '?', rank ? rank : '?'};
 }
@@ -121,19 +123,12 @@ inline void walk(TestConsole& tc, int from, int to) {
         tc.press_extended(c < to % 8 ? console::SCAN_RIGHT : console::SCAN_LEFT);
 }
 
-// The square that two characters of move text name: "a8" is 0, "h1" 63.
-inline int square(const char* text) {
-    return (text[0] - 'a') + 8 * (8 - (text[1] - '0'));
-}
-
-// Plays moves on the board directly, each followed by the ply-0 list.
+// Plays moves on the game's engine, as the player would.
 inline void make_moves(std::initializer_list<const char*> moves) {
     for (const char* m : moves) {
-        const int i = board::parse_move(m);
+        const int i = game::engine().parse_move(m);
         ASSERT_NE(i, -1) << m;
-        ASSERT_TRUE(board::makemove(board::gen_dat[i].m.b)) << m;
-        board::ply = 0;
-        board::gen();
+        ASSERT_TRUE(game::engine().play_listed(i)) << m;
     }
 }
 

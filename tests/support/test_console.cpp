@@ -1,4 +1,4 @@
-#include "console/test_console.h"
+#include "test_console.h"
 
 #include "console/conio.h"
 

@@ -3,6 +3,7 @@
 // depth entry, the keys that do nothing, and leaving.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,12 +13,14 @@
 #include "board/position.h"
 #include "book/book.h"
 #include "console/conio.h"
-#include "console/keyboard.h"
-#include "console/test_console.h"
+#include "game/game.h"
+#include "game/keyboard.h"
 #include "game_screen.h"
 #include "search/think.h"
+#include "test_console.h"
 
 using namespace console;
+using namespace game;
 using namespace console_test;
 using Wait = TestConsole::Wait;
 
@@ -25,11 +28,10 @@ namespace {
 
 struct Keyboard : ::testing::Test {
     void SetUp() override {
-        board::init_hash();
-        board::init_board();
-        board::gen();
-        search::max_depth = 2;
-        au = start_record(au1{});
+        game::engine().start();
+        game::limits().depth = 2;
+        au = new_game_view(au1{});
+        std::memset(au.s, ' ', sizeof au.s);
         au.uu = 0;
         textcolor(8);
         clrscr();
@@ -108,7 +110,8 @@ TEST_F(Keyboard, CapitalHKMPMoveLikeTheArrows) {
         const char* text;
     } cases[] = {{'H', 44, "e3e3"}, {'K', 51, "d2d2"}, {'M', 53, "f2f2"}, {'P', 60, "e1e1"}};
     for (const auto& c : cases) {
-        au = start_record(au);
+        au = new_game_view(au);
+        std::memset(au.s, ' ', sizeof au.s);
         tc.press(c.key);
         enter(2);
         au = arros1(au);
@@ -150,7 +153,7 @@ TEST_F(Keyboard, KeysThatDoNothing) {
         EXPECT_EQ(key_waits, 3) << k.code;
     }
     EXPECT_EQ(board::hply, 1);
-    EXPECT_EQ(search::max_depth, 2);
+    EXPECT_EQ(game::limits().depth, 2);
 }
 
 TEST_F(Keyboard, MenuLettersDoNothingWhileTheToSquareIsChosen) {
@@ -320,7 +323,7 @@ TEST_F(Keyboard, TakeBack) {
 
 TEST_F(Keyboard, NewGame) {
     make_moves({"e2e4", "e7e5"});
-    search::max_depth = 7;
+    game::limits().depth = 7;
     gotoxy(4, 6);
     cprintf("MARK");
     au.rx = 1;
@@ -338,7 +341,7 @@ TEST_F(Keyboard, NewGame) {
     EXPECT_EQ(board::side, board::LIGHT);
     EXPECT_EQ(board::piece[52], board::PAWN);
     EXPECT_NE(board::parse_move("e2e4"), -1);
-    EXPECT_EQ(search::max_depth, 7);
+    EXPECT_EQ(game::limits().depth, 7);
     EXPECT_EQ(tc.text_at(4, 6, 4), "MARK"); // the screen is not cleared
 }
 
@@ -354,7 +357,7 @@ TEST_F(Keyboard, Depth) {
         {"-32768", 2, true}, {"32768", 2, true},      {"-32769", 2, true}, {"99999999999", 2, true},
     };
     for (const auto& c : cases) {
-        search::max_depth = 2;
+        game::limits().depth = 2;
         au.uu = 0;
         pauses.clear();
         std::string flashed;
@@ -364,7 +367,7 @@ TEST_F(Keyboard, Depth) {
         enter();
         au = arros1(au);
         EXPECT_EQ(au.uu, 1) << c.typed;
-        EXPECT_EQ(search::max_depth, c.depth) << c.typed;
+        EXPECT_EQ(game::limits().depth, c.depth) << c.typed;
         // Echoed where the blanking of the to-square band left off.
         const std::string echo = c.typed;
         EXPECT_EQ(tc.text_at(67, 22, static_cast<int>(echo.size())), echo) << c.typed;

@@ -1,0 +1,197 @@
+// The engine as both front ends see it: one position with its game record,
+// the moves and the result of that position, searches with limits, and the
+// tools (benchmark, perft, static score). Behind it the position, the search
+// state and the settings stay where the board and the search keep them; a
+// front end reaches them only through this interface.
+//
+// Errors come back as a message: an empty optional means success.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "board/notation.h"
+#include "board/types.h"
+#include "search/bench.h"
+#include "search/clock.h"
+#include "search/search.h"
+#include "search/think.h"
+
+namespace engine {
+
+// A move record, a move as text goes through its record.
+using Move = board::move;
+using MoveBytes = board::move_bytes;
+// A completed iteration of the search, and the callbacks a search reports to.
+using Iteration = search::Iteration;
+using Reporter = search::Reporter;
+using RootMoveObserver = search::RootMoveObserver;
+using BenchResult = search::BenchResult;
+// See search::CheckHook.
+using CheckHook = search::CheckHook;
+
+// The sides and the empty square, as the board arrays hold them.
+inline constexpr int LIGHT = board::LIGHT;
+inline constexpr int DARK = board::DARK;
+inline constexpr int EMPTY = board::EMPTY;
+
+// The score of a mate at ply 0; scores beyond the bounds are mates.
+inline constexpr int16_t MATE = search::MATE;
+inline constexpr int16_t MATE_BOUND = search::MATE_BOUND;
+
+// A square as its text ("e4") and text back as its square.
+using board::square_text;
+using board::text_square;
+
+// The time budget the game gives each of the computer's moves.
+inline constexpr int DEFAULT_BUDGET_MS = search::DEFAULT_MAX_TIME;
+
+// What a search may use.
+struct Limits {
+    // The deepest iteration, from 1.
+    int depth = 2;
+    // The time budget in milliseconds, from 0 to 32767; none: no deadline (an
+    // infinite search, or one that only depth or nodes end).
+    std::optional<int> budget_ms = DEFAULT_BUDGET_MS;
+    // Stop at the first check at or past this many nodes; 0: no limit.
+    uint64_t nodes = 0;
+    // The root moves the search may play; empty: every legal move.
+    std::vector<Move> root_moves;
+    // The first iteration is never abandoned, so that every search ends with
+    // a move and a score however short its budget.
+    bool complete_first_iteration = false;
+};
+
+// The answer of a search.
+struct Answer {
+    // All zero when the side to move has no legal move (or the game is full).
+    Move best{};
+    // The expected reply, all zero when the line has none.
+    Move ponder{};
+    // The book gave the move; no iteration ran.
+    bool from_book = false;
+};
+
+inline constexpr int BENCH_DEPTH = search::BENCH_DEPTH;
+
+// The undo records a game keeps at most: half of the undo stack, so that the
+// search always has the other half for its line.
+inline constexpr int GAME_RECORDS = board::HIST_STACK_SIZE / 2;
+
+// There is one position and one search behind every Engine (the board and the
+// search keep them as single globals): a program uses one Engine at a time.
+// After every change of position the ply-0 list is generated, so moves(),
+// parse_move() and result() always see the position as it stands.
+class Engine {
+  public:
+    Engine() = default;
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // The hash keys set up afresh and a new game from the initial position.
+    void start();
+    // A new game from the initial position (the hash keys as they are).
+    void new_game();
+    // The position of `fen`; on an error the message, and the position may be
+    // any (set another before searching).
+    std::optional<std::string> set_fen(std::string_view fen);
+    // The FEN of the position.
+    std::string fen() const;
+
+    // The moves generated for the position (legal and not), in the order the
+    // generator lists them.
+    std::span<const board::gen_t> moves() const;
+    // The index in moves() of the move that coordinate text names exactly,
+    // promotion piece included ("e7e8n" is the knight; an upper-case letter,
+    // as some GUIs send it, as well), or -1.
+    int find_move(std::string_view text) const;
+    // The index in moves() of the move the game's text names, or -1: the
+    // from- and to-square, and a fifth character N, B or R for that
+    // under-promotion, anything else for the queen. `text` needs four
+    // readable characters (or a terminator before them).
+    int parse_move(const char* text) const;
+    // True when the move at `index` of moves() is legal.
+    bool legal(int index);
+    // The coordinate text of a move ("e2e4", "e7e8q").
+    static const char* move_text(const Move& m);
+    // Plays a move named by coordinate text; the message when it is not legal.
+    std::optional<std::string> play(std::string_view text);
+    // Plays a move of the generated list by its record; false (nothing
+    // changed) when it leaves the king in check.
+    bool play(const Move& m);
+    // Plays the move at `index` of moves(); false when it is not legal.
+    bool play_listed(int index);
+    // Takes the last move back; false when the game has none.
+    bool take_back();
+    // Drops the oldest undo records beyond GAME_RECORDS.
+    void keep_last_records();
+    // Moves played in the game so far (its undo records).
+    int moves_played() const;
+    // True when the game has no room for another move with its result test.
+    bool full() const;
+    // The result line of the position ("1-0 {White mates}\n" and the rest), or
+    // nullptr while the game goes on.
+    const char* result() const;
+
+    // The position, for drawing.
+    int side() const;
+    int color(int square) const;
+    int piece(int square) const;
+    // The letter of a piece kind ('P', 'N', ..., 'K').
+    static char piece_letter(int piece);
+    uint16_t key() const;
+
+    // The static score for the side to move.
+    int eval() const;
+    // Per root move, its perft count to `depth`; returns the total. Throws
+    // std::length_error when the depth is too deep for the move stacks.
+    uint64_t perft_divide(int depth, const std::function<void(MoveBytes, uint64_t)>& each);
+    // The benchmark: every benchmark position searched to BENCH_DEPTH without
+    // book, deadline or stop; the game is given back as it was.
+    BenchResult bench();
+    // The number of benchmark positions.
+    static std::size_t bench_positions();
+
+    // The book: opened (a message when it cannot be) or closed.
+    std::optional<std::string> open_book();
+    void close_book();
+
+    // Searches the position within `limits`: the book's move when it has one,
+    // else iterative deepening, calling `report` after each completed
+    // iteration and `root_move` before each root move is searched.
+    Answer search(const Limits& limits, const Reporter& report = nullptr,
+                  const RootMoveObserver* root_move = nullptr);
+
+    // Stop requests, from any thread or a signal handler: a set request
+    // makes the running search stop at its next check; whoever sets it clears
+    // it before the next search.
+    void stop();
+    void set_stop_request(bool stopped);
+    // The request flag itself, for whoever sets it from a signal handler.
+    static std::atomic<bool>& stop_flag();
+    // Pondering: no deadline until ponderhit, which may come from another
+    // thread and starts the budget from that moment.
+    void start_pondering();
+    void ponderhit();
+    void stop_pondering();
+    // A function the search calls at each clock check (nullptr: none).
+    void set_check_hook(CheckHook hook);
+
+  private:
+    // The ply-0 list of the position, generated afresh.
+    void prepare_root();
+};
+
+// The board's pseudo-random numbers (the game's screens draw with them):
+// seeding, and the next number from 0 to 32767.
+void seed_random(uint16_t seed);
+int16_t random();
+
+} // namespace engine

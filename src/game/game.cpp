@@ -1,0 +1,124 @@
+#include "game/game.h"
+
+#include <cstring>
+
+#include "console/colors.h"
+#include "console/conio.h"
+#include "engine/engine.h"
+#include "game/draw.h"
+#include "game/keyboard.h"
+#include "game/layout.h"
+#include "game/title.h"
+
+namespace game {
+
+using namespace console;
+
+namespace {
+
+engine::Engine the_engine;
+engine::Limits the_limits;
+
+struct MenuLine {
+    int16_t row;
+    const char* text;
+};
+constexpr MenuLine menu[] = {
+    {6, "  -- MENU --  "},  {8, "A --   COMP ON"},  {9, "B --  COMP OFF"},  {10, "D -- CHNG DPTH"},
+    {11, "E -- UNDO MOVE"}, {12, "F --  NEW GAME"}, {13, "R - ROTATE BRD"}, {15, "ESC --    EXIT"},
+};
+
+// The computer's turn: think, then show the move's from-square and, after
+// making it, its to-square, with a pause after each.
+void computer_move(au1& au0) {
+    const engine::Move best = the_engine.search(the_limits).best;
+    if (best.u() == 0) {
+        gotoxy(NO_MOVE_COLUMN, NO_MOVE_ROW);
+        print("NO LEGAL MVS");
+        au0.cmpsd = engine::EMPTY;
+        return;
+    }
+    std::strcpy(au0.s, engine::Engine::move_text(best));
+    au0.s[5] = 0;
+    for (int16_t i = 0; i < 2; ++i) {
+        if (i == 1) the_engine.play(best);
+        au0.crs[the_engine.side()] = oriented(au0.rx, toint(au0, i));
+        prnx1(au0);
+        cary1(au0, i);
+        delay(500);
+    }
+    print_result();
+}
+
+// The player's turn: a selection, then the move made if it is legal.
+void player_move(au1& au0) {
+    au0 = arros1(au0);
+    if (au0.uu == 1) return;
+    const int m = the_engine.parse_move(au0.s);
+    if (m != -1 && the_engine.full()) {
+        flash_message("- GAME FULL -");
+        return;
+    }
+    if (!the_engine.play_listed(m)) {
+        flash_message("- ILLEGAL -");
+        return;
+    }
+    print_result();
+}
+
+} // namespace
+
+engine::Engine& engine() {
+    return the_engine;
+}
+
+engine::Limits& limits() {
+    return the_limits;
+}
+
+au1 preps1(au1 au) {
+    au = new_game_view(au);
+    the_engine.start();
+    if (const auto message = the_engine.open_book()) print("%s", message->c_str());
+    the_limits = engine::Limits{};
+    the_limits.depth = 2;
+    _setcursortype(NOCURSOR);
+    textcolor(DARKGRAY);
+    clrscr();
+    for (const MenuLine& line : menu) {
+        gotoxy(MENU_COLUMN, line.row);
+        cprintf("%s", line.text);
+    }
+    std::memset(au.s, ' ', sizeof au.s);
+    return au;
+}
+
+void print_result() {
+    if (const char* line = the_engine.result()) print("%s", line);
+}
+
+int play() {
+    // Ctrl-Z or an end signal during the search acts at its next clock check.
+    the_engine.set_check_hook(attend);
+    try {
+        intro1();
+        frm1();
+        textcolor(LIGHTGRAY);
+        textbackground(BLACK);
+        clrscr();
+        au1 au0{}; // au0: the game loop's record
+        au0 = preps1(au0);
+        for (;;) {
+            au0.uu = 0;
+            if (the_engine.side() == au0.cmpsd)
+                computer_move(au0);
+            else
+                player_move(au0);
+        }
+    } catch (const Leave& leave) {
+        the_engine.set_check_hook(nullptr);
+        return leave.status;
+    }
+}
+
+} // namespace game

@@ -1,0 +1,27 @@
+// Start-up and the game loop.
+#pragma once
+
+#include "engine/engine.h"
+#include "game/record.h"
+
+namespace game {
+
+// The engine the game plays on, and the limits of the computer's searches:
+// the depth that the menu sets and the game's time budget.
+engine::Engine& engine();
+engine::Limits& limits();
+
+// preps1: prepares the engine and draws the menu panel; returns the record
+// with its start-up values, `s` all blanks.
+au1 preps1(au1 au);
+
+// Writes the result line of the current position, if the game has ended,
+// where the last output left the output position.
+void print_result();
+
+// The whole program on the current console: the title screens, then the game
+// until the player leaves. Returns the exit status; an end that the console
+// reports (console::Ended) passes through to the caller.
+int play();
+
+} // namespace game

@@ -1,0 +1,70 @@
+// Where the parts of the playing screen stand, in the console's columns and
+// rows (both from 1): the board, its edge labels, the menu panel, the
+// messages and the large glyphs that spell out the chosen squares.
+#pragma once
+
+#include <cstdint>
+
+namespace game {
+
+// Board cell k (0-63, 8 x screen row + screen column) is three columns wide,
+// its top-left cell at column 28, row 6.
+constexpr int16_t BOARD_LEFT = 28;
+constexpr int16_t BOARD_TOP = 6;
+constexpr int16_t CELL_WIDTH = 3;
+
+constexpr int16_t cell_column(int k) {
+    return static_cast<int16_t>(BOARD_LEFT + CELL_WIDTH * (k % 8));
+}
+constexpr int16_t cell_row(int k) {
+    return static_cast<int16_t>(BOARD_TOP + k / 8);
+}
+
+// The edge labels: the file letters a-h on the row below the board, each
+// under the middle of its column, and the rank digits 1-8 up the column left
+// of it. They are fixed: a turned board does not turn them.
+constexpr int16_t FILE_LABEL_ROW = 15;
+constexpr int16_t RANK_LABEL_COLUMN = 25;
+
+// The column of file letter i (0 for 'a').
+constexpr int16_t file_label_column(int i) {
+    return static_cast<int16_t>(cell_column(i) + 1);
+}
+// The row of rank digit i (0 for '1').
+constexpr int16_t rank_label_row(int i) {
+    return static_cast<int16_t>(cell_row(8 * (7 - i)));
+}
+
+// The menu panel's column; its lines have rows of their own.
+constexpr int16_t MENU_COLUMN = 4;
+
+// Refused moves ("- ILLEGAL -", "- GAME FULL -") are reported here.
+constexpr int16_t MESSAGE_COLUMN = 20;
+constexpr int16_t MESSAGE_ROW = 4;
+
+// "NO LEGAL MVS", when the computer has no move.
+constexpr int16_t NO_MOVE_COLUMN = 28;
+constexpr int16_t NO_MOVE_ROW = 20;
+
+// The large glyphs: a glyph is 5 rows of 6 characters, drawn on every second
+// column from its left column, on rows 18 to 22. Step 0 (the from-square)
+// spells its file and rank at columns 13 and 27, step 1 (the to-square) 29
+// columns further right.
+constexpr int16_t GLYPH_TOP = 18;
+constexpr int16_t GLYPH_ROWS = 5;
+constexpr int16_t GLYPH_WIDTH = 6;
+constexpr int16_t GLYPH_LEFT = 13;
+constexpr int16_t GLYPH_SPACING = 14;
+constexpr int16_t STEP_SPACING = 29;
+
+// The left column of glyph `which` (0 the file, 1 the rank) of step `step`.
+constexpr int16_t glyph_column(int step, int which) {
+    return static_cast<int16_t>(GLYPH_LEFT + GLYPH_SPACING * which + STEP_SPACING * step);
+}
+
+// The to-square's glyphs, blanked while the from-square is chosen: columns
+// 42 to 66 of the glyph rows.
+constexpr int16_t TO_GLYPHS_LEFT = glyph_column(1, 0);
+constexpr int16_t TO_GLYPHS_RIGHT = glyph_column(1, 1) + 2 * (GLYPH_WIDTH - 1);
+
+} // namespace game
