@@ -185,6 +185,16 @@ void takeback() {
     }
 }
 
+bool has_legal_move(int p) {
+    for (int i = first_move[p]; i < first_move[p + 1]; ++i) {
+        if (makemove(gen_dat[i].m.b)) {
+            takeback();
+            return true;
+        }
+    }
+    return false;
+}
+
 int16_t reps() {
     // A position read from FEN can carry a larger fifty-move count than the
     // game has records; counting never reaches before the first record.

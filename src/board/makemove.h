@@ -17,6 +17,9 @@ void make_legal(move_bytes m);
 // Undoes the move in hist_dat[hply - 1].
 void takeback();
 
+// True when makemove accepts a move of ply p's generated list.
+bool has_legal_move(int p);
+
 // The number of earlier positions since the last capture or pawn move whose
 // hash equals the current one.
 int16_t reps();

@@ -62,15 +62,7 @@ int parse_move(const char* s) {
 }
 
 const char* result_line() {
-    bool legal = false;
-    for (int i = 0; i < first_move[1]; ++i) {
-        if (makemove(gen_dat[i].m.b)) {
-            takeback();
-            legal = true;
-            break;
-        }
-    }
-    if (!legal) {
+    if (!has_legal_move(0)) {
         if (in_check(side)) return side == LIGHT ? "0-1 {Black mates}\n" : "1-0 {White mates}\n";
         return "1/2-1/2 {Stalemate}\n";
     }

@@ -8,9 +8,11 @@
 
 namespace board {
 
-// The number of leaf positions `depth` half-moves below the current one. The
-// inner plies make every move with makemove; the last ply counts its legal
-// moves without making those whose legality the board shows directly. Throws
+// The number of leaf positions `depth` half-moves below the current one. Each
+// position's checks and pins are found once: the inner plies make the moves
+// they prove legal without makemove's test of the king (the others go through
+// makemove), and the last ply counts its legal moves without making those
+// whose legality the board shows directly. Throws
 // std::length_error, with the position restored, when the line would not fit
 // on the move or undo stacks.
 uint64_t perft(int depth);

@@ -34,6 +34,12 @@ extern int16_t first_move[MAX_PLY];
 extern hist_t hist_dat[HIST_STACK_SIZE];
 extern int16_t history[64][64];
 
+// True when the undo stack has no room for another move and the test that
+// follows it: the game, or a line of the search, can go no further.
+inline bool hist_full() {
+    return hply >= HIST_STACK_SIZE - 1;
+}
+
 // 12 rows of 10 cells: two border rows above and below, one border column on
 // each side; a board cell holds its square, a border cell -1.
 inline constexpr std::array<int16_t, 120> mailbox = [] {

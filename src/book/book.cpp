@@ -136,9 +136,9 @@ std::optional<std::string> open_book_file(const char* path) {
         return BOOK_MISSING;
     }
     book_file = fdopen(fd, "r");
-    if (!book_file) ::close(fd);
-    if (!book_file) return BOOK_MISSING;
-    return std::nullopt;
+    if (book_file) return std::nullopt;
+    ::close(fd);
+    return BOOK_MISSING;
 }
 
 void close_book() {

@@ -101,7 +101,7 @@ int Engine::moves_played() const {
 }
 
 bool Engine::full() const {
-    return board::hply >= board::HIST_STACK_SIZE - 1;
+    return board::hist_full();
 }
 
 const char* Engine::result() const {

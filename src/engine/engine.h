@@ -99,8 +99,8 @@ class Engine {
     void start();
     // A new game from the initial position (the hash keys as they are).
     void new_game();
-    // The position of `fen`; on an error the message, and the position may be
-    // any (set another before searching).
+    // The position of `fen`; on an error the message, with the position as it
+    // was.
     std::optional<std::string> set_fen(std::string_view fen);
     // The FEN of the position.
     std::string fen() const;

@@ -38,7 +38,7 @@ void count_node() {
 // No deeper: the next ply has no row in first_move or pv, the longest list
 // might not fit on gen_dat, or a move made here would fill hist_dat.
 bool at_horizon() {
-    return !board::gen_room() || board::hply >= board::HIST_STACK_SIZE - 1;
+    return !board::gen_room() || board::hist_full();
 }
 
 // m followed by the line of the next ply becomes this ply's line.

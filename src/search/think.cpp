@@ -31,13 +31,7 @@ bool make_listed(const board::move& m) {
 bool no_legal_move() {
     if (!board::gen_room()) return false;
     board::gen();
-    for (int i = board::first_move[board::ply]; i < board::first_move[board::ply + 1]; ++i) {
-        if (board::makemove(board::gen_dat[i].m.b)) {
-            board::takeback();
-            return false;
-        }
-    }
-    return true;
+    return !board::has_legal_move(board::ply);
 }
 
 // Puts the first legal move of the ply-0 list that the root moves allow into
@@ -45,7 +39,7 @@ bool no_legal_move() {
 // or when the game has no room for another move (the search's horizon).
 void first_legal_move() {
     board::ply = 0;
-    if (board::hply >= board::HIST_STACK_SIZE - 1) return;
+    if (board::hist_full()) return;
     board::gen();
     for (int i = board::first_move[0]; i < board::first_move[1]; ++i) {
         const board::move m = board::gen_dat[i].m;

@@ -84,7 +84,7 @@ inline void walk_games(int games, int plies, const std::function<void()>& visit,
                 }
                 board::takeback();
             }
-            if (board::hply >= board::HIST_STACK_SIZE - 1) break;
+            if (board::hist_full()) break;
             visit();
         }
     }
