@@ -14,10 +14,12 @@ bool holds(int sq, int s, int p) {
     return color[sq] == s && piece[sq] == p;
 }
 
-// True when the first piece met from sq in one of the four directions `dirs`
-// over the occupied squares `occ` is one of the pieces `by` of kind a or b.
-bool ray_hits(int sq, const int (&dirs)[4], uint64_t occ, uint64_t by, int a, int b) {
-    for (const int d : dirs) {
+// True when the first piece met from sq in one of the directions `dirs` (ended
+// by -1) over the occupied squares `occ` is one of the pieces `by` of kind a
+// or b.
+bool ray_hits(int sq, const int8_t* dirs, uint64_t occ, uint64_t by, int a, int b) {
+    for (; *dirs != -1; ++dirs) {
+        const int d = *dirs;
         const uint64_t blockers = ray_masks[sq][d] & occ;
         if (!blockers) continue;
         const int n = nearest(blockers, d);
@@ -32,9 +34,6 @@ bool any_holds(uint64_t m, int p) {
         if (piece[pop_square(m)] == p) return true;
     return false;
 }
-
-constexpr int straight[4] = {1, 3, 4, 6};
-constexpr int diagonal[4] = {0, 2, 5, 7};
 
 } // namespace
 
@@ -52,8 +51,8 @@ int16_t attack(int sq, int s) {
     const uint64_t occ = occupied_squares(), by = squares_of(s);
     if (any_holds(knight_masks[sq] & by, KNIGHT)) return 1;
     if (any_holds(king_masks[sq] & by, KING)) return 1;
-    if (ray_hits(sq, straight, occ, by, ROOK, QUEEN)) return 1;
-    if (ray_hits(sq, diagonal, occ, by, BISHOP, QUEEN)) return 1;
+    if (ray_hits(sq, straight_dirs, occ, by, ROOK, QUEEN)) return 1;
+    if (ray_hits(sq, diagonal_dirs, occ, by, BISHOP, QUEEN)) return 1;
     return 0;
 }
 

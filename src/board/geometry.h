@@ -37,6 +37,16 @@ inline constexpr auto ray_masks = [] {
     return t;
 }();
 
+// The ray directions of the bishop, of the rook and of the queen, each list
+// ended by -1.
+inline constexpr int8_t diagonal_dirs[] = {0, 2, 5, 7, -1};
+inline constexpr int8_t straight_dirs[] = {1, 3, 4, 6, -1};
+inline constexpr int8_t queen_dirs[] = {0, 1, 2, 3, 4, 5, 6, 7, -1};
+
+constexpr bool is_diagonal(int d) {
+    return d == 0 || d == 2 || d == 5 || d == 7;
+}
+
 // The square of a non-empty mask of squares of one ray nearest to the ray's
 // origin: directions 0 to 3 run towards lower squares, 4 to 7 towards higher.
 inline int nearest(uint64_t m, int d) {

@@ -61,11 +61,6 @@ void gen_pawn(List& list, int i, bool caps_only) {
     }
 }
 
-// The ray directions of each sliding piece, in the order of its steps.
-constexpr int8_t bishop_dirs[] = {0, 2, 5, 7, -1};
-constexpr int8_t rook_dirs[] = {1, 3, 4, 6, -1};
-constexpr int8_t queen_dirs[] = {0, 1, 2, 3, 4, 5, 6, 7, -1};
-
 // True when each square's step targets run in increasing square order.
 constexpr bool increasing(const std::array<std::array<int8_t, 9>, 64>& t) {
     for (const auto& list : t)
@@ -93,7 +88,7 @@ void gen_piece(List& list, int i, uint64_t occ, bool caps_only) {
         for (const int8_t* n = (p == KNIGHT ? knight_targets : king_targets)[i].data(); *n != -1;
              ++n) {
             if (color[*n] == EMPTY) {
-                if (!caps_only) list.quiet(i, *n, BITS_NONE);
+                list.quiet(i, *n, BITS_NONE);
             } else if (color[*n] == xside) {
                 list.capture(i, *n, BITS_CAPTURE);
             }
@@ -102,7 +97,7 @@ void gen_piece(List& list, int i, uint64_t occ, bool caps_only) {
     }
     // Along each ray: the empty squares up to the first piece, nearest first,
     // then that piece when it is the opponent's.
-    const int8_t* dirs = p == BISHOP ? bishop_dirs : p == ROOK ? rook_dirs : queen_dirs;
+    const int8_t* dirs = p == BISHOP ? diagonal_dirs : p == ROOK ? straight_dirs : queen_dirs;
     for (; *dirs != -1; ++dirs) {
         const uint64_t blockers = ray_masks[i][*dirs] & occ;
         const int stop = blockers ? nearest(blockers, *dirs) : -1;

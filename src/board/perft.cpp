@@ -64,17 +64,13 @@ uint64_t pawn_attackers(int sq, int s) {
                       : ((b & ~FILE_H) >> 7) | ((b & ~FILE_A) >> 9);
 }
 
-constexpr bool diagonal_dir(int d) {
-    return d == 0 || d == 2 || d == 5 || d == 7;
-}
-
 // True when the opponent attacks sq with the board occupied as in `occ`.
 bool attacked(const Node& n, int sq, uint64_t occ) {
     if ((pawn_attackers(sq, xside) & n.pawns) || (knight_masks[sq] & n.knights) ||
         (king_masks[sq] & n.king))
         return true;
     for (int d = 0; d < 8; ++d) {
-        const uint64_t sliders = diagonal_dir(d) ? n.diagonal : n.straight;
+        const uint64_t sliders = is_diagonal(d) ? n.diagonal : n.straight;
         const uint64_t ray = ray_masks[sq][d];
         if (ray & sliders && bit(nearest(ray & occ, d)) & sliders) return true;
     }
@@ -102,7 +98,7 @@ void analyse(Node& n) {
     // A piece of ours between the king and an opponent's slider moving along
     // that line keeps only the squares of the line.
     for (int d = 0; d < 8; ++d) {
-        const uint64_t sliders = diagonal_dir(d) ? n.diagonal : n.straight;
+        const uint64_t sliders = is_diagonal(d) ? n.diagonal : n.straight;
         const uint64_t ray = ray_masks[n.k][d];
         if (!(ray & sliders)) continue;
         const int first = nearest(ray & n.occ, d);
@@ -174,10 +170,10 @@ uint64_t count_quiet_position(const Node& n) {
             targets = knight_masks[sq];
             break;
         case BISHOP:
-            for (const int d : {0, 2, 5, 7}) targets |= ray_reach(sq, d, occ);
+            for (const int8_t* d = diagonal_dirs; *d != -1; ++d) targets |= ray_reach(sq, *d, occ);
             break;
         case ROOK:
-            for (const int d : {1, 3, 4, 6}) targets |= ray_reach(sq, d, occ);
+            for (const int8_t* d = straight_dirs; *d != -1; ++d) targets |= ray_reach(sq, *d, occ);
             break;
         default:
             for (int d = 0; d < 8; ++d) targets |= ray_reach(sq, d, occ);
