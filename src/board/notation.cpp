@@ -1,7 +1,10 @@
 #include "board/notation.h"
 
+#include <cctype>
+
 #include "board/attack.h"
 #include "board/makemove.h"
+#include "board/movegen.h"
 #include "board/position.h"
 
 namespace board {
@@ -59,6 +62,141 @@ int parse_move(const char* s) {
         }
     }
     return -1;
+}
+
+namespace {
+
+bool legal(move_bytes m) {
+    if (!makemove(m)) return false;
+    takeback();
+    return true;
+}
+
+// The piece kind of a SAN letter, or -1.
+int kind_of(char c) {
+    for (int k = KNIGHT; k <= KING; ++k)
+        if (piece_char[k] == c) return k;
+    return -1;
+}
+
+// The check or mate mark of a legal move: made, then the other side's moves
+// listed at the next ply and tried.
+const char* check_mark(move_bytes m) {
+    makemove(m);
+    const char* mark = "";
+    if (in_check(side)) {
+        gen();
+        mark = has_legal_move(ply) ? "+" : "#";
+    }
+    takeback();
+    return mark;
+}
+
+} // namespace
+
+std::string san(int i) {
+    const move_bytes m = gen_dat[i].m.b;
+    if (!legal(m)) return {};
+    char sq[2];
+    std::string text;
+    const int kind = piece[m.from];
+    if (m.bits & BITS_CASTLE) {
+        text = col_of(m.to) == 6 ? "O-O" : "O-O-O";
+    } else if (kind == PAWN) {
+        if (m.bits & BITS_CAPTURE) text = {static_cast<char>('a' + col_of(m.from)), 'x'};
+        square_text(m.to, sq);
+        text.append(sq, 2);
+        if (m.bits & BITS_PROMOTE) text += {'=', piece_char[m.promote]};
+    } else {
+        text = piece_char[kind];
+        // The other pieces of this kind that may go to the same square.
+        bool rival = false, same_file = false, same_rank = false;
+        for (int j = first_move[ply]; j < first_move[ply + 1]; ++j) {
+            const move_bytes o = gen_dat[j].m.b;
+            if (o.to != m.to || o.from == m.from || piece[o.from] != kind || !legal(o)) continue;
+            rival = true;
+            same_file |= col_of(o.from) == col_of(m.from);
+            same_rank |= row_of(o.from) == row_of(m.from);
+        }
+        square_text(m.from, sq);
+        if (rival && (!same_file || same_rank)) text += sq[0];
+        if (rival && same_file) text += sq[1];
+        if (m.bits & BITS_CAPTURE) text += 'x';
+        square_text(m.to, sq);
+        text.append(sq, 2);
+    }
+    return text + check_mark(m);
+}
+
+int find_san(std::string_view text) {
+    const auto strip_marks = [&] {
+        while (!text.empty() &&
+               std::string_view("+#!?").find(text.back()) != std::string_view::npos)
+            text.remove_suffix(1);
+    };
+    strip_marks();
+    if (text.ends_with("e.p.")) {
+        text.remove_suffix(4);
+        strip_marks();
+    }
+    int castle_column = -1;
+    if (text == "O-O" || text == "0-0") castle_column = 6;
+    if (text == "O-O-O" || text == "0-0-0") castle_column = 2;
+
+    // Otherwise: [piece] [from file] [from rank] [x] to-square [[=] promotion].
+    int kind = PAWN;
+    int promote = -1;
+    int to = -1, from_file = -1, from_rank = -1;
+    if (castle_column < 0) {
+        if (!text.empty() && kind_of(text[0]) >= 0) {
+            kind = kind_of(text[0]);
+            text.remove_prefix(1);
+        } else if (!text.empty() && text[0] == 'P') {
+            text.remove_prefix(1);
+        }
+        if (kind == PAWN && text.size() >= 3) {
+            const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(text.back())));
+            const char before = text[text.size() - 2];
+            if (kind_of(c) >= KNIGHT && kind_of(c) <= QUEEN &&
+                (before == '=' || (before >= '1' && before <= '8'))) {
+                promote = kind_of(c);
+                text.remove_suffix(before == '=' ? 2 : 1);
+            }
+        }
+        if (text.size() < 2) return -1;
+        const char file = text[text.size() - 2], rank = text.back();
+        if (file < 'a' || file > 'h' || rank < '1' || rank > '8') return -1;
+        const char square[2] = {file, rank};
+        to = text_square(square);
+        text.remove_suffix(2);
+        if (!text.empty() && (text.back() == 'x' || text.back() == ':')) text.remove_suffix(1);
+        if (!text.empty() && text[0] >= 'a' && text[0] <= 'h') {
+            from_file = text[0] - 'a';
+            text.remove_prefix(1);
+        }
+        if (!text.empty() && text[0] >= '1' && text[0] <= '8') {
+            from_rank = '8' - text[0];
+            text.remove_prefix(1);
+        }
+        if (!text.empty()) return -1;
+    }
+
+    int found = -1;
+    for (int i = first_move[ply]; i < first_move[ply + 1]; ++i) {
+        const move_bytes m = gen_dat[i].m.b;
+        if (castle_column >= 0) {
+            if (!(m.bits & BITS_CASTLE) || col_of(m.to) != castle_column) continue;
+        } else {
+            if ((m.bits & BITS_CASTLE) || m.to != to || piece[m.from] != kind) continue;
+            if (from_file >= 0 && col_of(m.from) != from_file) continue;
+            if (from_rank >= 0 && row_of(m.from) != from_rank) continue;
+            if ((m.bits & BITS_PROMOTE) ? m.promote != promote : promote >= 0) continue;
+        }
+        if (!legal(m)) continue;
+        if (found >= 0) return -1;
+        found = i;
+    }
+    return found;
 }
 
 const char* result_line() {

@@ -1,5 +1,9 @@
-// Move text (e2e4, e7e8q) and the game-result test.
+// Move text (e2e4, e7e8q), standard algebraic notation (Nbd7, e8=Q+) and
+// the game-result test.
 #pragma once
+
+#include <string>
+#include <string_view>
 
 #include "board/types.h"
 
@@ -28,6 +32,23 @@ const char* move_str(move_bytes m);
 // under-promotion; anything else picks the queen. `s` needs four readable
 // characters (or a terminator before them).
 int parse_move(const char* s);
+
+// The standard algebraic notation of the move at gen_dat[i] of the current
+// ply's list: "e4", "exd6", "Nbd7", "R1e1", "Qh4xe1", "e8=Q+", "O-O-O", "Qh4#".
+// A piece is named by its file, else its rank, else both, only when another
+// legal move of the same kind of piece reaches the same square. Empty when the
+// move is not legal. Needs a move of room on the history (!hist_full()) and a
+// list of room at the next ply; changes nothing.
+std::string san(int i);
+
+// The index in gen_dat of the legal move of the current ply's list that the
+// standard algebraic notation `text` names, or -1 when none or more than one
+// does. Besides the standard form it takes what other programs write: castling
+// with zeros (0-0), check, mate and annotation marks (+ # ! ?), a trailing
+// "e.p.", a promotion without "=" or with a lower-case letter, a capture
+// without "x", a piece named by more of its square than it needs, and a "P"
+// before a pawn move. Same needs as san; changes nothing.
+int find_san(std::string_view text);
 
 // The result line of the current position ("0-1 {Black mates}\n" and the
 // rest), or nullptr while the game goes on. Works on the ply-0 list: ply must

@@ -58,6 +58,16 @@ int Engine::parse_move(const char* text) const {
     return board::parse_move(text);
 }
 
+std::string Engine::san(int index) {
+    if (index < 0 || index >= board::first_move[1] || board::hist_full()) return {};
+    return board::san(index);
+}
+
+int Engine::find_san(std::string_view text) {
+    if (board::hist_full()) return -1;
+    return board::find_san(text);
+}
+
 bool Engine::legal(int index) {
     if (index < 0 || index >= board::first_move[1]) return false;
     if (!board::makemove(board::gen_dat[index].m.b)) return false;

@@ -117,6 +117,14 @@ class Engine {
     // under-promotion, anything else for the queen. `text` needs four
     // readable characters (or a terminator before them).
     int parse_move(const char* text) const;
+    // The standard algebraic notation of the legal move at `index` of moves()
+    // ("Nbd7", "exd6", "e8=Q+", "O-O", "Qh4#"); empty when it is not legal or
+    // the game is full.
+    std::string san(int index);
+    // The index in moves() of the legal move that standard algebraic notation
+    // names, or -1 (none, or more than one). It also takes the forms other
+    // programs write: 0-0, marks such as + # ! ?, "e.p.", e8Q.
+    int find_san(std::string_view text);
     // True when the move at `index` of moves() is legal.
     bool legal(int index);
     // The coordinate text of a move ("e2e4", "e7e8q").

@@ -1,0 +1,175 @@
+// Standard algebraic notation both ways: a table of moves written, a table of
+// texts read (the standard form and what other programs write), and a round
+// trip over every legal move of the perft trees.
+#include "fixture.h"
+#include "walk.h"
+
+#include <regex>
+
+#include "board/attack.h"
+
+using namespace board;
+using board_test::play;
+using board_test::set_up;
+
+namespace {
+
+// The index of the move with coordinate text `text` in the current list, or -1.
+int listed(const std::string& text) {
+    for (int i = first_move[ply]; i < first_move[ply + 1]; ++i)
+        if (text == move_str(gen_dat[i].m.b)) return i;
+    return -1;
+}
+
+constexpr const char* KNIGHTS = "4k3/8/8/8/8/5N2/8/1N2K3 w - - 0 1";
+constexpr const char* ROOKS = "4k3/8/8/R7/8/8/8/R3K3 w - - 0 1";
+constexpr const char* QUEENS = "4k3/8/8/8/8/Q7/8/Q1Q1K3 w - - 0 1";
+// The c3 knight is pinned to its king by the a5 bishop.
+constexpr const char* PINNED = "4k3/8/8/b7/8/2N5/8/4K1N1 w - - 0 1";
+constexpr const char* PROMOTIONS = "5r1k/4P3/8/8/8/8/8/K7 w - - 0 1";
+constexpr const char* CASTLING = "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1";
+constexpr const char* CASTLING_BLACK = "r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1";
+constexpr const char* EN_PASSANT = "4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1";
+
+struct SanCase {
+    const char* fen; // nullptr: the initial position
+    std::vector<std::string> before;
+    const char* move;
+    const char* san;
+};
+
+} // namespace
+
+TEST(San, Written) {
+    const SanCase cases[] = {
+        {nullptr, {}, "e2e4", "e4"},
+        {nullptr, {}, "g1f3", "Nf3"},
+        {nullptr, {"e2e4", "d7d5"}, "e4d5", "exd5"},
+        {nullptr, {"e2e4", "e7e5", "f1c4", "b8c6", "d1h5", "g8f6"}, "h5f7", "Qxf7#"},
+        {nullptr, {"f2f3", "e7e5", "g2g4"}, "d8h4", "Qh4#"},
+        {nullptr, {"e2e4", "d7d5"}, "f1b5", "Bb5+"},
+        {nullptr, {"e2e4", "e7e5", "e1e2"}, "e8e7", "Ke7"},
+        {EN_PASSANT, {}, "e5d6", "exd6"},
+        {KNIGHTS, {}, "b1d2", "Nbd2"},
+        {KNIGHTS, {}, "f3d2", "Nfd2"},
+        {KNIGHTS, {}, "f3e5", "Ne5"},
+        {ROOKS, {}, "a1a3", "R1a3"},
+        {ROOKS, {}, "a5a3", "R5a3"},
+        {ROOKS, {}, "a1b1", "Rb1"},
+        {QUEENS, {}, "a1b2", "Qa1b2"},
+        {QUEENS, {}, "a3b2", "Q3b2"},
+        {QUEENS, {}, "c1b2", "Qcb2"},
+        // A pinned rival does not call for a name.
+        {PINNED, {}, "g1e2", "Ne2"},
+        {PROMOTIONS, {}, "e7e8q", "e8=Q"},
+        {PROMOTIONS, {}, "e7e8n", "e8=N"},
+        {PROMOTIONS, {}, "e7f8q", "exf8=Q+"},
+        {PROMOTIONS, {}, "e7f8r", "exf8=R+"},
+        {PROMOTIONS, {}, "e7f8b", "exf8=B"},
+        {CASTLING, {}, "e1g1", "O-O"},
+        {CASTLING, {}, "e1c1", "O-O-O"},
+        {CASTLING, {}, "h1h8", "Rxh8+"},
+        {CASTLING_BLACK, {}, "e8c8", "O-O-O"},
+        {CASTLING_BLACK, {}, "a8a1", "Rxa1+"},
+        {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", {}, "a1a8", "Ra8#"},
+    };
+    for (const SanCase& c : cases) {
+        set_up(c.fen);
+        play(c.before);
+        const int i = listed(c.move);
+        ASSERT_GE(i, 0) << c.move;
+        const auto before = board_test::Snapshot::take();
+        EXPECT_EQ(san(i), c.san) << c.move << " in " << get_fen();
+        EXPECT_EQ(board_test::Snapshot::take(), before) << c.move;
+    }
+}
+
+TEST(San, MoveThatIsNotLegalHasNone) {
+    set_up(PINNED);
+    gen();
+    EXPECT_EQ(san(listed("c3e2")), "");
+}
+
+TEST(San, Read) {
+    struct Case {
+        const char* fen;
+        const char* text;
+        const char* move; // nullptr: refused
+    };
+    const Case cases[] = {
+        {nullptr, "e4", "e2e4"},           {nullptr, "e3", "e2e3"},
+        {nullptr, "Nf3", "g1f3"},          {nullptr, "Ng1f3", "g1f3"},
+        {nullptr, "Ngf3", "g1f3"},         {nullptr, "N1f3", "g1f3"},
+        {nullptr, "Pe4", "e2e4"},          {nullptr, "e4!?", "e2e4"},
+        {nullptr, "Nf3+", "g1f3"},         {nullptr, "Nf3??", "g1f3"},
+        {nullptr, "e5", nullptr},          {nullptr, "Nd2", nullptr},
+        {nullptr, "Ke2", nullptr},         {nullptr, "nf3", nullptr},
+        {nullptr, "N", nullptr},           {nullptr, "", nullptr},
+        {nullptr, "+", nullptr},           {nullptr, "e4e5", nullptr},
+        {nullptr, "Nf3 ", nullptr},        {nullptr, "i4", nullptr},
+        {nullptr, "e9", nullptr},          {nullptr, "O-O", nullptr},
+        {KNIGHTS, "Nd2", nullptr},         {KNIGHTS, "Nbd2", "b1d2"},
+        {KNIGHTS, "Nfd2", "f3d2"},         {KNIGHTS, "N1d2", "b1d2"},
+        {KNIGHTS, "Nb1d2", "b1d2"},        {KNIGHTS, "Nxd2", nullptr},
+        {KNIGHTS, "Nbxd2", "b1d2"},        {QUEENS, "Qb2", nullptr},
+        {QUEENS, "Qab2", nullptr},         {QUEENS, "Q1b2", nullptr},
+        {QUEENS, "Qa1b2", "a1b2"},         {QUEENS, "Q3b2", "a3b2"},
+        {QUEENS, "Qcb2", "c1b2"},          {PINNED, "Ne2", "g1e2"},
+        {PINNED, "Nce2", nullptr},         {PROMOTIONS, "e8=Q", "e7e8q"},
+        {PROMOTIONS, "e8Q", "e7e8q"},      {PROMOTIONS, "e8=q", "e7e8q"},
+        {PROMOTIONS, "e8=N", "e7e8n"},     {PROMOTIONS, "e8n", "e7e8n"},
+        {PROMOTIONS, "exf8=R+", "e7f8r"},  {PROMOTIONS, "exf8B", "e7f8b"},
+        {PROMOTIONS, "ef8=Q", "e7f8q"},    {PROMOTIONS, "e8", nullptr},
+        {PROMOTIONS, "e8=K", nullptr},     {PROMOTIONS, "e8=P", nullptr},
+        {EN_PASSANT, "exd6", "e5d6"},      {EN_PASSANT, "exd6e.p.", "e5d6"},
+        {EN_PASSANT, "exd6+e.p.", "e5d6"}, {EN_PASSANT, "exd6e.p.+", "e5d6"},
+        {EN_PASSANT, "e6", "e5e6"},        {CASTLING, "O-O", "e1g1"},
+        {CASTLING, "0-0", "e1g1"},         {CASTLING, "O-O-O", "e1c1"},
+        {CASTLING, "0-0-0+", "e1c1"},      {CASTLING, "Kg1", nullptr},
+        {CASTLING, "Ke1g1", nullptr},      {CASTLING, "O-O-O-O", nullptr},
+        {CASTLING_BLACK, "O-O", "e8g8"},   {CASTLING_BLACK, "Rxa1+", "a8a1"},
+    };
+    for (const Case& c : cases) {
+        set_up(c.fen);
+        gen();
+        const auto before = board_test::Snapshot::take();
+        const int got = find_san(c.text);
+        EXPECT_EQ(board_test::Snapshot::take(), before) << c.text;
+        if (c.move == nullptr)
+            EXPECT_EQ(got, -1) << '"' << c.text << "\" in " << get_fen();
+        else if (got < 0)
+            ADD_FAILURE() << '"' << c.text << "\" refused in " << get_fen();
+        else
+            EXPECT_STREQ(move_str(gen_dat[got].m.b), c.move) << c.text;
+    }
+}
+
+// Every legal move at every node of the perft trees: its text has the SAN
+// shape, reads back as the same move, carries "#" exactly when it mates and
+// "+" exactly when it checks otherwise, and is the only move with that text.
+TEST(San, RoundTripOverThePerftTrees) {
+    static const std::regex shape(
+        "(O-O(-O)?|[NBRQK][a-h]?[1-8]?x?[a-h][1-8]|([a-h]x)?[a-h][1-8](=[NBRQ])?)[+#]?");
+    for (const board_test::WalkCase& c : board_test::walk_cases) {
+        set_up(c.fen);
+        board_test::walk_tree(c.depth, [&] {
+            gen();
+            std::vector<std::string> texts;
+            for (int i = first_move[ply]; i < first_move[ply + 1]; ++i) {
+                const move_bytes m = gen_dat[i].m.b;
+                if (!makemove(m)) continue;
+                const bool check = in_check(side) != 0;
+                gen();
+                const bool mate = check && !has_legal_move(ply);
+                takeback();
+                const std::string text = san(i);
+                ASSERT_TRUE(std::regex_match(text, shape)) << text << board_test::where();
+                EXPECT_EQ(text.back() == '#', mate) << text << board_test::where();
+                EXPECT_EQ(text.back() == '+', check && !mate) << text << board_test::where();
+                EXPECT_EQ(find_san(text), i) << text << board_test::where();
+                for (const std::string& t : texts) ASSERT_NE(t, text) << board_test::where();
+                texts.push_back(text);
+            }
+        });
+    }
+}
