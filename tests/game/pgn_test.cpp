@@ -1,0 +1,690 @@
+// The game record in PGN: the export format written, other programs' texts
+// read and replayed, refusals with their line and move, and the file: a new
+// one, an unfinished game resumed, games kept byte for byte, atomic saves,
+// files that are not regular files refused without blocking.
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/engine.h"
+#include "game/pgn.h"
+
+using game::PgnFile;
+using game::PgnGame;
+using game::PgnTag;
+
+namespace {
+
+constexpr const char* PGN_EXTRACT = "/usr/games/pgn-extract";
+constexpr const char* INITIAL = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+// King and pawn, Black to move at move 12.
+constexpr const char* BLACK_AT_12 = "4k3/8/8/8/8/8/4P3/4K3 b - - 0 12";
+
+const std::string TAGS_2026 = "[Event \"Casual game\"]\n"
+                              "[Site \"?\"]\n"
+                              "[Date \"2026.12.24\"]\n"
+                              "[Round \"-\"]\n"
+                              "[White \"Player\"]\n"
+                              "[Black \"Computer\"]\n";
+
+PgnGame game_of(std::vector<std::string> moves, std::string result = "*", std::string fen = {}) {
+    PgnGame game = game::new_pgn_game("2026.12.24", "Player", "Computer", std::move(fen));
+    game.moves = std::move(moves);
+    game.set_result(std::move(result));
+    return game;
+}
+
+// `count` half-moves of knights going out and back: legal for ever.
+std::vector<std::string> knight_shuffle(int count) {
+    static const char* const cycle[] = {"Nf3", "Nf6", "Ng1", "Ng8"};
+    std::vector<std::string> moves;
+    for (int i = 0; i < count; ++i) moves.push_back(cycle[i % 4]);
+    return moves;
+}
+
+std::string numbered(const std::vector<std::string>& moves) {
+    std::string text;
+    for (std::size_t i = 0; i < moves.size(); ++i)
+        text += (i % 2 == 0 ? std::to_string(i / 2 + 1) + ". " : "") + moves[i] + " ";
+    return text;
+}
+
+void expect_same(const PgnGame& got, const PgnGame& want, const std::string& what) {
+    ASSERT_EQ(got.tags.size(), want.tags.size()) << what;
+    for (std::size_t i = 0; i < want.tags.size(); ++i) {
+        EXPECT_EQ(got.tags[i].name, want.tags[i].name) << what << ", tag " << i;
+        EXPECT_EQ(got.tags[i].value, want.tags[i].value) << what << ", tag " << i;
+    }
+    EXPECT_EQ(got.fen, want.fen) << what;
+    EXPECT_EQ(got.moves, want.moves) << what;
+    EXPECT_EQ(got.result, want.result) << what;
+}
+
+// Runs `work` in a child process and returns its exit status, or -1 when it
+// has not ended within `timeout_ms` (it is then killed): a guard for opens
+// that would block.
+int guarded(const std::function<int()>& work, int timeout_ms = 30000) {
+    const pid_t child = fork();
+    if (child == 0) _exit(work());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        int status = 0;
+        if (waitpid(child, &status, WNOHANG) == child)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        if (std::chrono::steady_clock::now() >= deadline) {
+            kill(child, SIGKILL);
+            waitpid(child, nullptr, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+std::string contents(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void write_file(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+struct Pgn : ::testing::Test {
+    engine::Engine engine;
+    void SetUp() override { engine.start(); }
+
+    std::vector<PgnGame> read(const std::string& text) {
+        std::vector<PgnGame> games;
+        const auto error = game::read_pgn(text, "games.pgn", engine, games);
+        EXPECT_EQ(error, std::nullopt) << text;
+        return games;
+    }
+    // Random games from the initial position: every kind of move,
+    // disambiguation and promotion that chance brings, as the engine writes
+    // them, each to its end or to 300 half-moves.
+    std::vector<PgnGame> random_games(int count) {
+        std::mt19937 random(2026);
+        std::vector<PgnGame> games;
+        for (int n = 0; n < count; ++n) {
+            engine.new_game();
+            std::vector<std::string> moves;
+            while (engine.result() == nullptr && moves.size() < 300) {
+                std::vector<int> legal;
+                for (int i = 0; i < static_cast<int>(engine.moves().size()); ++i)
+                    if (engine.legal(i)) legal.push_back(i);
+                const int index = legal[random() % legal.size()];
+                moves.push_back(engine.san(index));
+                engine.play_listed(index);
+            }
+            const std::string line = engine.result() != nullptr ? engine.result() : "*";
+            games.push_back(game_of(moves, line.substr(0, line.find(' '))));
+        }
+        return games;
+    }
+    std::optional<std::string> refusal(const std::string& text) {
+        std::vector<PgnGame> games;
+        return game::read_pgn(text, "games.pgn", engine, games);
+    }
+};
+
+} // namespace
+
+// ---------------------------------------------------------------- writing
+
+TEST_F(Pgn, WritesTheExportFormat) {
+    PgnGame tagged = game_of({"d4"});
+    tagged.tags = {{"Annotator", "someone"}, {"White", "A \"quoted\" \\ name"},
+                   {"ECO", "A40"},           {"Event", "Club"},
+                   {"FEN", "stale"},         {"Result", "stale"}};
+    const struct {
+        const char* what;
+        PgnGame game;
+        std::string text;
+    } cases[] = {
+        {"a new game", game_of({}), TAGS_2026 + "[Result \"*\"]\n\n*\n\n"},
+        {"moves numbered, the result at the end",
+         game_of({"e4", "e5", "Bc4", "Nc6", "Qh5", "Nf6", "Qxf7#"}, "1-0"),
+         TAGS_2026 + "[Result \"1-0\"]\n\n1. e4 e5 2. Bc4 Nc6 3. Qh5 Nf6 4. Qxf7# 1-0\n\n"},
+        {"Black first from a FEN, numbered from its move",
+         game_of({"Kd7", "e4", "Kc6"}, "0-1", BLACK_AT_12),
+         TAGS_2026 + "[Result \"0-1\"]\n[SetUp \"1\"]\n[FEN \"" + BLACK_AT_12 +
+             "\"]\n\n12... Kd7 13. e4 Kc6 0-1\n\n"},
+        {"White first from a FEN", game_of({"e4"}, "1/2-1/2", "4k3/8/8/8/8/8/4P3/4K3 w - - 3 40"),
+         TAGS_2026 + "[Result \"1/2-1/2\"]\n[SetUp \"1\"]\n[FEN \"4k3/8/8/8/8/8/4P3/4K3 w - - 3 "
+                     "40\"]\n\n40. e4 1/2-1/2\n\n"},
+        {"the seven tags first, missing ones as ?, values escaped, then the others", tagged,
+         "[Event \"Club\"]\n[Site \"?\"]\n[Date \"????.??.??\"]\n[Round \"?\"]\n"
+         "[White \"A \\\"quoted\\\" \\\\ name\"]\n[Black \"?\"]\n[Result \"*\"]\n"
+         "[Annotator \"someone\"]\n[ECO \"A40\"]\n\n1. d4 *\n\n"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(game::pgn_text(c.game), c.text) << c.what;
+}
+
+TEST_F(Pgn, NewGameTags) {
+    const PgnGame initial = game::new_pgn_game("2026.01.02", "Computer", "Player");
+    std::vector<std::string> names, values;
+    for (const PgnTag& t : initial.tags) names.push_back(t.name), values.push_back(t.value);
+    EXPECT_EQ(names, (std::vector<std::string>{"Event", "Site", "Date", "Round", "White", "Black",
+                                               "Result"}));
+    EXPECT_EQ(values, (std::vector<std::string>{"Casual game", "?", "2026.01.02", "-", "Computer",
+                                                "Player", "*"}));
+    EXPECT_EQ(initial.fen, "");
+    EXPECT_EQ(initial.result, "*");
+
+    const PgnGame set_up = game::new_pgn_game("2026.01.02", "Player", "Player", BLACK_AT_12);
+    ASSERT_EQ(set_up.tags.size(), 9u);
+    EXPECT_EQ(set_up.tags[7].name, "SetUp");
+    EXPECT_EQ(set_up.tags[7].value, "1");
+    EXPECT_EQ(set_up.tags[8].name, "FEN");
+    EXPECT_EQ(set_up.tags[8].value, BLACK_AT_12);
+    EXPECT_EQ(set_up.fen, BLACK_AT_12);
+}
+
+TEST_F(Pgn, TagHelpers) {
+    PgnGame g = game_of({});
+    ASSERT_NE(g.tag("White"), nullptr);
+    EXPECT_EQ(*g.tag("White"), "Player");
+    EXPECT_EQ(g.tag("Annotator"), nullptr);
+    g.set_tag("White", "Computer");
+    g.set_tag("Annotator", "me");
+    EXPECT_EQ(*g.tag("White"), "Computer");
+    EXPECT_EQ(g.tags.back().name, "Annotator");
+    EXPECT_EQ(g.tags.size(), 8u);
+    g.set_result("0-1");
+    EXPECT_EQ(g.result, "0-1");
+    EXPECT_EQ(*g.tag("Result"), "0-1");
+}
+
+// Lines hold at most 80 characters, broken between tokens: the first line here
+// is exactly 80 long, and the next token would not have fitted on either.
+TEST_F(Pgn, BreaksLinesAt80) {
+    const PgnGame g = game_of(knight_shuffle(30), "*",
+                              "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 7");
+    const std::string text = game::pgn_text(g);
+    const std::string movetext = text.substr(text.find("\n\n") + 2);
+    EXPECT_EQ(movetext,
+              "7. Nf3 Nf6 8. Ng1 Ng8 9. Nf3 Nf6 10. Ng1 Ng8 11. Nf3 Nf6 12. Ng1 Ng8 13. Nf3 Nf6\n"
+              "14. Ng1 Ng8 15. Nf3 Nf6 16. Ng1 Ng8 17. Nf3 Nf6 18. Ng1 Ng8 19. Nf3 Nf6 20. Ng1\n"
+              "Ng8 21. Nf3 Nf6 *\n\n");
+
+    // A long game: every line within the limit and as full as the next token
+    // allows, the tokens all there in their order.
+    const std::string long_text = game::pgn_text(game_of(knight_shuffle(300), "1/2-1/2"));
+    std::istringstream lines(long_text.substr(long_text.find("\n\n") + 2));
+    std::string line, previous, joined;
+    while (std::getline(lines, line) && !line.empty()) {
+        EXPECT_LE(line.size(), 80u) << line;
+        if (!previous.empty()) {
+            EXPECT_GT(previous.size() + 1 + line.substr(0, line.find(' ')).size(), 80u)
+                << previous << " | " << line;
+        }
+        joined += (joined.empty() ? "" : " ") + line;
+        previous = line;
+    }
+    EXPECT_EQ(joined, numbered(knight_shuffle(300)) + "1/2-1/2");
+}
+
+// ---------------------------------------------------------------- reading
+
+TEST_F(Pgn, ReadsOtherProgramsConventions) {
+    struct Expected {
+        std::vector<std::string> moves;
+        std::string result;
+        std::string fen = {};
+    };
+    const struct {
+        const char* what;
+        std::string text;
+        std::vector<Expected> games;
+    } cases[] = {
+        {"export format",
+         "[Event \"x\"]\n[Result \"1-0\"]\n\n1. e4 e5 2. Nf3 Nc6 1-0\n",
+         {{{"e4", "e5", "Nf3", "Nc6"}, "1-0"}}},
+        {"both kinds of comment",
+         "{before} 1. e4 {best by test,\nacross lines; (not a variation} e5 ; to the end { of\n"
+         "2. Nf3 ; line\n*",
+         {{{"e4", "e5", "Nf3"}, "*"}}},
+        {"NAGs and annotation marks",
+         "1. e4! $1 e5?! 2. Nf3!! $14 Nc6?? 3. Bb5!? a6 ? !! *",
+         {{{"e4", "e5", "Nf3", "Nc6", "Bb5", "a6"}, "*"}}},
+        {"nested variations",
+         "1. e4 (1. d4 d5 (1... Nf6 2. c4 {a ( in a comment} $2) 2. c4) e5\n"
+         "(1... c5 ; a ( in a line comment\n2. Nf3 (2. c3)) 2. Nf3 *",
+         {{{"e4", "e5", "Nf3"}, "*"}}},
+        {"move numbers attached, repeated for Black, without dots",
+         "1.e4 e5 2.Nf3 2...Nc6 3.Bb5 3... a6 4 Ba4 4 ... Nf6 5.O-O 5. ...Be7? *",
+         {{{"e4", "e5", "Nf3", "Nc6", "Bb5", "a6", "Ba4", "Nf6", "O-O", "Be7"}, "*"}}},
+        {"en passant, marked apart and attached",
+         "1. e4 a6 2. e5 d5 3. exd6 e.p. exd6 4. d4 a5 5. d5 c5 6. dxc6e.p. bxc6 *",
+         {{{"e4", "a6", "e5", "d5", "exd6", "exd6", "d4", "a5", "d5", "c5", "dxc6", "bxc6"}, "*"}}},
+        {"castling with zeros",
+         "1. e4 e5 2. Nf3 Nc6 3. Bc4 Bc5 4. 0-0 d6 5. d4 Bg4 6. Nc3 Qd7 7. Be3 0-0-0 *",
+         {{{"e4", "e5", "Nf3", "Nc6", "Bc4", "Bc5", "O-O", "d6", "d4", "Bg4", "Nc3", "Qd7", "Be3",
+            "O-O-O"},
+           "*"}}},
+        {"SAN as the engine writes it: over-named pieces, promotion without =, check marks",
+         "[FEN \"4k3/P7/8/8/8/8/8/1N2K3 w - - 0 1\"]\n\n1. Nb1c3 Kd7 2. a8Q Ke6+ 3. Qe8 Kf6 *",
+         {{{"Nc3", "Kd7", "a8=Q", "Ke6", "Qe8+", "Kf6"}, "*", "4k3/P7/8/8/8/8/8/1N2K3 w - - 0 1"}}},
+        {"mate marked", "1. f3 e5 2. g4 Qh4 0-1", {{{"f3", "e5", "g4", "Qh4#"}, "0-1"}}},
+        {"CRLF line ends",
+         "[Event \"x\"]\r\n[Result \"0-1\"]\r\n\r\n1. f3 e5 {a\r\ncomment} 2. g4 Qh4# 0-1\r\n",
+         {{{"f3", "e5", "g4", "Qh4#"}, "0-1"}}},
+        {"no tags", "1. d4 d5 1/2-1/2", {{{"d4", "d5"}, "1/2-1/2"}}},
+        {"several games",
+         "[Event \"a\"]\n\n1. e4 1-0\n\n[Event \"b\"]\n\n1. d4 d5 *\n\n1. c4 0-1\n\n",
+         {{{"e4"}, "1-0"}, {{"d4", "d5"}, "*"}, {{"c4"}, "0-1"}}},
+        {"no result token: the Result tag",
+         "[Result \"1-0\"]\n\n1. e4 e5",
+         {{{"e4", "e5"}, "1-0"}}},
+        {"no result token, no usable Result tag",
+         "[Result \"?\"]\n\n1. e4 e5",
+         {{{"e4", "e5"}, "*"}}},
+        {"a tag after movetext begins the next game",
+         "1. e4 e5\n[Event \"b\"]\n1. d4 *",
+         {{{"e4", "e5"}, "*"}, {{"d4"}, "*"}}},
+        {"a game of tags alone", "[Event \"x\"]\n[Result \"1/2-1/2\"]\n", {{{}, "1/2-1/2"}}},
+        {"from a FEN with Black to move",
+         std::string("[SetUp \"1\"]\n[FEN \"") + BLACK_AT_12 + "\"]\n\n12... Kd7 13. e4 *",
+         {{{"Kd7", "e4"}, "*", BLACK_AT_12}}},
+        {"a byte-order mark and escaped lines",
+         "\xEF\xBB\xBF% for another program\n1. e4 *\n%x\n",
+         {{{"e4"}, "*"}}},
+        {"nothing but blanks and comments", " \n{a comment}\n; another\n", {}},
+    };
+    for (const auto& c : cases) {
+        const auto games = read(c.text);
+        ASSERT_EQ(games.size(), c.games.size()) << c.what;
+        for (std::size_t i = 0; i < games.size(); ++i) {
+            EXPECT_EQ(games[i].moves, c.games[i].moves) << c.what << ", game " << i;
+            EXPECT_EQ(games[i].result, c.games[i].result) << c.what << ", game " << i;
+            EXPECT_EQ(games[i].fen, c.games[i].fen) << c.what << ", game " << i;
+            const std::string* result_tag = games[i].tag("Result");
+            ASSERT_NE(result_tag, nullptr) << c.what;
+            EXPECT_EQ(*result_tag, games[i].result) << c.what << ", game " << i;
+        }
+    }
+}
+
+TEST_F(Pgn, ReadsTagValues) {
+    const auto games = read("[Event \"A \\\"quoted\\\" \\\\ name\"]\n[ Site\t\"\" ]\n"
+                            "[Annotator \"a \\n stays\"][ECO \"A40\"]\n*");
+    ASSERT_EQ(games.size(), 1u);
+    const std::vector<PgnTag>& tags = games[0].tags;
+    ASSERT_EQ(tags.size(), 5u);
+    EXPECT_EQ(tags[0].value, "A \"quoted\" \\ name");
+    EXPECT_EQ(tags[1].name, "Site");
+    EXPECT_EQ(tags[1].value, "");
+    EXPECT_EQ(tags[2].value, "a \\n stays");
+    EXPECT_EQ(tags[3].name, "ECO");
+    EXPECT_EQ(tags[4].name, "Result");
+    EXPECT_EQ(tags[4].value, "*");
+}
+
+// The engine stands at the end of the last game read, its moves played from
+// the game's start, so that they can be taken back.
+TEST_F(Pgn, ReplaysOnTheEngine) {
+    read("1. e4 1-0\n\n1. d4 d5 2. c4 *");
+    EXPECT_EQ(engine.moves_played(), 3);
+    EXPECT_EQ(engine.fen(), "rnbqkbnr/ppp1pppp/8/3p4/2PP4/8/PP2PPPP/RNBQKBNR b KQkq c3 0 2");
+    read(std::string("[FEN \"") + BLACK_AT_12 + "\"]\n12... Kd7");
+    EXPECT_EQ(engine.moves_played(), 1);
+    ASSERT_TRUE(engine.take_back());
+    EXPECT_EQ(engine.fen(), BLACK_AT_12);
+}
+
+TEST_F(Pgn, WrittenGamesReadBackTheSame) {
+    std::vector<PgnGame> games = {
+        game_of({}),
+        game_of({"e4", "e5", "Bc4", "Nc6", "Qh5", "Nf6", "Qxf7#"}, "1-0"),
+        game_of({"Kd7", "e4", "Kc6"}, "0-1", BLACK_AT_12),
+        game_of(knight_shuffle(150), "1/2-1/2"),
+    };
+    PgnGame tagged = game_of({"d4"});
+    tagged.set_tag("White", "A \"quoted\" \\ name");
+    tagged.set_tag("Annotator", "someone");
+    games.push_back(tagged);
+
+    for (PgnGame& g : random_games(40)) games.push_back(std::move(g));
+
+    std::string text;
+    for (const PgnGame& g : games) text += game::pgn_text(g);
+    const auto back = read(text);
+    ASSERT_EQ(back.size(), games.size());
+    for (std::size_t i = 0; i < games.size(); ++i)
+        expect_same(back[i], games[i], "game " + std::to_string(i));
+}
+
+// pgn-extract, reading what is written here and writing it again in the same
+// line width, gives the same text: the notation, the numbering, the tags and
+// the line breaks agree with another program's.
+TEST_F(Pgn, PgnExtractWritesTheGamesTheSame) {
+    if (access(PGN_EXTRACT, X_OK) != 0)
+        GTEST_SKIP() << PGN_EXTRACT << " is not installed (apt-get install pgn-extract)";
+    std::vector<PgnGame> games = random_games(40);
+    games.push_back(game_of({"Kd7", "e4", "Kc6"}, "0-1", BLACK_AT_12));
+    games.push_back(game_of(knight_shuffle(30), "*",
+                            "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 7"));
+    std::string text;
+    for (const PgnGame& g : games) text += game::pgn_text(g);
+
+    const std::string in = ::testing::TempDir() + "pgn_extract_in_" + std::to_string(getpid()),
+                      out = ::testing::TempDir() + "pgn_extract_out_" + std::to_string(getpid());
+    write_file(in, text);
+    const int status = guarded([&] {
+        execl(PGN_EXTRACT, PGN_EXTRACT, "-s", "-w80", "-o", out.c_str(), in.c_str(), nullptr);
+        return 127;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(contents(out), text);
+    std::remove(in.c_str());
+    std::remove(out.c_str());
+}
+
+// ---------------------------------------------------------------- refusals
+
+TEST_F(Pgn, RefusesWithTheLineAndTheToken) {
+    const std::string long_game = numbered(knight_shuffle(400)) + "*";
+    const struct {
+        std::string text, message;
+    } cases[] = {
+        {"[Event \"x\"\n1. e4 *", "games.pgn:1: unterminated tag"},
+        {"[Event \"x]\n1. e4 *", "games.pgn:1: unterminated tag"},
+        {"[Event", "games.pgn:1: unterminated tag"},
+        {"\n\n[Event x]\n", "games.pgn:3: tag \"Event\" without a quoted value"},
+        {"[\"x\"]", "games.pgn:1: tag without a name"},
+        {"[Event \"x\" y]", "games.pgn:1: stray character \"y\" in tag \"Event\""},
+        {"1. e4\n{never closed\n e5 *", "games.pgn:2: unterminated comment"},
+        {"1. e4\n(1. d4 (1. c4) d5\n2. Nf3 *", "games.pgn:2: unterminated variation"},
+        {"1. e4 (1. d4 {a ) in a comment}\n", "games.pgn:1: unterminated variation"},
+        {"1. e4 (1. d4 {a comment never closed)\n", "games.pgn:1: unterminated comment"},
+        {"1. e4 e5\n\n)", "games.pgn:3: stray character \")\""},
+        {"1. e4 } *", "games.pgn:1: stray character \"}\""},
+        {"1. e4 @ *", "games.pgn:1: stray character \"@\""},
+        {"1. e4 $ *", "games.pgn:1: stray character \"$\""},
+        {"1. e4 e5 \xC2\xBD-\xC2\xBD", "games.pgn:1: stray character \"\\xc2\""},
+        {"1. e4 \"e5\" *", "games.pgn:1: stray character \"\"\""},
+        {"1. e4 % not at the start of a line", "games.pgn:1: stray character \"%\""},
+        {"[Event \"x\"]\n[FEN \"8/8/8/8/8/8/8/8 w - - 0 1\"]\n\n1. e4 *",
+         "games.pgn:2: FEN tag: white needs exactly one king, found 0"},
+        {"[FEN \"x\"]\n", "games.pgn:1: FEN tag: a FEN has 4 to 6 fields, got 1"},
+        {"1. e4 e5\n2. Nf3 Nc6\n3. Nf6 *", "games.pgn:3: illegal move \"Nf6\" (move 3.)"},
+        {"1. e4 e5 2. Nf3 Nf6 3. Nc3 Nf6", "games.pgn:1: illegal move \"Nf6\" (move 3...)"},
+        {"1. e4 e5 2.Ke3", "games.pgn:1: illegal move \"Ke3\" (move 2.)"},
+        {"1. e4 hello", "games.pgn:1: illegal move \"hello\" (move 1...)"},
+        {"1. e4 0-0", "games.pgn:1: illegal move \"0-0\" (move 1...)"},
+        {"1. f3 e5 2. g4 Qh4# 3. a3", "games.pgn:1: illegal move \"a3\" (move 3.)"},
+        {"[FEN \"4k3/8/8/8/8/5N2/8/1N2K3 w - - 0 1\"]\n1. Nd2",
+         "games.pgn:2: illegal move \"Nd2\" (move 1.)"},
+        {"1. e4 1-0\n\n1. d4 d5\n2. dxe5 *", "games.pgn:4: illegal move \"dxe5\" (move 2.)"},
+        {std::string("[FEN \"") + BLACK_AT_12 + "\"]\n\n12... Kd7 13. e5",
+         "games.pgn:3: illegal move \"e5\" (move 13.)"},
+        {long_game, "games.pgn:1: the game is too long: no room for move \"Ng8\" (move 200...)"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(refusal(c.text), c.message) << c.text;
+    // One half-move less fits.
+    EXPECT_EQ(refusal(numbered(knight_shuffle(399)) + "*"), std::nullopt);
+}
+
+// ---------------------------------------------------------------- the file
+
+namespace {
+
+// The bytes and the modification time of a file.
+struct Snapshot {
+    std::string bytes;
+    timespec mtime;
+};
+
+Snapshot snapshot(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+    return {contents(path), st.st_mtim};
+}
+
+void expect_untouched(const std::string& path, const Snapshot& before) {
+    const Snapshot now = snapshot(path);
+    EXPECT_EQ(now.bytes, before.bytes) << path;
+    EXPECT_EQ(now.mtime.tv_sec, before.mtime.tv_sec) << path;
+    EXPECT_EQ(now.mtime.tv_nsec, before.mtime.tv_nsec) << path;
+}
+
+mode_t mode_of(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+}
+
+struct PgnFileTest : Pgn {
+    std::string dir, path;
+
+    void SetUp() override {
+        Pgn::SetUp();
+        dir = ::testing::TempDir() + "pgn_test_" + std::to_string(getpid());
+        ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+        path = dir + "/games.pgn";
+    }
+    void TearDown() override { remove_all(dir); }
+
+    static void remove_all(const std::string& at) {
+        if (DIR* d = opendir(at.c_str())) {
+            while (const dirent* e = readdir(d)) {
+                const std::string name = e->d_name;
+                if (name != "." && name != "..") remove_all(at + "/" + name);
+            }
+            closedir(d);
+            rmdir(at.c_str());
+        } else {
+            std::remove(at.c_str());
+        }
+    }
+
+    // The names in the test's folder: a save leaves no temporary behind.
+    std::set<std::string> folder() const {
+        std::set<std::string> names;
+        if (DIR* d = opendir(dir.c_str())) {
+            while (const dirent* e = readdir(d))
+                if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+                    names.insert(e->d_name);
+            closedir(d);
+        }
+        return names;
+    }
+};
+
+const std::string FINISHED = "[Event \"old\"]\n[Result \"1-0\"]\n\n"
+                             "1. e4 {kept as it is} e5 2. Qh5 Nc6 3. Bc4 Nf6 4. Qxf7# 1-0\n";
+
+} // namespace
+
+TEST_F(PgnFileTest, AMissingFileIsAnEmptyRecord) {
+    const mode_t old_mask = umask(027);
+    PgnFile file;
+    EXPECT_EQ(file.open(path, engine), std::nullopt);
+    EXPECT_EQ(file.unfinished(), nullptr);
+    EXPECT_EQ(folder(), std::set<std::string>{});
+    const PgnGame g = game_of({"e4"});
+    EXPECT_EQ(file.save(g), std::nullopt);
+    umask(old_mask);
+    EXPECT_EQ(contents(path), game::pgn_text(g));
+    EXPECT_EQ(mode_of(path), 0640u);
+    EXPECT_EQ(folder(), std::set<std::string>{"games.pgn"});
+}
+
+// The unfinished last game is offered and the engine stands at its end; the
+// games before it are written back byte for byte, the game itself anew.
+TEST_F(PgnFileTest, ResumesAnUnfinishedLastGame) {
+    const std::string before = FINISHED + "\r\n% a line for another program\n\n";
+    write_file(path, before +
+                         "  [Event \"new\"]\n[Annotator \"me\"]\n1. d4 {thinking} d5 (1... Nf6) "
+                         "2. c4 *\n");
+    ASSERT_EQ(chmod(path.c_str(), 0604), 0);
+    PgnFile file;
+    ASSERT_EQ(file.open(path, engine), std::nullopt);
+    const PgnGame* unfinished = file.unfinished();
+    ASSERT_NE(unfinished, nullptr);
+    EXPECT_EQ(unfinished->moves, (std::vector<std::string>{"d4", "d5", "c4"}));
+    ASSERT_NE(unfinished->tag("Annotator"), nullptr);
+    EXPECT_EQ(engine.moves_played(), 3);
+    EXPECT_EQ(engine.fen(), "rnbqkbnr/ppp1pppp/8/3p4/2PP4/8/PP2PPPP/RNBQKBNR b KQkq c3 0 2");
+
+    PgnGame played = *unfinished;
+    played.moves.push_back("e6");
+    ASSERT_EQ(file.save(played), std::nullopt);
+    EXPECT_EQ(contents(path), before + game::pgn_text(played));
+    EXPECT_EQ(mode_of(path), 0604u);
+    EXPECT_EQ(folder(), std::set<std::string>{"games.pgn"});
+
+    // Saved again, the same: the earlier games are not written twice.
+    ASSERT_EQ(file.save(played), std::nullopt);
+    EXPECT_EQ(contents(path), before + game::pgn_text(played));
+}
+
+// A file whose last game has ended keeps all of its text, and the new game
+// goes after it with an empty line between.
+TEST_F(PgnFileTest, AFinishedLastGameGetsTheNewGameAfterIt) {
+    const struct {
+        std::string text, separator;
+    } cases[] = {
+        {FINISHED + "\n", ""},
+        {FINISHED, "\n"},
+        {FINISHED.substr(0, FINISHED.size() - 1), "\n\n"},
+        {FINISHED.substr(0, FINISHED.size() - 1) + "\r\n", "\r\n"},
+        {FINISHED + "{a comment after it}", "\n\n"},
+        {"", ""},
+    };
+    const PgnGame g = game_of({"Nf3"});
+    for (const auto& c : cases) {
+        write_file(path, c.text);
+        PgnFile file;
+        ASSERT_EQ(file.open(path, engine), std::nullopt) << c.text;
+        EXPECT_EQ(file.unfinished(), nullptr) << c.text;
+        EXPECT_EQ(engine.moves_played(), 0);
+        EXPECT_EQ(engine.fen(), INITIAL);
+        ASSERT_EQ(file.save(g), std::nullopt) << c.text;
+        EXPECT_EQ(contents(path), c.text + c.separator + game::pgn_text(g)) << c.text;
+    }
+}
+
+// A closed game joins the earlier ones; a game without moves leaves nothing.
+TEST_F(PgnFileTest, AClosedGameStaysBeforeTheNext) {
+    PgnFile file;
+    ASSERT_EQ(file.open(path, engine), std::nullopt);
+    const PgnGame first = game_of({"e4", "e5"}, "1/2-1/2");
+    ASSERT_EQ(file.save(first), std::nullopt);
+    file.close_game(first);
+    file.close_game(game_of({}));
+    const PgnGame second = game_of({"d4"});
+    ASSERT_EQ(file.save(second), std::nullopt);
+    EXPECT_EQ(contents(path), game::pgn_text(first) + game::pgn_text(second));
+
+    PgnFile again;
+    ASSERT_EQ(again.open(path, engine), std::nullopt);
+    ASSERT_NE(again.unfinished(), nullptr);
+    expect_same(*again.unfinished(), second, "the second game");
+    again.close_game(*again.unfinished());
+    EXPECT_EQ(again.unfinished(), nullptr);
+    const PgnGame third = game_of({"c4"}, "0-1");
+    ASSERT_EQ(again.save(third), std::nullopt);
+    EXPECT_EQ(contents(path),
+              game::pgn_text(first) + game::pgn_text(second) + game::pgn_text(third));
+}
+
+// A refused open names the file and the line, changes nothing, and leaves
+// nothing to save.
+TEST_F(PgnFileTest, ARefusedOpenLeavesTheFileAlone) {
+    write_file(path, FINISHED + "\n1. d4 d5\n2. Ke3 *\n");
+    const Snapshot before = snapshot(path);
+    PgnFile file;
+    EXPECT_EQ(file.open(path, engine), path + ":7: illegal move \"Ke3\" (move 2.)");
+    EXPECT_EQ(file.unfinished(), nullptr);
+    EXPECT_EQ(engine.moves_played(), 0);
+    EXPECT_EQ(file.save(game_of({"e4"})), "no game record file is open");
+    expect_untouched(path, before);
+    EXPECT_EQ(folder(), std::set<std::string>{"games.pgn"});
+}
+
+// A save that fails says why, removes its temporary and leaves the file as it
+// was: here the file may not grow past its size, so the write fails.
+TEST_F(PgnFileTest, AFailedSaveLeavesTheFileAlone) {
+    write_file(path, FINISHED);
+    const Snapshot before = snapshot(path);
+    const int status = guarded([&] {
+        PgnFile file;
+        if (file.open(path, engine)) return 1;
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{FINISHED.size(), FINISHED.size()};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 2;
+        return file.save(game_of({"e4"})) == path + ": not saved: cannot write: File too large" ? 0
+                                                                                                : 3;
+    });
+    EXPECT_EQ(status, 0);
+    expect_untouched(path, before);
+    EXPECT_EQ(folder(), std::set<std::string>{"games.pgn"});
+}
+
+TEST_F(PgnFileTest, ASaveWhereNoFileCanBeFails) {
+    // The folder does not exist.
+    const std::string nowhere = dir + "/no/games.pgn";
+    PgnFile file;
+    ASSERT_EQ(file.open(nowhere, engine), std::nullopt);
+    EXPECT_EQ(file.save(game_of({"e4"})),
+              nowhere + ": not saved: cannot create a temporary file: No such file or directory");
+
+    // The file has become a folder since it was opened.
+    PgnFile replaced;
+    ASSERT_EQ(replaced.open(path, engine), std::nullopt);
+    ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
+    EXPECT_EQ(replaced.save(game_of({"e4"})),
+              path + ": not saved: cannot replace the file: Is a directory");
+    EXPECT_EQ(folder(), std::set<std::string>{"games.pgn"});
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+}
+
+// Only a regular file of at most 64 MiB is read: a FIFO (which would block a
+// plain open), a folder, a device, and a larger file are refused at once.
+TEST_F(PgnFileTest, RefusesWhatIsNotARegularFileWithoutBlocking) {
+    const std::string fifo = dir + "/fifo.pgn", folder_path = dir + "/folder.pgn",
+                      large = dir + "/large.pgn";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(mkdir(folder_path.c_str(), 0700), 0);
+    write_file(large, "");
+    ASSERT_EQ(truncate(large.c_str(), static_cast<off_t>(PgnFile::MAX_BYTES) + 1), 0);
+    const struct {
+        std::string path, message;
+    } cases[] = {
+        {fifo, fifo + ": not a regular file"},
+        {folder_path, folder_path + ": a folder, not a file"},
+        {"/dev/zero", "/dev/zero: not a regular file"},
+        {large, large + ": larger than 64 MiB"},
+        {path + "/x.pgn", path + "/x.pgn: cannot open: Not a directory"},
+    };
+    write_file(path, FINISHED);
+    for (const auto& c : cases) {
+        const int status = guarded([&] {
+            PgnFile file;
+            return file.open(c.path, engine) == c.message && file.save(game_of({})).has_value() ? 0
+                                                                                                : 1;
+        });
+        EXPECT_EQ(status, 0) << c.path << (status == -1 ? ": blocks" : ": not refused so");
+    }
+}
