@@ -80,7 +80,8 @@ class PgnFile {
     const PgnGame* unfinished() const;
     // Writes the earlier games and then `current` to the file: a temporary
     // file in the same folder, written, synced and renamed over the file, so
-    // that the file is either as it was or complete. On an error the
+    // that the file is either as it was or complete, with the permission
+    // bits it had (a new file: 0666 less the umask). On an error the
     // temporary is removed and the file is as it was.
     std::optional<std::string> save(const PgnGame& current);
     // `current` has ended: it joins the earlier games, and the next game
