@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "board/attack.h"
 #include "board/fen.h"
 #include "board/hash.h"
 #include "board/makemove.h"
@@ -132,6 +133,10 @@ int Engine::piece(int square) const {
 
 char Engine::piece_letter(int piece) {
     return board::piece_char[piece];
+}
+
+bool Engine::in_check() const {
+    return board::in_check(board::side) != 0;
 }
 
 uint16_t Engine::key() const {

@@ -18,6 +18,7 @@ namespace {
 
 engine::Engine the_engine;
 engine::Limits the_limits;
+Options the_options;
 
 struct MenuLine {
     int16_t row;
@@ -97,17 +98,29 @@ void print_result() {
     if (const char* line = the_engine.result()) print("%s", line);
 }
 
+std::optional<std::string> set_options(const Options& options) {
+    if (!options.fen.empty()) {
+        the_engine.start();
+        if (auto error = the_engine.set_fen(options.fen)) return "refused FEN: " + *error;
+    }
+    the_options = options;
+    return std::nullopt;
+}
+
 int play() {
     // Ctrl-Z or an end signal during the search acts at its next clock check.
     the_engine.set_check_hook(attend);
     try {
-        intro1();
-        frm1();
+        if (!the_options.no_intro) {
+            intro1();
+            frm1();
+        }
         textcolor(LIGHTGRAY);
         textbackground(BLACK);
         clrscr();
         au1 au0{}; // au0: the game loop's record
         au0 = preps1(au0);
+        if (!the_options.fen.empty()) the_engine.set_fen(the_options.fen);
         for (;;) {
             au0.uu = 0;
             if (the_engine.side() == au0.cmpsd)

@@ -1,10 +1,29 @@
 // Start-up and the game loop.
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "engine/engine.h"
 #include "game/record.h"
 
 namespace game {
+
+// What the command line asks for beyond the game itself.
+struct Options {
+    // The PGN file the game is kept in; empty: none.
+    std::string pgn;
+    // The position to start from; empty: the initial position.
+    std::string fen;
+    // Start at the board, without the title screens.
+    bool no_intro = false;
+    // Show the panel of moves right of the board.
+    bool panel = false;
+};
+
+// Takes the options for the next play(), checking what they name (the FEN)
+// without drawing anything; the message when one is refused.
+std::optional<std::string> set_options(const Options& options);
 
 // The engine the game plays on, and the limits of the computer's searches:
 // the depth that the menu sets and the game's time budget.

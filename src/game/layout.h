@@ -67,4 +67,14 @@ constexpr int16_t glyph_column(int step, int which) {
 constexpr int16_t TO_GLYPHS_LEFT = glyph_column(1, 0);
 constexpr int16_t TO_GLYPHS_RIGHT = glyph_column(1, 1) + 2 * (GLYPH_WIDTH - 1);
 
+// The panel of `--panel`, right of the board and above the large glyphs:
+// columns 55 to 80; the turn on row 2, the moves on rows 4 to 13, the
+// computer's last search on rows 15 to 17.
+constexpr int16_t PANEL_LEFT = 55;
+constexpr int16_t PANEL_WIDTH = 26;
+constexpr int16_t PANEL_TURN_ROW = 2;
+constexpr int16_t PANEL_MOVES_TOP = 4;
+constexpr int16_t PANEL_MOVE_ROWS = 10;
+constexpr int16_t PANEL_SEARCH_ROW = 15;
+
 } // namespace game
