@@ -64,6 +64,12 @@ std::string Engine::san(int index) {
     return board::san(index);
 }
 
+std::string Engine::san(const Move& m) {
+    for (int i = 0; i < board::first_move[1]; ++i)
+        if (board::gen_dat[i].m.b == m.b) return san(i);
+    return {};
+}
+
 int Engine::find_san(std::string_view text) {
     if (board::hist_full()) return -1;
     return board::find_san(text);

@@ -127,6 +127,8 @@ class Engine {
     // ("Nbd7", "exd6", "e8=Q+", "O-O", "Qh4#"); empty when it is not legal or
     // the game is full.
     std::string san(int index);
+    // The same for a move of moves() given by its record.
+    std::string san(const Move& m);
     // The index in moves() of the legal move that standard algebraic notation
     // names, or -1 (none, or more than one). It also takes the forms other
     // programs write: 0-0, marks such as + # ! ?, "e.p.", e8Q.
