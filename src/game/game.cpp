@@ -48,7 +48,7 @@ void computer_move(au1& au0) {
         cary1(au0, i);
         delay(500);
     }
-    print_result();
+    position_changed();
 }
 
 // The player's turn: a selection, then the move made if it is legal.
@@ -64,7 +64,7 @@ void player_move(au1& au0) {
         flash_message("- ILLEGAL -");
         return;
     }
-    print_result();
+    position_changed();
 }
 
 } // namespace
@@ -95,7 +95,16 @@ au1 preps1(au1 au) {
 }
 
 void print_result() {
-    if (const char* line = the_engine.result()) print("%s", line);
+    const char* line = the_engine.result();
+    if (!line) line = "";
+    gotoxy(RESULT_COLUMN, RESULT_ROW);
+    print("%-*.*s", RESULT_WIDTH, static_cast<int>(std::strcspn(line, "\n")), line);
+}
+
+void position_changed() {
+    gotoxy(NO_MOVE_COLUMN, NO_MOVE_ROW);
+    print("%*s", NO_MOVE_WIDTH, "");
+    print_result();
 }
 
 std::optional<std::string> set_options(const Options& options) {

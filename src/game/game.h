@@ -34,9 +34,14 @@ engine::Limits& limits();
 // with its start-up values, `s` all blanks.
 au1 preps1(au1 au);
 
-// Writes the result line of the current position, if the game has ended,
-// where the last output left the output position.
+// Writes the result line of the position as it stands at RESULT_COLUMN,
+// RESULT_ROW (game/layout.h), or blanks over the last one while the game goes
+// on.
 void print_result();
+
+// After every move, take back and new game: erases "NO LEGAL MVS", which
+// told of the position before, and rewrites the result line.
+void position_changed();
 
 // The whole program on the current console: the title screens, then the game
 // until the player leaves. Returns the exit status; an end that the console
