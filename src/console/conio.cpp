@@ -1,5 +1,6 @@
 #include "console/conio.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <optional>
@@ -126,7 +127,8 @@ void delay(int32_t ms) {
     if (ms > 0) device->pause(model, ms);
 }
 
-ScannedInt scan_int() {
+ScannedInt scan_int(int16_t most) {
+    const auto limit = static_cast<std::size_t>(std::clamp<int16_t>(most, 0, SCAN_LINE));
     std::string line;
     // The output position before each echoed character, for Backspace.
     std::vector<std::pair<int16_t, int16_t>> places;
@@ -153,7 +155,7 @@ ScannedInt scan_int() {
             if (!line.empty()) erase_last();
         } else if (code == KEY_ESC) {
             while (!line.empty()) erase_last();
-        } else if (code >= 32 && code < 127 && line.size() < SCAN_LINE &&
+        } else if (code >= 32 && code < 127 && line.size() < limit &&
                    !(model.column() == COLUMNS && model.row() == ROWS)) {
             places.emplace_back(model.column(), model.row());
             line += static_cast<char>(code);

@@ -52,9 +52,10 @@ void delay(int32_t ms);
 // A decimal number typed as a line: echoed by plain output at the output
 // position, Backspace takes back a character, Esc the whole line, Enter ends
 // it (and moves the output position to the start of the next row). At most
-// SCAN_LINE characters are taken, and none once the output position is on the
-// last cell of the screen, so that the echo never scrolls. The number is read
-// from the start of the line as scanf's %d reads it: blanks, an optional sign,
+// `most` characters are taken (SCAN_LINE at the most), so that a caller can
+// keep the echo on one row, and none once the output position is on the last
+// cell of the screen, so that the echo never scrolls. The number is read from
+// the start of the line as scanf's %d reads it: blanks, an optional sign,
 // digits; what follows is dropped with the line.
 constexpr int16_t SCAN_LINE = 40;
 struct ScannedInt {
@@ -66,7 +67,7 @@ struct ScannedInt {
     Status status;
     int16_t value;
 };
-ScannedInt scan_int();
+ScannedInt scan_int(int16_t most = SCAN_LINE);
 
 // Lets the device act on what came meanwhile that is not a key (a suspend,
 // an end request), without showing the model anew; true when it held the

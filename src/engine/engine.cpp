@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "board/attack.h"
 #include "board/fen.h"
 #include "board/hash.h"
 #include "board/makemove.h"
@@ -61,6 +62,12 @@ int Engine::parse_move(const char* text) const {
 std::string Engine::san(int index) {
     if (index < 0 || index >= board::first_move[1] || board::hist_full()) return {};
     return board::san(index);
+}
+
+std::string Engine::san(const Move& m) {
+    for (int i = 0; i < board::first_move[1]; ++i)
+        if (board::gen_dat[i].m.b == m.b) return san(i);
+    return {};
 }
 
 int Engine::find_san(std::string_view text) {
@@ -132,6 +139,10 @@ int Engine::piece(int square) const {
 
 char Engine::piece_letter(int piece) {
     return board::piece_char[piece];
+}
+
+bool Engine::in_check() const {
+    return board::in_check(board::side) != 0;
 }
 
 uint16_t Engine::key() const {

@@ -46,6 +46,12 @@ inline constexpr int EMPTY = board::EMPTY;
 inline constexpr int16_t MATE = search::MATE;
 inline constexpr int16_t MATE_BOUND = search::MATE_BOUND;
 
+// The moves to the mate that a mate score names: positive when the side to
+// move mates, negative when it is mated.
+constexpr int mate_moves(int16_t score) {
+    return score > 0 ? (MATE - score + 1) / 2 : -((MATE + score) / 2);
+}
+
 // A square as its text ("e4") and text back as its square.
 using board::square_text;
 using board::text_square;
@@ -121,6 +127,8 @@ class Engine {
     // ("Nbd7", "exd6", "e8=Q+", "O-O", "Qh4#"); empty when it is not legal or
     // the game is full.
     std::string san(int index);
+    // The same for a move of moves() given by its record.
+    std::string san(const Move& m);
     // The index in moves() of the legal move that standard algebraic notation
     // names, or -1 (none, or more than one). It also takes the forms other
     // programs write: 0-0, marks such as + # ! ?, "e.p.", e8Q.
@@ -155,6 +163,8 @@ class Engine {
     // The letter of a piece kind ('P', 'N', ..., 'K').
     static char piece_letter(int piece);
     uint16_t key() const;
+    // True when the side to move is in check.
+    bool in_check() const;
 
     // The static score for the side to move.
     int eval() const;

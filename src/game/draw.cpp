@@ -49,26 +49,18 @@ void draw_labels(au1 au) {
     for (int16_t i = 0; i < 8; ++i) {
         textcolor(cursor % 8 == i ? LIGHTGRAY : DARKGRAY);
         gotoxy(file_label_column(i), FILE_LABEL_ROW);
-        cprintf("%c", 'a' + i);
+        cprintf("%c", au.rx ? 'h' - i : 'a' + i);
         textcolor(cursor / 8 == 7 - i ? LIGHTGRAY : DARKGRAY);
         gotoxy(RANK_LABEL_COLUMN, rank_label_row(i));
-        cprintf("%d", i + 1);
+        cprintf("%d", au.rx ? 8 - i : i + 1);
     }
 }
 
 void cary1(au1 au, int16_t hx) {
     char z[32]; // the glyph being drawn
     textbackground(BLACK);
-    for (int16_t br = 0; br < 2; ++br) { // br: 0 the file, 1 the rank
-        char os = au.s[2 * hx + br];     // os: the character spelled out
-        // The labels beside the board stay put when it turns, so the square's
-        // name is mirrored to match them.
-        if (au.rx == 1) {
-            if (os >= 'a' && os <= 'h')
-                os = static_cast<char>('a' + ('h' - os));
-            else if (os >= '0' && os <= '8')
-                os = static_cast<char>('1' + ('8' - os));
-        }
+    for (int16_t br = 0; br < 2; ++br) {   // br: 0 the file, 1 the rank
+        const char os = au.s[2 * hx + br]; // os: the character spelled out
         for (char& c : z) c = ' ';
         if (const char* g = glyph(os))
             for (int i = 0; i < 32; ++i) z[i] = g[i];

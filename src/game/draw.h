@@ -36,15 +36,15 @@ inline constexpr char b8[32] = "()()()()  ()()()()()  ()()()()"; // 8
 // letters, light red and light blue, on the cursor cell dark gray and black.
 void prnx1(au1 au);
 
-// Draws the edge labels, those of the cursor's screen column and row in light
-// gray, the others in dark gray, on black.
+// Draws the edge labels, named for the orientation rx (game/layout.h), those
+// of the cursor's screen column and row in light gray, the others in dark
+// gray, on black.
 void draw_labels(au1 au);
 
 // cary1: spells out the square s[2 hx], s[2 hx + 1] of step hx as two glyphs
 // (columns 13 and 27 for step 0, 42 and 56 for step 1), "(" in light blue and
-// ")" in dark gray on black. On a turned board the name is mirrored to match
-// the fixed labels beside the board. A character that is not a file letter or
-// rank digit shows as blanks.
+// ")" in dark gray on black, whatever the orientation. A character that is
+// not a file letter or rank digit shows as blanks.
 void cary1(au1 au, int16_t hx);
 
 // toint: the square named by s[2 str1], s[2 str1 + 1], whatever the orientation:

@@ -18,6 +18,7 @@ namespace {
 
 engine::Engine the_engine;
 engine::Limits the_limits;
+Options the_options;
 
 struct MenuLine {
     int16_t row;
@@ -47,7 +48,7 @@ void computer_move(au1& au0) {
         cary1(au0, i);
         delay(500);
     }
-    print_result();
+    position_changed();
 }
 
 // The player's turn: a selection, then the move made if it is legal.
@@ -63,7 +64,7 @@ void player_move(au1& au0) {
         flash_message("- ILLEGAL -");
         return;
     }
-    print_result();
+    position_changed();
 }
 
 } // namespace
@@ -94,20 +95,41 @@ au1 preps1(au1 au) {
 }
 
 void print_result() {
-    if (const char* line = the_engine.result()) print("%s", line);
+    const char* line = the_engine.result();
+    if (!line) line = "";
+    gotoxy(RESULT_COLUMN, RESULT_ROW);
+    print("%-*.*s", RESULT_WIDTH, static_cast<int>(std::strcspn(line, "\n")), line);
+}
+
+void position_changed() {
+    gotoxy(NO_MOVE_COLUMN, NO_MOVE_ROW);
+    print("%*s", NO_MOVE_WIDTH, "");
+    print_result();
+}
+
+std::optional<std::string> set_options(const Options& options) {
+    if (!options.fen.empty()) {
+        the_engine.start();
+        if (auto error = the_engine.set_fen(options.fen)) return "refused FEN: " + *error;
+    }
+    the_options = options;
+    return std::nullopt;
 }
 
 int play() {
     // Ctrl-Z or an end signal during the search acts at its next clock check.
     the_engine.set_check_hook(attend);
     try {
-        intro1();
-        frm1();
+        if (!the_options.no_intro) {
+            intro1();
+            frm1();
+        }
         textcolor(LIGHTGRAY);
         textbackground(BLACK);
         clrscr();
         au1 au0{}; // au0: the game loop's record
         au0 = preps1(au0);
+        if (!the_options.fen.empty()) the_engine.set_fen(the_options.fen);
         for (;;) {
             au0.uu = 0;
             if (the_engine.side() == au0.cmpsd)

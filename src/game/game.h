@@ -1,10 +1,29 @@
 // Start-up and the game loop.
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "engine/engine.h"
 #include "game/record.h"
 
 namespace game {
+
+// What the command line asks for beyond the game itself.
+struct Options {
+    // The PGN file the game is kept in; empty: none.
+    std::string pgn;
+    // The position to start from; empty: the initial position.
+    std::string fen;
+    // Start at the board, without the title screens.
+    bool no_intro = false;
+    // Show the panel of moves right of the board.
+    bool panel = false;
+};
+
+// Takes the options for the next play(), checking what they name (the FEN)
+// without drawing anything; the message when one is refused.
+std::optional<std::string> set_options(const Options& options);
 
 // The engine the game plays on, and the limits of the computer's searches:
 // the depth that the menu sets and the game's time budget.
@@ -15,9 +34,14 @@ engine::Limits& limits();
 // with its start-up values, `s` all blanks.
 au1 preps1(au1 au);
 
-// Writes the result line of the current position, if the game has ended,
-// where the last output left the output position.
+// Writes the result line of the position as it stands at RESULT_COLUMN,
+// RESULT_ROW (game/layout.h), or blanks over the last one while the game goes
+// on.
 void print_result();
+
+// After every move, take back and new game: erases "NO LEGAL MVS", which
+// told of the position before, and rewrites the result line.
+void position_changed();
 
 // The whole program on the current console: the title screens, then the game
 // until the player leaves. Returns the exit status; an end that the console

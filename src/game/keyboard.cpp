@@ -101,8 +101,13 @@ au1 usrin1(int16_t aa, au1 au) {
     case 'd': {
         // A depth below 1 would search nothing and leave the computer
         // without a move; it is refused like a depth that does not fit. No
-        // number at all keeps the old depth silently.
-        const ScannedInt depth = scan_int();
+        // number at all keeps the old depth silently. The entry keeps to the
+        // rest of its row and is erased when it ends, so that no digits stay
+        // among later output.
+        gotoxy(DEPTH_COLUMN, DEPTH_ROW);
+        const ScannedInt depth = scan_int(DEPTH_WIDTH);
+        gotoxy(DEPTH_COLUMN, DEPTH_ROW);
+        print("%*s", DEPTH_WIDTH, "");
         if (depth.status == ScannedInt::Status::number && depth.value >= 1)
             limits().depth = depth.value;
         else if (depth.status != ScannedInt::Status::none)
@@ -114,11 +119,13 @@ au1 usrin1(int16_t aa, au1 au) {
         if (engine().moves_played() == 0) break;
         au.cmpsd = engine::EMPTY;
         engine().take_back();
+        position_changed();
         au.uu = 1;
         break;
     case 'f':
         au = new_game_view(au);
         engine().new_game();
+        position_changed();
         au.uu = 1;
         break;
     default:

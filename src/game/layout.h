@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "console/screen.h"
+
 namespace game {
 
 // Board cell k (0-63, 8 x screen row + screen column) is three columns wide,
@@ -20,17 +22,18 @@ constexpr int16_t cell_row(int k) {
     return static_cast<int16_t>(BOARD_TOP + k / 8);
 }
 
-// The edge labels: the file letters a-h on the row below the board, each
-// under the middle of its column, and the rank digits 1-8 up the column left
-// of it. They are fixed: a turned board does not turn them.
+// The edge labels: the file letters on the row below the board, each under
+// the middle of its column, and the rank digits up the column left of it. They
+// name the squares beside them: a-h from the left and 1-8 from the bottom, on
+// a turned board h-a and 8-1.
 constexpr int16_t FILE_LABEL_ROW = 15;
 constexpr int16_t RANK_LABEL_COLUMN = 25;
 
-// The column of file letter i (0 for 'a').
+// The column of the i-th file label from the left (0 the first).
 constexpr int16_t file_label_column(int i) {
     return static_cast<int16_t>(cell_column(i) + 1);
 }
-// The row of rank digit i (0 for '1').
+// The row of the i-th rank label from the bottom (0 the first).
 constexpr int16_t rank_label_row(int i) {
     return static_cast<int16_t>(cell_row(8 * (7 - i)));
 }
@@ -42,9 +45,18 @@ constexpr int16_t MENU_COLUMN = 4;
 constexpr int16_t MESSAGE_COLUMN = 20;
 constexpr int16_t MESSAGE_ROW = 4;
 
-// "NO LEGAL MVS", when the computer has no move.
+// "NO LEGAL MVS", when the computer has no move: on the row between the file
+// labels and the glyphs, where nothing else writes.
 constexpr int16_t NO_MOVE_COLUMN = 28;
-constexpr int16_t NO_MOVE_ROW = 20;
+constexpr int16_t NO_MOVE_ROW = 17;
+constexpr int16_t NO_MOVE_WIDTH = 12;
+
+// The result line of the position, on the last row but one, where nothing
+// else writes; RESULT_WIDTH is its longest, "1/2-1/2 {Draw by fifty move
+// rule}", so that it fits whole and blanks of that width erase any.
+constexpr int16_t RESULT_COLUMN = 28;
+constexpr int16_t RESULT_ROW = 24;
+constexpr int16_t RESULT_WIDTH = 33;
 
 // The large glyphs: a glyph is 5 rows of 6 characters, drawn on every second
 // column from its left column, on rows 18 to 22. Step 0 (the from-square)
@@ -66,5 +78,21 @@ constexpr int16_t glyph_column(int step, int which) {
 // 42 to 66 of the glyph rows.
 constexpr int16_t TO_GLYPHS_LEFT = glyph_column(1, 0);
 constexpr int16_t TO_GLYPHS_RIGHT = glyph_column(1, 1) + 2 * (GLYPH_WIDTH - 1);
+
+// The depth entry: right of the to-square's glyphs on their last row, as many
+// characters as the row has left, so that the echo never wraps.
+constexpr int16_t DEPTH_COLUMN = TO_GLYPHS_RIGHT + 1;
+constexpr int16_t DEPTH_ROW = GLYPH_TOP + GLYPH_ROWS - 1;
+constexpr int16_t DEPTH_WIDTH = console::COLUMNS - DEPTH_COLUMN + 1;
+
+// The panel of `--panel`, right of the board and above the large glyphs:
+// columns 55 to 80; the turn on row 2, the moves on rows 4 to 13, the
+// computer's last search on rows 15 to 17.
+constexpr int16_t PANEL_LEFT = 55;
+constexpr int16_t PANEL_WIDTH = 26;
+constexpr int16_t PANEL_TURN_ROW = 2;
+constexpr int16_t PANEL_MOVES_TOP = 4;
+constexpr int16_t PANEL_MOVE_ROWS = 10;
+constexpr int16_t PANEL_SEARCH_ROW = 15;
 
 } // namespace game

@@ -1,7 +1,9 @@
 // The terminal chess game.
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "console/conio.h"
 #include "console/terminal.h"
@@ -10,12 +12,20 @@
 namespace {
 
 constexpr const char* usage =
-    "Usage: chess\n"
+    "Usage: chess [OPTION]...\n"
     "Plays chess on an 80 x 25 terminal: against the computer, or both sides by hand.\n"
-    "It takes no arguments; the keys are shown on the screen.\n";
+    "The keys are shown on the screen.\n"
+    "\n"
+    "  --pgn FILE   keep the game in FILE (PGN) and resume its unfinished last game\n"
+    "  --fen FEN    start from the position FEN (one argument: quote it)\n"
+    "  --no-intro   start without the two title screens\n"
+    "  --panel      show the side to move, the moves and the computer's search\n"
+    "  --help       show this help and exit\n"
+    "  --version    show the version and exit\n";
 
-// --help and --version answer and succeed; any other argument is an error.
-int answer_arguments(int argc, char** argv) {
+// Reads the options into `options`; the exit status when the program ends
+// here: 0 after --help or --version, 2 for an argument it does not take.
+std::optional<int> read_arguments(int argc, char** argv, game::Options& options) {
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
         std::fputs(usage, stdout);
         return 0;
@@ -24,14 +34,56 @@ int answer_arguments(int argc, char** argv) {
         std::puts("chess 1.0");
         return 0;
     }
-    std::fprintf(stderr, "chess: unexpected argument '%s'\n%s", argv[1], usage);
-    return 2;
+    const auto refuse = [](const std::string& what) {
+        std::fprintf(stderr, "chess: %s\n%s", what.c_str(), usage);
+        return 2;
+    };
+    bool seen_pgn = false, seen_fen = false, seen_intro = false, seen_panel = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        // A value comes as the next argument or after "=".
+        const std::size_t equals = arg.find('=');
+        const std::string_view name = arg.substr(0, equals);
+        const auto value = [&]() -> std::optional<std::string> {
+            if (equals != std::string_view::npos) return std::string(arg.substr(equals + 1));
+            // A next argument that is itself an option is not taken as one.
+            if (i + 1 < argc && std::string_view(argv[i + 1]).substr(0, 2) != "--")
+                return std::string(argv[++i]);
+            return std::nullopt;
+        };
+        const auto once = [&](bool& seen) {
+            const bool first = !seen;
+            seen = true;
+            return first;
+        };
+        if (name == "--pgn" || name == "--fen") {
+            if (!once(name == "--pgn" ? seen_pgn : seen_fen))
+                return refuse("option '" + std::string(name) + "' given twice");
+            const auto v = value();
+            if (!v || v->empty()) return refuse("option '" + std::string(name) + "' needs a value");
+            (name == "--pgn" ? options.pgn : options.fen) = *v;
+        } else if ((arg == "--no-intro" || arg == "--panel")) {
+            if (!once(arg == "--panel" ? seen_panel : seen_intro))
+                return refuse("option '" + std::string(arg) + "' given twice");
+            (arg == "--panel" ? options.panel : options.no_intro) = true;
+        } else {
+            return refuse("unexpected argument '" + std::string(arg) + "'");
+        }
+    }
+    return std::nullopt;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1) return answer_arguments(argc, argv);
+    game::Options options;
+    if (const auto status = read_arguments(argc, argv, options)) return *status;
+    // What the options name is read before the screen changes, so that a
+    // refusal leaves the terminal and the game record as they were.
+    if (const auto error = game::set_options(options)) {
+        std::fprintf(stderr, "chess: %s\n", error->c_str());
+        return 2;
+    }
     console::Terminal terminal;
     int status;
     try {

@@ -4,6 +4,12 @@
 #include "fixture.h"
 #include "walk.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <random>
 #include <regex>
 
 #include "board/attack.h"
@@ -172,4 +178,64 @@ TEST(San, RoundTripOverThePerftTrees) {
             }
         });
     }
+}
+
+// pgn-extract, a program of its own, turns the coordinate moves of seeded
+// random games from every perft position into SAN: it must write what we write.
+TEST(San, AgreesWithPgnExtract) {
+    if (std::FILE* f = std::fopen(PGN_EXTRACT, "r"))
+        std::fclose(f);
+    else
+        GTEST_SKIP() << PGN_EXTRACT << " is not installed (apt-get install pgn-extract)";
+    const std::string dir = ::testing::TempDir() + "san_" + std::to_string(getpid());
+    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+    std::mt19937 rng(2026);
+    std::string pgn;
+    std::vector<std::string> expected; // our SAN, game by game
+    for (int g = 0; g < 60; ++g) {
+        const board_test::WalkCase& c =
+            board_test::walk_cases[g % std::size(board_test::walk_cases)];
+        set_up(c.fen);
+        gen();
+        pgn += std::string("[Event \"") + std::to_string(g) + "\"]\n[SetUp \"1\"]\n[FEN \"" +
+               c.fen + "\"]\n\n";
+        std::string ours;
+        for (int p = 0; p < 120 && hply < HIST_STACK_SIZE - 2; ++p) {
+            std::vector<int> legal;
+            for (int i = 0; i < first_move[1]; ++i)
+                if (makemove(gen_dat[i].m.b)) legal.push_back(i), takeback();
+            if (legal.empty()) break;
+            const int i = legal[rng() % legal.size()];
+            ours += san(i) + " ";
+            pgn += std::string(move_str(gen_dat[i].m.b)) + " ";
+            makemove(gen_dat[i].m.b);
+            ply = 0;
+            gen();
+        }
+        pgn += "*\n\n";
+        expected.push_back(ours);
+    }
+    const std::string in = dir + "/games.pgn";
+    std::FILE* f = std::fopen(in.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs(pgn.c_str(), f);
+    std::fclose(f);
+    // One game per line, without tags, move numbers or results.
+    const std::string cmd = std::string(PGN_EXTRACT) +
+                            " -s --notags --nomovenumbers --noresults -Wsan -w100000 " + in +
+                            " 2>/dev/null";
+    std::unique_ptr<FILE, int (*)(FILE*)> out(popen(cmd.c_str(), "r"), pclose);
+    ASSERT_TRUE(out);
+    std::vector<std::string> theirs;
+    char line[65536];
+    while (std::fgets(line, sizeof line, out.get())) {
+        std::string s(line);
+        while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+        if (!s.empty()) theirs.push_back(s + " ");
+    }
+    ASSERT_EQ(theirs.size(), expected.size());
+    for (std::size_t g = 0; g < expected.size(); ++g)
+        EXPECT_EQ(theirs[g], expected[g]) << "game " << g;
+    std::remove(in.c_str());
+    rmdir(dir.c_str());
 }

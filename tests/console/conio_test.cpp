@@ -322,4 +322,36 @@ TEST_F(ScanInt, TheLineIsLimitedAndTheEchoNeverScrolls) {
     EXPECT_EQ(tc.text_at(1, 1, 3), "   "); // Enter on the last row scrolled once
 }
 
+TEST_F(ScanInt, TakesAtMostTheGivenNumberOfCharacters) {
+    const struct {
+        int16_t most;
+        std::string typed;
+        std::string echoed; // from column 70 of row 5, 11 characters
+        ScannedInt::Status status;
+        int16_t value;
+    } cases[] = {
+        {3, "12345\r", "123        ", ScannedInt::Status::number, 123},
+        {3, "12\b345\r", "134        ", ScannedInt::Status::number, 134},
+        {11, "987654321098\r", "98765432109", ScannedInt::Status::out_of_range, 0},
+        {1, " 5\r", "           ", ScannedInt::Status::none, 0},
+        {0, "7\r", "           ", ScannedInt::Status::none, 0},
+    };
+    for (const auto& c : cases) {
+        clrscr();
+        tc.type(c.typed);
+        gotoxy(70, 5);
+        const ScannedInt got = scan_int(c.most);
+        EXPECT_EQ(got.status, c.status) << c.typed;
+        EXPECT_EQ(got.value, c.value) << c.typed;
+        EXPECT_EQ(tc.text_at(70, 5, 11), c.echoed) << c.typed;
+        EXPECT_EQ(tc.row_text(6), std::string(80, ' ')) << c.typed; // never wrapped
+        EXPECT_EQ(tc.keys_left(), 0u) << c.typed;
+    }
+    // A limit past SCAN_LINE still takes SCAN_LINE.
+    tc.type(std::string(SCAN_LINE + 10, '1') + "\r");
+    gotoxy(1, 5);
+    scan_int(SCAN_LINE + 5);
+    EXPECT_EQ(tc.text_at(1, 5, SCAN_LINE + 1), std::string(SCAN_LINE, '1') + " ");
+}
+
 } // namespace

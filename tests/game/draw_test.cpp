@@ -157,15 +157,43 @@ TEST_F(Draw, ShiftedPairGlyphs) {
     EXPECT_EQ(tc.text_at(13, 18, 11), "  ( ) ( )  ");
 }
 
-TEST_F(Draw, TurnedGlyphsNameTheMirroredSquare) {
+TEST_F(Draw, TurnedGlyphsNameTheRealSquare) {
     set_text("e2e4");
     au.rx = 1;
     cary1(au, 0);
     cary1(au, 1);
-    EXPECT_EQ(glyph_at(13), drawn(bd));
-    EXPECT_EQ(glyph_at(27), drawn(b7));
-    EXPECT_EQ(glyph_at(42), drawn(bd));
-    EXPECT_EQ(glyph_at(56), drawn(b5));
+    EXPECT_EQ(glyph_at(13), drawn(be));
+    EXPECT_EQ(glyph_at(27), drawn(b2));
+    EXPECT_EQ(glyph_at(42), drawn(be));
+    EXPECT_EQ(glyph_at(56), drawn(b4));
+}
+
+TEST_F(Draw, LabelsNameTheSquaresBesideThemInEitherOrientation) {
+    const struct {
+        int16_t rx;
+        const char* files; // left to right
+        const char* ranks; // top to bottom
+        const char* lit;   // the labels of cursor cell 11
+    } cases[] = {
+        {0, "abcdefgh", "87654321", "d7"},
+        {1, "hgfedcba", "12345678", "e2"},
+    };
+    for (const auto& c : cases) {
+        clrscr();
+        au.rx = c.rx;
+        au.crs[board::LIGHT] = 11;
+        draw_labels(au);
+        std::string files, ranks;
+        for (int i = 0; i < 8; ++i) {
+            files += static_cast<char>(tc.cell(file_label_column(i), FILE_LABEL_ROW).ch);
+            ranks += static_cast<char>(tc.cell(RANK_LABEL_COLUMN, BOARD_TOP + i).ch);
+        }
+        EXPECT_EQ(files, c.files) << c.rx;
+        EXPECT_EQ(ranks, c.ranks) << c.rx;
+        // The labels of the cursor's screen column and row are lit, and name
+        // its square.
+        EXPECT_EQ(console_test::lit_labels(tc.model()), c.lit) << c.rx;
+    }
 }
 
 TEST_F(Draw, FifthCharacterIsIgnored) {

@@ -202,13 +202,18 @@ TEST_F(Game, MateByThePlayerThenTheComputerHasNoMove) {
     tc.press('f');  // new game
     EXPECT_EQ(play(), 0);
 
-    // After the mate: the result line where the to-square's glyphs ended,
-    // wrapping at the screen's edge; the board in its colours.
+    // After the mate: the result line whole at its place, nothing right of
+    // the glyphs or on the row below them; the board in its colours.
+    const std::string mates = "0-1 {Black mates}";
+    const std::string no_result(33, ' ');
     const std::size_t mated = first_wait_at(4);
     ASSERT_LT(mated + 1, key_waits.size());
     const Moment& mate = key_waits[mated];
-    EXPECT_EQ(text(mate, 67, 22, 14), "0-1 {Black mat");
-    EXPECT_EQ(text(mate, 1, 23, 3), "es}");
+    EXPECT_EQ(text(mate, 28, 24, 33), mates + std::string(33 - mates.size(), ' '));
+    // Plain output: the cleared screen's colours.
+    EXPECT_EQ(mate.screen.at(28, 24), (Cell{'0', 8, 0}));
+    EXPECT_EQ(text(mate, 67, 22, 14), std::string(14, ' '));
+    EXPECT_EQ(mate.screen.row_text(23), std::string(80, ' '));
     expect_cell(mate.screen, board::text_square("h4"), " Q ", 9, 1);
     expect_cell(mate.screen, board::text_square("g4"), " P ", 8, 7); // LIGHT's cursor
     expect_cell(mate.screen, board::text_square("f3"), " P ", 12, 4);
@@ -216,25 +221,55 @@ TEST_F(Game, MateByThePlayerThenTheComputerHasNoMove) {
     expect_cell(mate.screen, board::text_square("d8"), "   ", 9, 1);
 
     // 'a': the computer finds no move and is off again, so the player is
-    // asked; the message stands where the from-square's glyphs, redrawn
-    // since on every second column from 27, have not overwritten it.
+    // asked; the message stands whole above the glyphs, which the selection
+    // has redrawn since, and stays through the refused move.
     const Moment& after = key_waits[mated + 1];
     EXPECT_EQ(after.side, board::LIGHT);
     EXPECT_EQ(after.hply, 4);
-    const std::string message = text(after, 28, 20, 12);
-    for (const std::size_t i : {0u, 2u, 4u, 6u, 8u, 10u, 11u})
-        EXPECT_EQ(message[i], std::string("NO LEGAL MVS")[i]) << i;
+    EXPECT_EQ(text(after, 28, 17, 12), "NO LEGAL MVS");
+    EXPECT_EQ(text(after, 28, 24, 33), text(mate, 28, 24, 33));
 
     // g1h3 refused, nothing else paused.
     ASSERT_EQ(pauses.size(), 1u);
     EXPECT_EQ(text(pauses[0], 20, 4, 11), "- ILLEGAL -");
     EXPECT_EQ(pauses[0].hply, 4);
-    // The take back gives the move to DARK, who mates again; then 'f'.
-    EXPECT_EQ(key_waits[first_wait_at(3)].side, board::DARK);
+    EXPECT_EQ(text(pauses[0], 28, 17, 12), "NO LEGAL MVS");
+    // The take back gives the move to DARK and erases the message and the
+    // result line; DARK mates again, and 'f' erases the line once more.
+    const Moment& taken = key_waits[first_wait_at(3)];
+    EXPECT_EQ(taken.side, board::DARK);
+    EXPECT_EQ(text(taken, 28, 17, 12), std::string(12, ' '));
+    EXPECT_EQ(text(taken, 28, 24, 33), no_result);
     ASSERT_GE(key_waits.size(), 2u);
-    EXPECT_EQ(key_waits[key_waits.size() - 2].hply, 4);
+    const Moment& again = key_waits[key_waits.size() - 2];
+    EXPECT_EQ(again.hply, 4);
+    EXPECT_EQ(text(again, 28, 24, 33), text(mate, 28, 24, 33));
     EXPECT_EQ(last_wait().hply, 0);
+    EXPECT_EQ(text(last_wait(), 28, 24, 33), no_result);
     EXPECT_EQ(board::side, board::LIGHT);
+}
+
+// Every move, the player's and the computer's, rewrites the places of
+// "NO LEGAL MVS" and of the result line for the position as it stands: marks
+// written there at every key wait are gone after each move.
+TEST_F(Game, MovesRewriteTheMessageAndResultPlaces) {
+    at_key = [](std::size_t) {
+        gotoxy(28, 17);
+        print("%s", std::string(12, 'X').c_str());
+        gotoxy(28, 24);
+        print("%s", std::string(33, 'X').c_str());
+    };
+    titles();
+    select("e2e4");
+    tc.press('a'); // the computer answers for DARK
+    tc.press('b');
+    EXPECT_EQ(play(), 0);
+    for (const int hply : {1, 2}) { // after e2e4, after the computer's move
+        const Moment& m = key_waits[first_wait_at(hply)];
+        EXPECT_EQ(text(m, 28, 17, 12), std::string(12, ' ')) << hply;
+        EXPECT_EQ(text(m, 28, 24, 33), std::string(33, ' ')) << hply;
+    }
+    EXPECT_EQ(text(last_wait(), 28, 17, 12), std::string(12, 'X')); // 'b' moves nothing
 }
 
 TEST_F(Game, ThePlayersPromotionIsAQueen) {
@@ -287,7 +322,7 @@ TEST_F(Game, ComputersMoveInTwoSteps) {
     EXPECT_EQ(cell_text(second, from), "   ");
     EXPECT_EQ(large_square(second, 0), best.substr(0, 2));
     EXPECT_EQ(large_square(second, 1), best.substr(2, 2));
-    EXPECT_EQ(second.column(), 67); // where a result line would go
+    EXPECT_EQ(second.column(), 67); // where the to-square's glyphs end
     EXPECT_EQ(second.row(), 22);
 
     // The player's turn begins on the to-square; after the player's move
@@ -308,16 +343,12 @@ TEST_F(Game, ComputersMoveOnTheTurnedBoard) {
     tc.press('a');
     EXPECT_EQ(play(), 0);
     ASSERT_EQ(pauses.size(), 2u);
-    // The glyphs name the cells by the fixed labels: mirrored names.
-    const auto mirrored = [](const std::string& sq) {
-        return std::string{static_cast<char>('a' + ('h' - sq[0])),
-                           static_cast<char>('1' + ('8' - sq[1]))};
-    };
+    // The glyphs name the real squares, as the labels beside the cells do.
     EXPECT_EQ(cursor_cell(pauses[0].screen), 63 - from);
-    EXPECT_EQ(large_square(pauses[0].screen, 0), mirrored(best.substr(0, 2)));
+    EXPECT_EQ(large_square(pauses[0].screen, 0), best.substr(0, 2));
     EXPECT_EQ(cursor_cell(pauses[1].screen), 63 - to);
     EXPECT_EQ(cell_text(pauses[1].screen, 63 - from), "   ");
-    EXPECT_EQ(large_square(pauses[1].screen, 1), mirrored(best.substr(2, 2)));
+    EXPECT_EQ(large_square(pauses[1].screen, 1), best.substr(2, 2));
     EXPECT_EQ(cursor_cell(last_wait().screen), 63 - to);
 }
 
@@ -373,7 +404,7 @@ TEST_F(Game, DepthBelowOneIsRefused) {
     // The computer played LIGHT's move and waits for DARK's.
     EXPECT_EQ(last_wait().hply, 1);
     EXPECT_EQ(last_wait().side, board::DARK);
-    EXPECT_NE(text(last_wait(), 28, 20, 12), "NO LEGAL MVS");
+    EXPECT_NE(text(last_wait(), 28, 17, 12), "NO LEGAL MVS");
 }
 
 TEST_F(Game, ComputerMovesWhenTheStaticScoreIsBeyondTheWindow) {
@@ -389,7 +420,7 @@ TEST_F(Game, ComputerMovesWhenTheStaticScoreIsBeyondTheWindow) {
     EXPECT_EQ(pauses.size(), 2u);
     EXPECT_EQ(last_wait().hply, 1);
     EXPECT_EQ(last_wait().side, board::DARK);
-    for (const Moment& m : key_waits) EXPECT_NE(text(m, 28, 20, 12), "NO LEGAL MVS");
+    for (const Moment& m : key_waits) EXPECT_NE(text(m, 28, 17, 12), "NO LEGAL MVS");
 }
 
 TEST_F(Game, ComputerAnswersFromTheBook) {
@@ -482,13 +513,17 @@ TEST_F(Game, FullGameRefusesMovesAndStaysUsable) {
     const Moment& made = key_waits[key_waits.size() - 3]; // at 'a'
     EXPECT_EQ(made.hply, 399);
     EXPECT_EQ(made.side, board::DARK);
-    EXPECT_EQ(text(made, 67, 22, 14), "1/2-1/2 {Draw ");
-    EXPECT_EQ(text(made, 1, 23, 20), "by fifty move rule} ");
+    EXPECT_EQ(text(made, 28, 24, 34), "1/2-1/2 {Draw by fifty move rule} ");
+    EXPECT_EQ(made.screen.row_text(23), std::string(80, ' '));
     const Moment& off = key_waits[key_waits.size() - 2]; // at 'f'
     EXPECT_EQ(off.hply, 399);
     EXPECT_EQ(off.side, board::DARK);
-    EXPECT_EQ(text(off, 28, 20, 1), "N");
+    EXPECT_EQ(text(off, 28, 17, 12), "NO LEGAL MVS");
+    EXPECT_EQ(text(off, 28, 24, 33), text(made, 28, 24, 33));
+    // The new game erases both.
     EXPECT_EQ(last_wait().hply, 0);
+    EXPECT_EQ(text(last_wait(), 28, 17, 12), std::string(12, ' '));
+    EXPECT_EQ(text(last_wait(), 28, 24, 33), std::string(33, ' '));
 }
 
 TEST_F(Game, EscLeavesAtTheNextKeyWait) {

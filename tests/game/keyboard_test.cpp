@@ -246,12 +246,39 @@ TEST_F(Keyboard, TurningKeepsTheCursorOnItsSquare) {
     EXPECT_EQ(au.rx, 0);
     EXPECT_EQ(au.crs[board::LIGHT], 44);
     EXPECT_EQ(au.crs[board::DARK], 11);
-    // The labels and glyphs name screen columns and rows: e2 is d7 on the
-    // turned board, e3 is d6; the from-square's glyphs stay as drawn.
+    // The labels and glyphs name the real squares in either orientation: e2
+    // in cell 11 of the turned board, e3 in its cell 19.
     const std::vector<std::string> expected = {
-        "e2 e2   52", "d7 d7   11", "d7 d7d7 11", "d6 d7d6 19", "e3 d7e3 44",
+        "e2 e2   52", "e2 e2   11", "e2 e2e2 11", "e3 e2e3 19", "e3 e2e3 44",
     };
     EXPECT_EQ(seen, expected);
+}
+
+TEST_F(Keyboard, TurnedBoardNamesTheSquaresUnderTheCursor) {
+    // The cursor's cell, then the lit labels and the large from-square.
+    std::vector<std::pair<int, std::string>> seen;
+    at_key = [&] {
+        seen.emplace_back(cursor_cell(tc.model()),
+                          lit_labels(tc.model()) + " " + large_square(tc.model(), 0));
+    };
+    tc.press('r');
+    walk(tc, 11, 35); // e5
+    walk(tc, 35, 7);  // the a1 rook
+    enter(2);
+    au = arros1(au);
+    EXPECT_EQ(text(), "a1a1");
+    const auto at = [&](int cell) {
+        for (const auto& [c, shown] : seen)
+            if (c == cell) return shown;
+        return std::string("no key wait");
+    };
+    EXPECT_EQ(at(35), "e5 e5");
+    EXPECT_EQ(at(7), "a1 a1");
+    expect_cell(tc.model(), 7, " R ", 8, 7); // under the cursor
+    EXPECT_EQ(tc.text_at(29, 15, 22), "h  g  f  e  d  c  b  a");
+    std::string digits;
+    for (int r = 6; r <= 13; ++r) digits += static_cast<char>(tc.cell(25, r).ch);
+    EXPECT_EQ(digits, "12345678");
 }
 
 TEST_F(Keyboard, TurnedBoardShowsTheOtherCursorMirrored) {
@@ -351,26 +378,51 @@ TEST_F(Keyboard, Depth) {
         int16_t depth; // the depth afterwards; it was 2
         bool refused;  // "- ILLEGAL -" shown
     } cases[] = {
-        {"5", 5, false},     {"1", 1, false},         {"  7", 7, false},   {"12abc", 12, false},
-        {"+4", 4, false},    {"32767", 32767, false}, {"", 2, false},      {"abc", 2, false},
-        {"-", 2, false},     {"0", 2, true},          {"-0", 2, true},     {"-3", 2, true},
-        {"-32768", 2, true}, {"32768", 2, true},      {"-32769", 2, true}, {"99999999999", 2, true},
+        {"5", 5, false},
+        {"1", 1, false},
+        {"  7", 7, false},
+        {"12abc", 12, false},
+        {"+4", 4, false},
+        {"32767", 32767, false},
+        {"", 2, false},
+        {"abc", 2, false},
+        {"-", 2, false},
+        {"0", 2, true},
+        {"-0", 2, true},
+        {"-3", 2, true},
+        {"-32768", 2, true},
+        {"32768", 2, true},
+        {"-32769", 2, true},
+        {"99999999999", 2, true},
+        // The row takes 14 characters: the 5 after 14 blanks is not read.
+        {"              5", 2, false},
+        {"1234567890123456789012345678901234567890", 2, true},
     };
     for (const auto& c : cases) {
         game::limits().depth = 2;
         au.uu = 0;
         pauses.clear();
-        std::string flashed;
+        std::string flashed, echoed, below;
         at_pause = [&] { flashed = tc.text_at(20, 4, 11); };
+        // The last key wait reads the Enter.
+        at_key = [&] {
+            echoed = tc.text_at(67, 22, 14);
+            below = tc.row_text(23);
+        };
         tc.press('d');
         tc.type(c.typed);
         enter();
         au = arros1(au);
         EXPECT_EQ(au.uu, 1) << c.typed;
         EXPECT_EQ(game::limits().depth, c.depth) << c.typed;
-        // Echoed where the blanking of the to-square band left off.
-        const std::string echo = c.typed;
-        EXPECT_EQ(tc.text_at(67, 22, static_cast<int>(echo.size())), echo) << c.typed;
+        // Echoed right of the to-square's glyphs, at most to the row's end,
+        // then erased.
+        std::string echo = std::string(c.typed).substr(0, 14);
+        echo.resize(14, ' ');
+        EXPECT_EQ(echoed, echo) << c.typed;
+        EXPECT_EQ(below, std::string(80, ' ')) << c.typed;
+        EXPECT_EQ(tc.text_at(67, 22, 14), std::string(14, ' ')) << c.typed;
+        EXPECT_EQ(tc.row_text(23), std::string(80, ' ')) << c.typed;
         if (c.refused) {
             EXPECT_EQ(pauses, std::vector<int32_t>{500}) << c.typed;
             EXPECT_EQ(flashed, "- ILLEGAL -") << c.typed;
@@ -378,9 +430,8 @@ TEST_F(Keyboard, Depth) {
             EXPECT_TRUE(pauses.empty()) << c.typed;
         }
         EXPECT_EQ(tc.text_at(20, 4, 11), std::string(11, ' ')) << c.typed;
-        gotoxy(67, 22); // wipe the echo for the next case
-        print("%s", std::string(14, ' ').c_str());
         at_pause = nullptr;
+        at_key = nullptr;
     }
 }
 

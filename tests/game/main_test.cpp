@@ -1,4 +1,5 @@
-// The game's command line: it takes no arguments.
+// The game's command line: its options, and what it refuses before the
+// screen changes.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -40,14 +41,27 @@ TEST(Main, Arguments) {
         const char* out; // the start of standard output
         const char* err; // the start of standard error
     } cases[] = {
-        {"--help", 0, "Usage: chess\n", ""},
+        {"--help", 0, "Usage: chess [OPTION]...\n", ""},
         {"--version", 0, "chess ", ""},
-        {"x", 2, "", "chess: unexpected argument 'x'\nUsage: chess\n"},
-        {"-h", 2, "", "chess: unexpected argument '-h'\nUsage: chess\n"},
-        {"--help more", 2, "", "chess: unexpected argument '--help'\nUsage: chess\n"},
-        {"''", 2, "", "chess: unexpected argument ''\nUsage: chess\n"},
-        // No arguments, but no terminal to play on.
+        {"x", 2, "", "chess: unexpected argument 'x'\nUsage: chess [OPTION]...\n"},
+        {"-h", 2, "", "chess: unexpected argument '-h'\nUsage: chess [OPTION]...\n"},
+        {"--help more", 2, "", "chess: unexpected argument '--help'\nUsage: chess"},
+        {"''", 2, "", "chess: unexpected argument ''\nUsage: chess"},
+        {"--panel --panel", 2, "", "chess: option '--panel' given twice\nUsage: chess"},
+        {"--no-intro=1", 2, "", "chess: unexpected argument '--no-intro=1'\nUsage: chess"},
+        {"--pgn", 2, "", "chess: option '--pgn' needs a value\nUsage: chess"},
+        {"--pgn=", 2, "", "chess: option '--pgn' needs a value\nUsage: chess"},
+        {"--pgn --panel", 2, "", "chess: option '--pgn' needs a value\nUsage: chess"},
+        {"--fen", 2, "", "chess: option '--fen' needs a value\nUsage: chess"},
+        {"--fen a --fen b", 2, "", "chess: option '--fen' given twice\nUsage: chess"},
+        // A refused FEN gets the FEN reader's message alone.
+        {"--fen 'x y'", 2, "", "chess: refused FEN: a FEN has 4 to 6 fields, got 2\n"},
+        {"--fen='8/8/8/8/8/8/8/8 w - -'", 2, "", "chess: refused FEN: "},
+        // Accepted, but no terminal to play on.
         {"", 1, "", "chess: The game reads its keys from a terminal"},
+        {"--no-intro --panel", 1, "", "chess: The game reads its keys from a terminal"},
+        {"--fen '4k3/8/8/8/8/8/8/4K3 b - - 0 1' --no-intro", 1, "",
+         "chess: The game reads its keys from a terminal"},
     };
     for (const auto& c : cases) {
         const Outcome r = run(c.arguments);

@@ -31,7 +31,6 @@ using game::PgnTag;
 
 namespace {
 
-constexpr const char* PGN_EXTRACT = "/usr/games/pgn-extract";
 constexpr const char* INITIAL = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 // King and pawn, Black to move at move 12.
 constexpr const char* BLACK_AT_12 = "4k3/8/8/8/8/8/4P3/4K3 b - - 0 12";

@@ -1,0 +1,99 @@
+#include "game/panel.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "console/colors.h"
+#include "console/conio.h"
+#include "game/layout.h"
+
+namespace game {
+
+using namespace console;
+
+namespace {
+
+// Writes `text` at the start of panel row `row`, cut or padded with blanks to
+// the panel's width, so that nothing of an older line stays.
+void panel_line(int16_t row, const std::string& text, int16_t colour) {
+    std::string line = text.substr(0, PANEL_WIDTH);
+    line.resize(PANEL_WIDTH, ' ');
+    textcolor(colour);
+    textbackground(BLACK);
+    gotoxy(PANEL_LEFT, row);
+    cprintf("%s", line.c_str());
+}
+
+std::string formatted(const char* format, auto... values) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, format, values...);
+    return buf;
+}
+
+} // namespace
+
+SearchSummary summarize(const engine::Iteration& last, int side) {
+    SearchSummary s;
+    s.kind = SearchSummary::Kind::search;
+    s.depth = last.depth;
+    const int sign = side == engine::LIGHT ? 1 : -1;
+    s.score = static_cast<int16_t>(sign * last.score);
+    if (last.mate) s.mate_moves = sign * engine::mate_moves(last.score);
+    s.nodes = last.nodes;
+    s.time_ms = last.time_ms;
+    return s;
+}
+
+std::string score_text(const SearchSummary& s) {
+    if (s.mate_moves != 0)
+        return formatted("%c#%d", s.mate_moves > 0 ? '+' : '-',
+                         s.mate_moves > 0 ? s.mate_moves : -s.mate_moves);
+    if (s.score == 0) return "0.00";
+    const int x = s.score < 0 ? -s.score : s.score;
+    return formatted("%c%d.%02d", s.score > 0 ? '+' : '-', x / 100, x % 100);
+}
+
+std::vector<std::string> move_lines(const MoveList& list) {
+    std::vector<std::string> lines;
+    const std::vector<std::string>& moves = *list.moves;
+    int number = list.first_number;
+    std::size_t i = 0;
+    if (list.black_first && !moves.empty()) {
+        lines.push_back(formatted("%4d. %-7s %s", number++, "...", moves[i++].c_str()));
+    }
+    for (; i < moves.size(); i += 2) {
+        const char* black = i + 1 < moves.size() ? moves[i + 1].c_str() : "";
+        lines.push_back(formatted("%4d. %-7s %s", number++, moves[i].c_str(), black));
+    }
+    return lines;
+}
+
+void draw_panel(const engine::Engine& e, const MoveList& list, const SearchSummary& search) {
+    std::string turn = e.side() == engine::LIGHT ? "White to move" : "Black to move";
+    if (e.in_check()) turn += ", in check";
+    panel_line(PANEL_TURN_ROW, turn, LIGHTGRAY);
+
+    const std::vector<std::string> lines = move_lines(list);
+    const std::size_t shown = std::min<std::size_t>(lines.size(), PANEL_MOVE_ROWS);
+    for (int16_t r = 0; r < PANEL_MOVE_ROWS; ++r) {
+        const std::size_t k = lines.size() - shown + static_cast<std::size_t>(r);
+        panel_line(static_cast<int16_t>(PANEL_MOVES_TOP + r),
+                   r < static_cast<int16_t>(shown) ? lines[k] : "", LIGHTGRAY);
+    }
+
+    std::string first, second, third;
+    if (search.kind == SearchSummary::Kind::book) {
+        first = "Book move";
+    } else if (search.kind == SearchSummary::Kind::search) {
+        first = formatted("Depth %d  Score %s", search.depth, score_text(search).c_str());
+        second = formatted("Nodes %llu", static_cast<unsigned long long>(search.nodes));
+        third =
+            formatted("Time %llu.%02llu s", static_cast<unsigned long long>(search.time_ms / 1000),
+                      static_cast<unsigned long long>(search.time_ms % 1000 / 10));
+    }
+    panel_line(PANEL_SEARCH_ROW, first, DARKGRAY);
+    panel_line(static_cast<int16_t>(PANEL_SEARCH_ROW + 1), second, DARKGRAY);
+    panel_line(static_cast<int16_t>(PANEL_SEARCH_ROW + 2), third, DARKGRAY);
+}
+
+} // namespace game

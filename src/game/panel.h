@@ -1,0 +1,51 @@
+// The panel that `--panel` adds to the right of the board, above the large
+// glyphs: whose turn it is and whether that side is in check, the moves of the
+// game in standard algebraic notation (the last ones that fit, newest at the
+// bottom), and what the computer's last search found. Without the option
+// nothing is drawn there.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+
+namespace game {
+
+// What the computer's last move came from.
+struct SearchSummary {
+    enum class Kind : uint8_t { none, book, search };
+    Kind kind = Kind::none;
+    // The last completed iteration, the score from White's side; for a mate
+    // the moves to it, positive when White mates, else 0.
+    int depth = 0;
+    int16_t score = 0;
+    int mate_moves = 0;
+    uint64_t nodes = 0;
+    uint64_t time_ms = 0;
+};
+
+// The summary of a search that ended with `last` for the side `side`.
+SearchSummary summarize(const engine::Iteration& last, int side);
+
+// The score as the panel shows it, in pawns from White's side: "+0.35",
+// "-1.20", "0.00"; a mate in N moves "+#N" when White mates, "-#N" when Black
+// does.
+std::string score_text(const SearchSummary& s);
+
+// The game's moves for the panel: SAN in the order played, the number of the
+// first move and whether Black made it.
+struct MoveList {
+    const std::vector<std::string>* moves;
+    int first_number;
+    bool black_first;
+};
+
+// The panel's move lines, oldest first: "  1. e4      e5", "  7. ...     Nf6".
+std::vector<std::string> move_lines(const MoveList& list);
+
+// Draws the whole panel for the position of `e`.
+void draw_panel(const engine::Engine& e, const MoveList& list, const SearchSummary& search);
+
+} // namespace game

@@ -1,0 +1,58 @@
+// The panel's texts: the move lines with their numbers and the score in
+// pawns from White's side.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "game/panel.h"
+
+using namespace game;
+
+TEST(Panel, MoveLines) {
+    struct Case {
+        std::vector<std::string> moves;
+        int first_number;
+        bool black_first;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {{}, 1, false, {}},
+        {{"e4"}, 1, false, {"   1. e4      "}},
+        {{"e4", "e5", "Nf3"}, 1, false, {"   1. e4      e5", "   2. Nf3     "}},
+        {{"Nf6"}, 12, true, {"  12. ...     Nf6"}},
+        {{"Nf6", "exf8=Q+", "Kxf8"}, 12, true, {"  12. ...     Nf6", "  13. exf8=Q+ Kxf8"}},
+        {{"O-O-O#"}, 9999, false, {"9999. O-O-O#  "}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(move_lines({&c.moves, c.first_number, c.black_first}), c.lines)
+            << c.moves.size() << " moves from " << c.first_number;
+    }
+}
+
+TEST(Panel, ScoreFromWhitesSide) {
+    struct Case {
+        int16_t score; // for the side that searched
+        bool mate;
+        int side;
+        const char* text;
+    };
+    const Case cases[] = {
+        {35, false, engine::LIGHT, "+0.35"},
+        {35, false, engine::DARK, "-0.35"},
+        {-120, false, engine::LIGHT, "-1.20"},
+        {-7, false, engine::DARK, "+0.07"},
+        {0, false, engine::DARK, "0.00"},
+        {10000, false, engine::LIGHT, "+100.00"},
+        // A mate in 2 moves for the side to move, and its being mated in 1.
+        {static_cast<int16_t>(engine::MATE - 3), true, engine::LIGHT, "+#2"},
+        {static_cast<int16_t>(engine::MATE - 3), true, engine::DARK, "-#2"},
+        {static_cast<int16_t>(-(engine::MATE - 2)), true, engine::DARK, "+#1"},
+    };
+    for (const Case& c : cases) {
+        engine::Iteration it{};
+        it.depth = 3, it.score = c.score, it.mate = c.mate, it.nodes = 1, it.time_ms = 2;
+        EXPECT_EQ(score_text(summarize(it, c.side)), c.text) << c.score << " side " << c.side;
+    }
+}
