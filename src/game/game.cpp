@@ -8,6 +8,7 @@
 #include "game/draw.h"
 #include "game/keyboard.h"
 #include "game/layout.h"
+#include "game/panel.h"
 #include "game/title.h"
 
 namespace game {
@@ -19,6 +20,7 @@ namespace {
 engine::Engine the_engine;
 engine::Limits the_limits;
 Options the_options;
+ScoreSheet the_sheet;
 
 struct MenuLine {
     int16_t row;
@@ -32,23 +34,35 @@ constexpr MenuLine menu[] = {
 // The computer's turn: think, then show the move's from-square and, after
 // making it, its to-square, with a pause after each.
 void computer_move(au1& au0) {
-    const engine::Move best = the_engine.search(the_limits).best;
+    std::optional<engine::Iteration> last;
+    const engine::Answer answer =
+        the_engine.search(the_limits, [&](const engine::Iteration& it) { last = it; });
+    const engine::Move best = answer.best;
     if (best.u() == 0) {
         gotoxy(NO_MOVE_COLUMN, NO_MOVE_ROW);
         print("NO LEGAL MVS");
         au0.cmpsd = engine::EMPTY;
         return;
     }
+    if (answer.from_book)
+        the_sheet.last_search.kind = SearchSummary::Kind::book;
+    else if (last)
+        the_sheet.last_search = summarize(*last, the_engine.side());
+    std::string san = the_engine.san(best);
     std::strcpy(au0.s, engine::Engine::move_text(best));
     au0.s[5] = 0;
     for (int16_t i = 0; i < 2; ++i) {
-        if (i == 1) the_engine.play(best);
+        if (i == 1) {
+            the_engine.play(best);
+            the_sheet.played(the_engine, std::move(san), true);
+        }
         au0.crs[the_engine.side()] = oriented(au0.rx, toint(au0, i));
         prnx1(au0);
+        show_panel();
         cary1(au0, i);
         delay(500);
     }
-    position_changed();
+    position_changed(au0.cmpsd);
 }
 
 // The player's turn: a selection, then the move made if it is legal.
@@ -60,11 +74,13 @@ void player_move(au1& au0) {
         flash_message("- GAME FULL -");
         return;
     }
+    std::string san = the_engine.san(m);
     if (!the_engine.play_listed(m)) {
         flash_message("- ILLEGAL -");
         return;
     }
-    position_changed();
+    the_sheet.played(the_engine, std::move(san), false);
+    position_changed(au0.cmpsd);
 }
 
 } // namespace
@@ -75,6 +91,10 @@ engine::Engine& engine() {
 
 engine::Limits& limits() {
     return the_limits;
+}
+
+ScoreSheet& sheet() {
+    return the_sheet;
 }
 
 au1 preps1(au1 au) {
@@ -101,17 +121,23 @@ void print_result() {
     print("%-*.*s", RESULT_WIDTH, static_cast<int>(std::strcspn(line, "\n")), line);
 }
 
-void position_changed() {
+void position_changed(int computer_side) {
     gotoxy(NO_MOVE_COLUMN, NO_MOVE_ROW);
     print("%*s", NO_MOVE_WIDTH, "");
     print_result();
+    if (the_sheet.save(computer_side)) flash_message("- NOT SAVED -");
+}
+
+void show_panel() {
+    if (the_options.panel) draw_panel(the_engine, the_sheet.move_list(), the_sheet.last_search);
 }
 
 std::optional<std::string> set_options(const Options& options) {
+    the_engine.start();
     if (!options.fen.empty()) {
-        the_engine.start();
         if (auto error = the_engine.set_fen(options.fen)) return "refused FEN: " + *error;
     }
+    if (auto error = the_sheet.open(options.pgn, the_engine)) return error;
     the_options = options;
     return std::nullopt;
 }
@@ -129,7 +155,9 @@ int play() {
         clrscr();
         au1 au0{}; // au0: the game loop's record
         au0 = preps1(au0);
-        if (!the_options.fen.empty()) the_engine.set_fen(the_options.fen);
+        the_sheet.begin(the_engine, the_options.fen, epoch_seconds());
+        // A FEN or a resumed game may start where the game has ended.
+        print_result();
         for (;;) {
             au0.uu = 0;
             if (the_engine.side() == au0.cmpsd)

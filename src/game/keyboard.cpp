@@ -45,6 +45,7 @@ au1 arros1(au1 au) {
             // highlighted.
             prnx1(au);
             draw_labels(au);
+            show_panel();
             // The square under the cursor, as text and in large glyphs.
             const int16_t square = oriented(au.rx, au.crs[side]);
             engine::square_text(square, au.s + 2 * ao);
@@ -119,13 +120,15 @@ au1 usrin1(int16_t aa, au1 au) {
         if (engine().moves_played() == 0) break;
         au.cmpsd = engine::EMPTY;
         engine().take_back();
-        position_changed();
+        sheet().taken_back(engine());
+        position_changed(au.cmpsd);
         au.uu = 1;
         break;
     case 'f':
         au = new_game_view(au);
         engine().new_game();
-        position_changed();
+        sheet().new_game(epoch_seconds());
+        position_changed(au.cmpsd);
         au.uu = 1;
         break;
     default:

@@ -56,14 +56,14 @@ std::string score_text(const SearchSummary& s) {
 std::vector<std::string> move_lines(const MoveList& list) {
     std::vector<std::string> lines;
     const std::vector<std::string>& moves = *list.moves;
-    int number = list.first_number;
+    long number = list.first_number;
     std::size_t i = 0;
     if (list.black_first && !moves.empty()) {
-        lines.push_back(formatted("%4d. %-7s %s", number++, "...", moves[i++].c_str()));
+        lines.push_back(formatted("%4ld. %-7s %s", number++, "...", moves[i++].c_str()));
     }
     for (; i < moves.size(); i += 2) {
         const char* black = i + 1 < moves.size() ? moves[i + 1].c_str() : "";
-        lines.push_back(formatted("%4d. %-7s %s", number++, moves[i].c_str(), black));
+        lines.push_back(formatted("%4ld. %-7s %s", number++, moves[i].c_str(), black));
     }
     return lines;
 }

@@ -38,7 +38,7 @@ std::string score_text(const SearchSummary& s);
 // first move and whether Black made it.
 struct MoveList {
     const std::vector<std::string>* moves;
-    int first_number;
+    long first_number;
     bool black_first;
 };
 

@@ -32,35 +32,6 @@ std::string quoted(std::string_view value) {
     return out + '"';
 }
 
-// Where a game's movetext numbering starts: the full-move number and the side
-// to move of its FEN (1 and White for the initial position).
-struct Numbering {
-    long number = 1;
-    bool black = false;
-};
-
-Numbering numbering(std::string_view fen) {
-    std::vector<std::string_view> fields;
-    for (std::size_t i = 0; i < fen.size();) {
-        while (i < fen.size() && (fen[i] == ' ' || fen[i] == '\t')) ++i;
-        const std::size_t j = i;
-        while (i < fen.size() && fen[i] != ' ' && fen[i] != '\t') ++i;
-        if (i > j) fields.push_back(fen.substr(j, i - j));
-    }
-    Numbering n;
-    n.black = fields.size() > 1 && fields[1] == "b";
-    long number = 0;
-    // The FEN reader takes move numbers up to a million; beyond, or malformed: 1.
-    if (fields.size() > 5) {
-        const auto [end, ec] =
-            std::from_chars(fields[5].data(), fields[5].data() + fields[5].size(), number);
-        if (ec == std::errc() && end == fields[5].data() + fields[5].size() && number >= 1 &&
-            number <= 1000000)
-            n.number = number;
-    }
-    return n;
-}
-
 // The move number of the half-move `index` (from 0) of a game: "7." for
 // White's, "7..." for Black's.
 std::string move_label(const Numbering& start, std::size_t index) {
@@ -317,6 +288,28 @@ std::string_view separator(std::string_view kept) {
 
 } // namespace
 
+Numbering numbering(std::string_view fen) {
+    std::vector<std::string_view> fields;
+    for (std::size_t i = 0; i < fen.size();) {
+        while (i < fen.size() && (fen[i] == ' ' || fen[i] == '\t')) ++i;
+        const std::size_t j = i;
+        while (i < fen.size() && fen[i] != ' ' && fen[i] != '\t') ++i;
+        if (i > j) fields.push_back(fen.substr(j, i - j));
+    }
+    Numbering n;
+    n.black = fields.size() > 1 && fields[1] == "b";
+    long number = 0;
+    // The FEN reader takes move numbers up to a million; beyond, or malformed: 1.
+    if (fields.size() > 5) {
+        const auto [end, ec] =
+            std::from_chars(fields[5].data(), fields[5].data() + fields[5].size(), number);
+        if (ec == std::errc() && end == fields[5].data() + fields[5].size() && number >= 1 &&
+            number <= 1000000)
+            n.number = number;
+    }
+    return n;
+}
+
 const std::string* PgnGame::tag(std::string_view name) const {
     for (const PgnTag& t : tags)
         if (t.name == name) return &t.value;
@@ -411,12 +404,24 @@ std::optional<std::string> read_pgn(std::string_view text, std::string_view name
 std::optional<std::string> PgnFile::open(std::string path, engine::Engine& engine) {
     path_.clear();
     kept_.clear();
+    unfinished_text_.clear();
     unfinished_.reset();
     engine.new_game();
     // Non-blocking, so that opening a FIFO returns at once (and is refused).
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         if (errno != ENOENT) return path + ": cannot open: " + std::strerror(errno);
+        // The file will be made in its folder: that must be there to write in,
+        // or every save would fail.
+        const std::size_t slash = path.rfind('/');
+        const std::string folder = slash == std::string::npos ? "."
+                                   : slash == 0               ? "/"
+                                                              : path.substr(0, slash);
+        struct stat dir {};
+        if (stat(folder.c_str(), &dir) != 0 || !S_ISDIR(dir.st_mode))
+            return path + ": no such folder: " + folder;
+        if (access(folder.c_str(), W_OK | X_OK) != 0)
+            return path + ": cannot write in " + folder + ": " + std::strerror(errno);
         // A new file gets what any program's output gets: 0666 less the umask.
         const mode_t mask = umask(0);
         umask(mask);
@@ -462,6 +467,7 @@ std::optional<std::string> PgnFile::open(std::string path, engine::Engine& engin
         // The game to play on: the engine stands at its end, and it is
         // written anew after the games before it.
         kept_ = text.substr(0, starts.back());
+        unfinished_text_ = text.substr(starts.back());
         unfinished_ = std::move(games.back());
     } else {
         kept_ = std::move(text);
@@ -514,6 +520,12 @@ std::optional<std::string> PgnFile::save(const PgnGame& current) {
         close(dir);
     }
     return std::nullopt;
+}
+
+void PgnFile::keep_unfinished() {
+    kept_ += unfinished_text_;
+    unfinished_text_.clear();
+    unfinished_.reset();
 }
 
 void PgnFile::close_game(const PgnGame& current) {

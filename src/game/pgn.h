@@ -39,6 +39,15 @@ struct PgnGame {
     void set_result(std::string token);
 };
 
+// Where a game's movetext numbering starts: the full-move number and the side
+// to move of its FEN (1 and White for the initial position, or for a FEN
+// without them).
+struct Numbering {
+    long number = 1;
+    bool black = false;
+};
+Numbering numbering(std::string_view fen);
+
 // A new game's record: the seven standard tags (Event "Casual game", Site "?",
 // the date "YYYY.MM.DD", Round "-", the two players, Result "*"), and SetUp
 // and FEN when `fen` is not empty.
@@ -87,12 +96,17 @@ class PgnFile {
     // `current` has ended: it joins the earlier games, and the next game
     // saved goes after it. A game without moves leaves no trace.
     void close_game(const PgnGame& current);
+    // The unfinished game is not played on: it stays in the file as it was
+    // read, and the next game saved goes after it.
+    void keep_unfinished();
 
   private:
     std::string path_;
     // The text of the games before the current one.
     std::string kept_;
     std::optional<PgnGame> unfinished_;
+    // The unfinished game's text as read.
+    std::string unfinished_text_;
     // The permission bits the file is written with.
     mode_t mode_ = 0;
 };

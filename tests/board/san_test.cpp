@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <memory>
 #include <random>
-#include <regex>
+#include <string_view>
 
 #include "board/attack.h"
 
@@ -36,6 +36,30 @@ constexpr const char* PROMOTIONS = "5r1k/4P3/8/8/8/8/8/K7 w - - 0 1";
 constexpr const char* CASTLING = "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1";
 constexpr const char* CASTLING_BLACK = "r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1";
 constexpr const char* EN_PASSANT = "4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1";
+
+// True when `t` has the shape of SAN: castling, a piece move with what
+// names its piece, or a pawn move, then at most a check or mate mark.
+bool san_shaped(std::string_view t) {
+    const auto file = [](char c) { return c >= 'a' && c <= 'h'; };
+    const auto rank = [](char c) { return c >= '1' && c <= '8'; };
+    if (!t.empty() && (t.back() == '+' || t.back() == '#')) t.remove_suffix(1);
+    if (t == "O-O" || t == "O-O-O") return true;
+    if (!t.empty() && std::string_view("NBRQK").find(t[0]) != std::string_view::npos) {
+        t.remove_prefix(1);
+        if (t.size() < 2 || !file(t[t.size() - 2]) || !rank(t.back())) return false;
+        t.remove_suffix(2);
+        if (!t.empty() && t.back() == 'x') t.remove_suffix(1);
+        if (!t.empty() && file(t[0])) t.remove_prefix(1);
+        if (!t.empty() && rank(t[0])) t.remove_prefix(1);
+        return t.empty();
+    }
+    if (t.size() >= 4 && t[t.size() - 2] == '=') {
+        if (std::string_view("NBRQ").find(t.back()) == std::string_view::npos) return false;
+        t.remove_suffix(2);
+    }
+    if (t.size() == 4 && file(t[0]) && t[1] == 'x') t.remove_prefix(2);
+    return t.size() == 2 && file(t[0]) && rank(t[1]);
+}
 
 struct SanCase {
     const char* fen; // nullptr: the initial position
@@ -154,8 +178,6 @@ TEST(San, Read) {
 // shape, reads back as the same move, carries "#" exactly when it mates and
 // "+" exactly when it checks otherwise, and is the only move with that text.
 TEST(San, RoundTripOverThePerftTrees) {
-    static const std::regex shape(
-        "(O-O(-O)?|[NBRQK][a-h]?[1-8]?x?[a-h][1-8]|([a-h]x)?[a-h][1-8](=[NBRQ])?)[+#]?");
     for (const board_test::WalkCase& c : board_test::walk_cases) {
         set_up(c.fen);
         board_test::walk_tree(c.depth, [&] {
@@ -169,7 +191,7 @@ TEST(San, RoundTripOverThePerftTrees) {
                 const bool mate = check && !has_legal_move(ply);
                 takeback();
                 const std::string text = san(i);
-                ASSERT_TRUE(std::regex_match(text, shape)) << text << board_test::where();
+                ASSERT_TRUE(san_shaped(text)) << text << board_test::where();
                 EXPECT_EQ(text.back() == '#', mate) << text << board_test::where();
                 EXPECT_EQ(text.back() == '+', check && !mate) << text << board_test::where();
                 EXPECT_EQ(find_san(text), i) << text << board_test::where();

@@ -54,19 +54,27 @@ std::string read_file(const fs::path& p) {
 }
 
 // One tmux server of the test's own, with one 80 x 25 pane running a shell
-// script that records the terminal modes, runs the game, records its status
-// and the modes again, then waits.
+// script that records the terminal modes, runs the game `runs` times with
+// `arguments` (each run writes its process id to "pid" and its status to
+// "status", "status2", ...), records the modes again, then waits.
 class Pane {
   public:
-    Pane() {
+    explicit Pane(const std::string& arguments = "", int runs = 1) {
         dir_ = fs::temp_directory_path() / ("chess-e2e-" + std::to_string(getpid()));
         fs::create_directories(dir_);
         socket_ = "chess-e2e-" + std::to_string(getpid());
         const std::string d = quoted(dir_.string());
-        const std::string script = "cd " + d + " && stty -g > before && " + quoted(CHESS_PATH) +
-                                   "; echo $? > status; stty -g > after; sleep 600";
+        // The inner shell becomes the game, so that "pid" is the game's.
+        const std::string game =
+            "sh -c " + quoted("echo $$ > pid; exec " + quoted(CHESS_PATH) + " " + arguments);
+        // Ctrl-C reaches the script too: it goes on to the next run.
+        std::string script = "trap : INT; cd " + d + " && stty -g > before";
+        for (int n = 1; n <= runs; ++n)
+            script += "; " + game + "; echo $? > status" + (n == 1 ? "" : std::to_string(n));
+        script += "; stty -g > after; sleep 600";
+        const std::string whole = script;
         tmux("-f /dev/null new-session -d -s game -x 80 -y 25 " +
-             quoted("env LC_ALL=C.UTF-8 TERM=xterm-256color sh -c " + quoted(script)));
+             quoted("env LC_ALL=C.UTF-8 TERM=xterm-256color sh -c " + quoted(whole)));
         socket_path_ = tmux("display-message -p '#{socket_path}'");
         while (!socket_path_.empty() &&
                (socket_path_.back() == '\n' || socket_path_.back() == '\r'))
@@ -238,6 +246,86 @@ TEST(Tmux, PlaysAGameAndGivesTheTerminalBack) {
     EXPECT_EQ(pane.tmux("display-message -p -t game '#{cursor_flag}'"), "1\n");
     // The last screen stays, with the menu still in view.
     EXPECT_NE(pane.text().find("-- MENU --"), std::string::npos);
+}
+
+// A game kept with --pgn survives Ctrl-C and a kill: each run resumes the
+// position the last one left, and the file reads back with the same moves.
+TEST(Tmux, PgnGameResumesAfterCtrlCAndAKill) {
+    if (!have_tmux())
+        GTEST_SKIP() << "tmux is not installed: the end-to-end test of the game did not run";
+    Pane pane("--no-intro --panel --pgn game.pgn", 3);
+    const fs::path pgn = pane.file("game.pgn");
+    const auto pid = [&] { return read_file(pane.file("pid")); };
+    // A new run has started once "pid" names another process, and has drawn
+    // its screen once the panel shows `turn`.
+    const auto next_run = [&](const std::string& old_pid, const std::string& turn) {
+        return pane.wait_for([&] { return !pid().empty() && pid() != old_pid; }, 30) &&
+               pane.wait_for_text(turn, 30);
+    };
+    ASSERT_TRUE(next_run("", "White to move")) << pane.text();
+    ASSERT_TRUE(pane.wait_for_text("-- MENU --", 30)) << pane.text();
+
+    // 1. e4 e5 2. Nf3, then Ctrl-C.
+    std::vector<std::string> keys = {"Enter", "Up", "Up", "Enter"}; // e2e4
+    add(keys, {"Right", "Enter", "Down", "Down", "Enter"});         // e7e5
+    add(keys, {"Right", "Right", "Down", "Down", "Down", "Enter"}); // g1
+    add(keys, {"Left", "Up", "Up", "Enter"});                       // f3
+    pane.keys(keys);
+    ASSERT_TRUE(
+        pane.wait_for([&] { return read_file(pgn).find("2. Nf3 *") != std::string::npos; }, 30))
+        << read_file(pgn);
+    ASSERT_TRUE(pane.wait_for_text("   2. Nf3", 10)) << pane.text();
+    const std::string first = pid();
+    pane.keys({"C-c"});
+    ASSERT_TRUE(pane.wait_for([&] { return fs::exists(pane.file("status")); }, 10));
+    EXPECT_EQ(read_file(pane.file("status")), "130\n");
+
+    // The second run stands where the first left: Black to move, the knight
+    // on f3. Black plays Nc6 (its cursor starts on d7), then the game is
+    // killed outright.
+    ASSERT_TRUE(next_run(first, "Black to move")) << pane.text();
+    EXPECT_EQ(board_cell(pane.screen(), 45).glyph, "N") << pane.text();
+    EXPECT_EQ(board_cell(pane.screen(), 28).glyph, "P") << pane.text();
+    keys = {"Left", "Left", "Up", "Enter"};        // b8
+    add(keys, {"Right", "Down", "Down", "Enter"}); // c6
+    pane.keys(keys);
+    ASSERT_TRUE(
+        pane.wait_for([&] { return read_file(pgn).find("Nc6 *") != std::string::npos; }, 30))
+        << read_file(pgn);
+    const std::string second = pid();
+    run("kill -KILL " + second);
+    ASSERT_TRUE(pane.wait_for([&] { return fs::exists(pane.file("status2")); }, 10));
+    EXPECT_EQ(read_file(pane.file("status2")), "137\n");
+    // Nothing of the file was lost or left half written.
+    const std::string killed = read_file(pgn);
+    EXPECT_NE(killed.find("\n1. e4 e5 2. Nf3 Nc6 *\n"), std::string::npos) << killed;
+    for (const auto& entry : fs::directory_iterator(pgn.parent_path()))
+        EXPECT_EQ(entry.path().filename().string().find("game.pgn."), std::string::npos)
+            << "a temporary file was left: " << entry.path();
+
+    // The third run resumes after Nc6; Esc leaves the file as it is.
+    ASSERT_TRUE(next_run(second, "White to move")) << pane.text();
+    EXPECT_NE(pane.text().find("   2. Nf3     Nc6"), std::string::npos) << pane.text();
+    EXPECT_EQ(board_cell(pane.screen(), 18).glyph, "N") << pane.text();
+    pane.keys({"Escape"});
+    ASSERT_TRUE(pane.wait_for([&] { return fs::exists(pane.file("after")); }, 10));
+    EXPECT_EQ(read_file(pane.file("status3")), "0\n");
+    const std::string last = read_file(pgn);
+    EXPECT_EQ(last, killed);
+    for (const char* tag : {"[Event \"Casual game\"]\n", "[White \"Player\"]\n",
+                            "[Black \"Player\"]\n", "[Result \"*\"]\n"})
+        EXPECT_NE(last.find(tag), std::string::npos) << tag << last;
+
+    // Another program reads the same moves from it.
+    int status = 0;
+    run("command -v pgn-extract >/dev/null 2>&1 || test -x /usr/games/pgn-extract", &status);
+    if (status != 0) {
+        std::printf("pgn-extract is not installed: the file was not read by another program\n");
+        return;
+    }
+    const std::string theirs =
+        run("PATH=$PATH:/usr/games pgn-extract -s --notags -Wsan " + quoted(pgn.string()));
+    EXPECT_NE(theirs.find("1. e4 e5 2. Nf3 Nc6 *"), std::string::npos) << theirs;
 }
 
 } // namespace

@@ -57,6 +57,10 @@ TEST(Main, Arguments) {
         // A refused FEN gets the FEN reader's message alone.
         {"--fen 'x y'", 2, "", "chess: refused FEN: a FEN has 4 to 6 fields, got 2\n"},
         {"--fen='8/8/8/8/8/8/8/8 w - -'", 2, "", "chess: refused FEN: "},
+        // A PGN file that cannot be kept is refused before the screen changes.
+        {"--pgn /dev/null", 2, "", "chess: /dev/null: not a regular file\n"},
+        {"--pgn /no/such/folder/games.pgn", 2, "",
+         "chess: /no/such/folder/games.pgn: no such folder: /no/such/folder\n"},
         // Accepted, but no terminal to play on.
         {"", 1, "", "chess: The game reads its keys from a terminal"},
         {"--no-intro --panel", 1, "", "chess: The game reads its keys from a terminal"},

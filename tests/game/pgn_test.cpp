@@ -640,12 +640,21 @@ TEST_F(PgnFileTest, AFailedSaveLeavesTheFileAlone) {
 }
 
 TEST_F(PgnFileTest, ASaveWhereNoFileCanBeFails) {
-    // The folder does not exist.
+    // A folder that does not exist is refused at once; one that goes after
+    // the file was opened fails the save.
     const std::string nowhere = dir + "/no/games.pgn";
     PgnFile file;
-    ASSERT_EQ(file.open(nowhere, engine), std::nullopt);
-    EXPECT_EQ(file.save(game_of({"e4"})),
-              nowhere + ": not saved: cannot create a temporary file: No such file or directory");
+    EXPECT_EQ(file.open(nowhere, engine), nowhere + ": no such folder: " + dir + "/no");
+    EXPECT_EQ(file.open("/dev/null/games.pgn", engine),
+              "/dev/null/games.pgn: cannot open: Not a directory");
+    const std::string gone = dir + "/gone";
+    ASSERT_EQ(mkdir(gone.c_str(), 0700), 0);
+    PgnFile later;
+    ASSERT_EQ(later.open(gone + "/games.pgn", engine), std::nullopt);
+    ASSERT_EQ(rmdir(gone.c_str()), 0);
+    EXPECT_EQ(
+        later.save(game_of({"e4"})),
+        gone + "/games.pgn: not saved: cannot create a temporary file: No such file or directory");
 
     // The file has become a folder since it was opened.
     PgnFile replaced;

@@ -1,0 +1,282 @@
+// The game with its command-line options on the test console: starting at
+// the board, from a FEN, with the panel of moves, and with its game kept in
+// a PGN file, written after every change and resumed.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "board/position.h"
+#include "console/conio.h"
+#include "game/game.h"
+#include "game_screen.h"
+#include "test_console.h"
+
+using namespace console;
+using namespace game;
+using namespace console_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Noon on 2026-12-24 (UTC), the same date in every time zone.
+constexpr int64_t EPOCH = 1798113600;
+
+struct Moment {
+    Screen screen;
+    int64_t now;
+    int side, hply;
+};
+
+std::string read_file(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The tags a new game gets, with its players and result.
+std::string tags(const char* white, const char* black, const char* result) {
+    return std::string("[Event \"Casual game\"]\n[Site \"?\"]\n[Date \"2026.12.24\"]\n[Round "
+                       "\"-\"]\n[White \"") +
+           white + "\"]\n[Black \"" + black + "\"]\n[Result \"" + result + "\"]\n";
+}
+
+// Options that start at the board.
+Options at_board(std::string pgn = {}, std::string fen = {}, bool panel = false) {
+    Options o;
+    o.pgn = std::move(pgn);
+    o.fen = std::move(fen);
+    o.no_intro = true;
+    o.panel = panel;
+    return o;
+}
+
+struct GameOptions : ::testing::Test {
+    void SetUp() override {
+        ASSERT_NE(getcwd(home_, sizeof home_), nullptr);
+        dir_ = fs::path(::testing::TempDir()) / ("options_test_" + std::to_string(getpid()));
+        fs::create_directories(dir_);
+        ASSERT_EQ(chdir(dir_.c_str()), 0);
+        std::ofstream("book.txt") << "";
+        tc.set_epoch_seconds(EPOCH);
+        tc.observe([this](TestConsole::Wait wait, int32_t) {
+            if (wait != TestConsole::Wait::key) {
+                pauses.push_back({tc.model(), tc.now(), board::side, board::hply});
+                return;
+            }
+            waits.push_back({tc.model(), tc.now(), board::side, board::hply});
+            if (at_key) at_key(waits.size());
+        });
+    }
+    void TearDown() override {
+        EXPECT_FALSE(set_options({}));
+        game::engine().close_book();
+        EXPECT_EQ(chdir(home_), 0);
+        fs::remove_all(dir_);
+    }
+    // The options, then the whole program until input ends.
+    void run(const Options& options) {
+        const auto error = set_options(options);
+        ASSERT_FALSE(error) << *error;
+        EXPECT_EQ(play(), 0);
+    }
+    // Scripts a selection from the cursor of the side to move.
+    void select(const char* text) {
+        const int from = board::text_square(text), to = board::text_square(text + 2);
+        walk(tc, crs[side], from);
+        tc.press(KEY_ENTER);
+        walk(tc, from, to);
+        tc.press(KEY_ENTER);
+        crs[side] = static_cast<int16_t>(to);
+        side ^= 1;
+    }
+    // The computer moved to `square`: the player's cursor starts there.
+    void after_computer(const char* square) {
+        side ^= 1;
+        crs[side] = static_cast<int16_t>(board::text_square(square));
+    }
+    // The index of the first key wait with `hply` half-moves played.
+    std::size_t first_wait(int hply) const {
+        for (std::size_t i = 0; i < waits.size(); ++i)
+            if (waits[i].hply == hply) return i;
+        ADD_FAILURE() << "no key wait at " << hply;
+        return waits.size() - 1;
+    }
+    // The panel's rows, right of the board.
+    static std::string panel_row(const Moment& m, int row) {
+        return text_at(m.screen, PANEL_LEFT, row, PANEL_WIDTH);
+    }
+
+    char home_[4096];
+    fs::path dir_;
+    TestConsole tc;
+    std::vector<Moment> waits, pauses;
+    std::function<void(std::size_t)> at_key;
+    int16_t crs[2] = {START_CURSOR_LIGHT, START_CURSOR_DARK};
+    int side = board::LIGHT;
+};
+
+} // namespace
+
+TEST_F(GameOptions, NoIntroStartsAtTheBoard) {
+    run(at_board());
+    ASSERT_EQ(waits.size(), 1u);
+    EXPECT_EQ(waits[0].now, 0);
+    EXPECT_EQ(text_at(waits[0].screen, 4, 6, 14), "  -- MENU --  ");
+    EXPECT_EQ(cursor_cell(waits[0].screen), 52);
+    // Without --panel the right of the board stays empty.
+    for (int row = 1; row <= 17; ++row)
+        EXPECT_EQ(panel_row(waits[0], row), std::string(PANEL_WIDTH, ' ')) << row;
+}
+
+TEST_F(GameOptions, FenIsWhereTheGameStartsAndTheBookIsSilent) {
+    // The book would answer 1. e4 with e5; after a FEN it never answers.
+    std::ofstream("book.txt") << "e2e4 e7e5\n";
+    tc.press('a');
+    run(at_board({}, "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1", true));
+    ASSERT_GE(waits.size(), 2u);
+    EXPECT_EQ(waits[0].side, board::DARK);
+    EXPECT_EQ(cell_text(waits[0].screen, board::text_square("e4")), " P ");
+    EXPECT_EQ(panel_row(waits[0], PANEL_TURN_ROW), "Black to move             ");
+    // The computer searched for Black's move: the panel tells of its search.
+    const Moment& m = waits.back();
+    EXPECT_EQ(m.hply, 1);
+    EXPECT_EQ(panel_row(m, PANEL_SEARCH_ROW).substr(0, 8), "Depth 2 ");
+    EXPECT_EQ(panel_row(m, PANEL_SEARCH_ROW + 1).substr(0, 6), "Nodes ");
+    EXPECT_EQ(panel_row(m, PANEL_SEARCH_ROW + 2).substr(0, 5), "Time ");
+    EXPECT_EQ(panel_row(m, PANEL_MOVES_TOP).substr(0, 14), "   1. ...     ");
+}
+
+TEST_F(GameOptions, PanelShowsTheTurnTheMovesAndTheSearch) {
+    // Fool's mate, with the computer answering from the book at first.
+    std::ofstream("book.txt") << "f2f3 e7e5\n";
+    select("f2f3");
+    tc.press('a'); // the computer plays e5 from the book, then every Black move
+    after_computer("e5");
+    select("g2g4");
+    run(at_board({}, {}, true));
+    ASSERT_GE(waits.size(), 3u);
+    EXPECT_EQ(panel_row(waits[0], PANEL_TURN_ROW), "White to move             ");
+    for (int r = PANEL_MOVES_TOP; r < PANEL_MOVES_TOP + PANEL_MOVE_ROWS; ++r)
+        EXPECT_EQ(panel_row(waits[0], r), std::string(PANEL_WIDTH, ' ')) << r;
+
+    // After the book's e5: the move list and "Book move".
+    const Moment& book = waits[first_wait(2)];
+    EXPECT_EQ(panel_row(book, PANEL_MOVES_TOP), "   1. f3      e5          ");
+    EXPECT_EQ(panel_row(book, PANEL_SEARCH_ROW), "Book move                 ");
+
+    // The computer mates: White is in check and the score is a mate.
+    const Moment& mate = waits.back();
+    EXPECT_EQ(mate.hply, 4);
+    EXPECT_EQ(panel_row(mate, PANEL_TURN_ROW), "White to move, in check   ");
+    EXPECT_EQ(panel_row(mate, PANEL_MOVES_TOP + 1), "   2. g4      Qh4#        ");
+    EXPECT_NE(panel_row(mate, PANEL_SEARCH_ROW).find("Score -#1"), std::string::npos)
+        << panel_row(mate, PANEL_SEARCH_ROW);
+}
+
+TEST_F(GameOptions, PgnFileFollowsEveryMoveTakeBackAndNewGame) {
+    const fs::path pgn = dir_ / "games.pgn";
+    // The file each time a key wait finds it changed.
+    std::vector<std::string> files;
+    at_key = [&](std::size_t) {
+        const std::string now = fs::exists(pgn) ? read_file(pgn) : "none";
+        if (files.empty() || files.back() != now) files.push_back(now);
+    };
+    select("e2e4");
+    select("e7e5");
+    tc.press('e');
+    side = board::DARK;
+    select("c7c5");
+    tc.press('f');
+    run(at_board(pgn.string()));
+    const std::string first = tags("Player", "Player", "*") + "\n";
+    const std::vector<std::string> expected = {
+        "none", // nothing is written before the first change
+        first + "1. e4 *\n\n",
+        first + "1. e4 e5 *\n\n",
+        first + "1. e4 *\n\n",
+        first + "1. e4 c5 *\n\n",
+        // The new game goes after the one that ended.
+        first + "1. e4 c5 *\n\n" + first + "*\n\n",
+    };
+    EXPECT_EQ(files, expected);
+}
+
+TEST_F(GameOptions, ComputerAndResultAreRecorded) {
+    const fs::path pgn = dir_ / "games.pgn";
+    // Fool's mate, the computer playing Black from its second move on.
+    std::ofstream("book.txt") << "f2f3 e7e5\n";
+    select("f2f3");
+    tc.press('a');
+    after_computer("e5");
+    select("g2g4");
+    run(at_board(pgn.string()));
+    EXPECT_EQ(read_file(pgn), tags("Player", "Computer", "0-1") + "\n1. f3 e5 2. g4 Qh4# 0-1\n\n");
+}
+
+TEST_F(GameOptions, UnfinishedLastGameIsResumed) {
+    const fs::path pgn = dir_ / "games.pgn";
+    // A finished game as another program wrote it, then an unfinished one.
+    const std::string earlier =
+        "[Event \"Club\"]\r\n[Result \"1-0\"]\r\n\r\n"
+        "1.e4 {best by test} e5 2.Qh5?! Nc6 3.Bc4 Nf6?? 4.Qxf7# 1-0\r\n\r\n";
+    std::ofstream(pgn, std::ios::binary)
+        << earlier << tags("Computer", "Player", "*") << "\n1. e4 e5 2. Nf3 (2. f4) *\n";
+    side = board::DARK;
+    select("b8c6");
+    run(at_board(pgn.string(), {}, true));
+    ASSERT_GE(waits.size(), 2u);
+    EXPECT_EQ(waits[0].hply, 3);
+    EXPECT_EQ(waits[0].side, board::DARK);
+    EXPECT_EQ(cell_text(waits[0].screen, board::text_square("f3")), " N ");
+    EXPECT_EQ(panel_row(waits[0], PANEL_MOVES_TOP), "   1. e4      e5          ");
+    EXPECT_EQ(panel_row(waits[0], PANEL_MOVES_TOP + 1), "   2. Nf3                 ");
+    // The earlier game is kept byte for byte; the resumed one goes on.
+    EXPECT_EQ(read_file(pgn),
+              earlier + tags("Computer", "Player", "*") + "\n1. e4 e5 2. Nf3 Nc6 *\n\n");
+}
+
+TEST_F(GameOptions, FenStartsANewGameAfterAnUnfinishedOne) {
+    const fs::path pgn = dir_ / "games.pgn";
+    // Kept as it was read, comment and all.
+    const std::string unfinished = "[White \"A\"]\n\n1. d4 {queen's pawn} *\n";
+    std::ofstream(pgn) << unfinished;
+    const char* fen = "4k3/8/8/8/8/8/8/4K2R w K - 0 1";
+    select("e1g1");
+    run(at_board(pgn.string(), fen));
+    EXPECT_EQ(waits[0].hply, 0);
+    EXPECT_EQ(read_file(pgn), unfinished + "\n" + tags("Player", "Player", "*") +
+                                  "[SetUp \"1\"]\n[FEN \"" + fen + "\"]\n\n1. O-O *\n\n");
+}
+
+TEST_F(GameOptions, RefusedFileIsLeftAsItWas) {
+    const fs::path pgn = dir_ / "games.pgn";
+    const std::string text = "[Event \"x\"]\n\n1. e4 e5\n2. Ke3 *\n";
+    std::ofstream(pgn) << text;
+    const auto error = set_options(at_board(pgn.string()));
+    ASSERT_TRUE(error);
+    EXPECT_NE(error->find("games.pgn:4:"), std::string::npos) << *error;
+    EXPECT_NE(error->find("Ke3"), std::string::npos) << *error;
+    EXPECT_EQ(read_file(pgn), text);
+}
+
+TEST_F(GameOptions, FailedWriteIsReported) {
+    const fs::path folder = dir_ / "gone";
+    fs::create_directories(folder);
+    // The folder goes once the game is on the screen: no file can be written.
+    at_key = [&](std::size_t n) {
+        if (n == 1) fs::remove_all(folder);
+    };
+    select("e2e4");
+    run(at_board((folder / "games.pgn").string()));
+    ASSERT_FALSE(pauses.empty());
+    EXPECT_EQ(text_at(pauses[0].screen, MESSAGE_COLUMN, MESSAGE_ROW, 13), "- NOT SAVED -");
+    EXPECT_EQ(waits.back().hply, 1); // the game goes on
+}
