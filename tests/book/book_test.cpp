@@ -12,10 +12,13 @@
 
 #include "board/random.h"
 #include "book_fixture.h"
+#include "support/guarded.h"
 
 using namespace book_test;
 
 namespace {
+
+using test_support::guarded;
 
 // The book of four lines used by the choice tests.
 const char* const EXAMPLE_BOOK = "e2e4 e7e5 g1f3\n"
@@ -375,30 +378,6 @@ TEST_F(BookTest, FoundInTheCurrentDirectoryThenBesideTheProgram) {
     EXPECT_EQ(chdir(here), 0);
     EXPECT_EQ(rmdir(dir.c_str()), 0);
 }
-
-namespace {
-
-// Runs `work` in a child process and returns its exit status, or -1 when it
-// has not ended within `timeout_ms` (it is then killed): a hang guard for
-// look-ups that would never end.
-int guarded(const std::function<int()>& work, int timeout_ms = 30000) {
-    const pid_t child = fork();
-    if (child == 0) _exit(work());
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    for (;;) {
-        int status = 0;
-        if (waitpid(child, &status, WNOHANG) == child)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        if (std::chrono::steady_clock::now() >= deadline) {
-            kill(child, SIGKILL);
-            waitpid(child, nullptr, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-}
-
-} // namespace
 
 // Only a regular file is a book: a FIFO would block the open, a device such
 // as /dev/zero would never end. Both are refused at once, as missing.

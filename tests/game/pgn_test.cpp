@@ -24,12 +24,15 @@
 
 #include "engine/engine.h"
 #include "game/pgn.h"
+#include "support/guarded.h"
 
 using game::PgnFile;
 using game::PgnGame;
 using game::PgnTag;
 
 namespace {
+
+using test_support::guarded;
 
 constexpr const char* INITIAL = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 // King and pawn, Black to move at move 12.
@@ -73,26 +76,6 @@ void expect_same(const PgnGame& got, const PgnGame& want, const std::string& wha
     EXPECT_EQ(got.fen, want.fen) << what;
     EXPECT_EQ(got.moves, want.moves) << what;
     EXPECT_EQ(got.result, want.result) << what;
-}
-
-// Runs `work` in a child process and returns its exit status, or -1 when it
-// has not ended within `timeout_ms` (it is then killed): a guard for opens
-// that would block.
-int guarded(const std::function<int()>& work, int timeout_ms = 30000) {
-    const pid_t child = fork();
-    if (child == 0) _exit(work());
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    for (;;) {
-        int status = 0;
-        if (waitpid(child, &status, WNOHANG) == child)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        if (std::chrono::steady_clock::now() >= deadline) {
-            kill(child, SIGKILL);
-            waitpid(child, nullptr, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
 }
 
 std::string contents(const std::string& path) {
