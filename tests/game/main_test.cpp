@@ -81,4 +81,12 @@ TEST(Main, Arguments) {
     }
 }
 
+// The help names every option on a line of its own.
+TEST(Main, HelpListsEveryOption) {
+    const Outcome r = run("--help");
+    for (const char* option : {"\n  --pgn FILE ", "\n  --fen FEN ", "\n  --no-intro ",
+                               "\n  --panel ", "\n  --help ", "\n  --version "})
+        EXPECT_NE(r.out.find(option), std::string::npos) << option << r.out;
+}
+
 } // namespace
