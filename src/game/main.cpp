@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -38,7 +39,7 @@ std::optional<int> read_arguments(int argc, char** argv, game::Options& options)
         std::fprintf(stderr, "chess: %s\n%s", what.c_str(), usage);
         return 2;
     };
-    bool seen_pgn = false, seen_fen = false, seen_intro = false, seen_panel = false;
+    std::set<std::string_view> seen;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         // A value comes as the next argument or after "=".
@@ -51,23 +52,17 @@ std::optional<int> read_arguments(int argc, char** argv, game::Options& options)
                 return std::string(argv[++i]);
             return std::nullopt;
         };
-        const auto once = [&](bool& seen) {
-            const bool first = !seen;
-            seen = true;
-            return first;
-        };
-        if (name == "--pgn" || name == "--fen") {
-            if (!once(name == "--pgn" ? seen_pgn : seen_fen))
-                return refuse("option '" + std::string(name) + "' given twice");
+        const bool takes_value = name == "--pgn" || name == "--fen";
+        const bool flag = arg == "--no-intro" || arg == "--panel";
+        if (!takes_value && !flag) return refuse("unexpected argument '" + std::string(arg) + "'");
+        if (!seen.insert(name).second)
+            return refuse("option '" + std::string(name) + "' given twice");
+        if (takes_value) {
             const auto v = value();
             if (!v || v->empty()) return refuse("option '" + std::string(name) + "' needs a value");
             (name == "--pgn" ? options.pgn : options.fen) = *v;
-        } else if ((arg == "--no-intro" || arg == "--panel")) {
-            if (!once(arg == "--panel" ? seen_panel : seen_intro))
-                return refuse("option '" + std::string(arg) + "' given twice");
-            (arg == "--panel" ? options.panel : options.no_intro) = true;
         } else {
-            return refuse("unexpected argument '" + std::string(arg) + "'");
+            (arg == "--panel" ? options.panel : options.no_intro) = true;
         }
     }
     return std::nullopt;

@@ -278,6 +278,13 @@ std::optional<std::string> Reader::read_symbol() {
     return std::nullopt;
 }
 
+// The folder a file of `path` stands in.
+std::string folder_of(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
 // What goes between kept text and the game after it: an empty line.
 std::string_view separator(std::string_view kept) {
     if (kept.empty() || kept.ends_with("\n\n") || kept.ends_with("\n\r\n")) return "";
@@ -513,8 +520,7 @@ std::optional<std::string> PgnFile::save(const PgnGame& current) {
         return failed("cannot replace the file", false);
     // The rename itself lasts once the folder is synced; the file is complete
     // either way, so a folder that cannot be synced changes nothing.
-    const std::string folder = base == 0 ? "." : path_.substr(0, base);
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dir = ::open(folder_of(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         fsync(dir);
         close(dir);

@@ -123,6 +123,18 @@ inline void walk(TestConsole& tc, int from, int to) {
         tc.press_extended(c < to % 8 ? console::SCAN_RIGHT : console::SCAN_LEFT);
 }
 
+// Scripts the selection of move `text` ("e2e4") from `cursor`, the cell of
+// the cursor of the side to move, and leaves `cursor` on the to-square, where
+// the game leaves it.
+inline void script_selection(TestConsole& tc, int16_t& cursor, const char* text) {
+    const int from = board::text_square(text), to = board::text_square(text + 2);
+    walk(tc, cursor, from);
+    tc.press(console::KEY_ENTER);
+    walk(tc, from, to);
+    tc.press(console::KEY_ENTER);
+    cursor = static_cast<int16_t>(to);
+}
+
 // Plays moves on the game's engine, as the player would.
 inline void make_moves(std::initializer_list<const char*> moves) {
     for (const char* m : moves) {

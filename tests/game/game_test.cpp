@@ -75,12 +75,7 @@ struct Game : ::testing::Test {
     // keeps it; `made` tells whether the move is played, so that the turn
     // passes.
     void select(const char* text, bool made = true) {
-        const int from = board::text_square(text), to = board::text_square(text + 2);
-        walk(tc, crs[side], from);
-        tc.press(KEY_ENTER);
-        walk(tc, from, to);
-        tc.press(KEY_ENTER);
-        crs[side] = static_cast<int16_t>(to);
+        script_selection(tc, crs[side], text);
         if (made) side ^= 1;
     }
     void moves(std::initializer_list<const char*> texts) {

@@ -89,12 +89,7 @@ struct GameOptions : ::testing::Test {
     }
     // Scripts a selection from the cursor of the side to move.
     void select(const char* text) {
-        const int from = board::text_square(text), to = board::text_square(text + 2);
-        walk(tc, crs[side], from);
-        tc.press(KEY_ENTER);
-        walk(tc, from, to);
-        tc.press(KEY_ENTER);
-        crs[side] = static_cast<int16_t>(to);
+        script_selection(tc, crs[side], text);
         side ^= 1;
     }
     // The computer moved to `square`: the player's cursor starts there.
