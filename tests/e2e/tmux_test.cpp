@@ -317,14 +317,13 @@ TEST(Tmux, PgnGameResumesAfterCtrlCAndAKill) {
         EXPECT_NE(last.find(tag), std::string::npos) << tag << last;
 
     // Another program reads the same moves from it.
-    int status = 0;
-    run("command -v pgn-extract >/dev/null 2>&1 || test -x /usr/games/pgn-extract", &status);
-    if (status != 0) {
-        std::printf("pgn-extract is not installed: the file was not read by another program\n");
+    if (access(PGN_EXTRACT, X_OK) != 0) {
+        std::printf("%s is not installed: the file was not read by another program\n",
+                    PGN_EXTRACT);
         return;
     }
     const std::string theirs =
-        run("PATH=$PATH:/usr/games pgn-extract -s --notags -Wsan " + quoted(pgn.string()));
+        run(quoted(PGN_EXTRACT) + " -s --notags -Wsan " + quoted(pgn.string()));
     EXPECT_NE(theirs.find("1. e4 e5 2. Nf3 Nc6 *"), std::string::npos) << theirs;
 }
 
