@@ -1,5 +1,7 @@
 #include "board/makemove.h"
 
+#include <algorithm>
+
 #include "board/attack.h"
 #include "board/hash.h"
 #include "board/position.h"
@@ -202,6 +204,66 @@ int16_t reps() {
     const int first = hply - fifty < 0 ? 0 : hply - fifty;
     for (int i = first; i < hply; ++i)
         if (hist_dat[i].hash == hash) ++r;
+    return r;
+}
+
+namespace {
+
+// The en-passant target when the side to move has a legal capture onto it,
+// else -1. Trying the capture writes the undo record at hply, which may be one
+// that repetitions() is about to make again, so that record is kept.
+int legal_ep() {
+    if (ep == -1) return -1;
+    const hist_t kept = hist_dat[hply];
+    const int behind = side == LIGHT ? 8 : -8;
+    int found = -1;
+    for (const int from : {ep + behind - 1, ep + behind + 1}) {
+        if (col_of(ep) == (from < ep + behind ? 0 : 7)) continue;
+        if (color[from] != side || piece[from] != PAWN) continue;
+        if (makemove({static_cast<int8_t>(from), static_cast<int8_t>(ep), 0,
+                      BITS_PAWN | BITS_EP | BITS_CAPTURE})) {
+            takeback();
+            found = ep;
+            break;
+        }
+    }
+    hist_dat[hply] = kept;
+    return found;
+}
+
+// What tells one position from another by the rules of chess.
+struct rule_position {
+    int16_t color[64], piece[64];
+    int16_t side, castle;
+    int ep;
+
+    static rule_position now() {
+        rule_position p;
+        std::copy_n(board::color, 64, p.color);
+        std::copy_n(board::piece, 64, p.piece);
+        p.side = board::side;
+        p.castle = board::castle;
+        p.ep = legal_ep();
+        return p;
+    }
+    bool operator==(const rule_position&) const = default;
+};
+
+} // namespace
+
+int16_t repetitions() {
+    const rule_position current = rule_position::now();
+    const int first = hply - fifty < 0 ? 0 : hply - fifty;
+    int16_t r = 0;
+    int undone = 0;
+    while (hply > first) {
+        takeback();
+        ++undone;
+        if (side == current.side && rule_position::now() == current) ++r;
+    }
+    // The records taken back are still on the stack: each is made again as it
+    // was, and its undo record written anew with the same values.
+    for (; undone > 0; --undone) make_legal(hist_dat[hply].m.b);
     return r;
 }
 

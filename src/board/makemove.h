@@ -24,4 +24,12 @@ bool has_legal_move(int p);
 // hash equals the current one.
 int16_t reps();
 
+// The number of earlier positions since the last capture or pawn move that are
+// the current one by the rules of chess: the same pieces on the same squares,
+// side to move and castling rights, and the same en-passant capture (a target
+// square counts only while a capture onto it is legal). The positions are
+// compared whole, by taking the moves back and making them again, so hash
+// collisions count nothing. Needs hply below HIST_STACK_SIZE; changes nothing.
+int16_t repetitions();
+
 } // namespace board

@@ -199,13 +199,31 @@ int find_san(std::string_view text) {
     return found;
 }
 
-const char* result_line() {
+outcome game_outcome() {
     if (!has_legal_move(0)) {
-        if (in_check(side)) return side == LIGHT ? "0-1 {Black mates}\n" : "1-0 {White mates}\n";
-        return "1/2-1/2 {Stalemate}\n";
+        if (in_check(side)) return side == LIGHT ? outcome::dark_mates : outcome::light_mates;
+        return outcome::stalemate;
     }
-    if (reps() == 3) return "1/2-1/2 {Draw by repetition}\n";
-    if (fifty >= 100) return "1/2-1/2 {Draw by fifty move rule}\n";
+    if (repetitions() >= 2) return outcome::repetition;
+    if (fifty >= 100) return outcome::fifty_moves;
+    return outcome::none;
+}
+
+const char* result_line() {
+    switch (game_outcome()) {
+    case outcome::dark_mates:
+        return "0-1 {Black mates}\n";
+    case outcome::light_mates:
+        return "1-0 {White mates}\n";
+    case outcome::stalemate:
+        return "1/2-1/2 {Stalemate}\n";
+    case outcome::repetition:
+        return "1/2-1/2 {Draw by repetition}\n";
+    case outcome::fifty_moves:
+        return "1/2-1/2 {Draw by fifty move rule}\n";
+    case outcome::none:
+        break;
+    }
     return nullptr;
 }
 

@@ -50,10 +50,18 @@ std::string san(int i);
 // before a pawn move. Same needs as san; changes nothing.
 int find_san(std::string_view text);
 
+// How the game stands in the current position, the first that holds in this
+// order: a mate (named by the side that mates), stalemate, a position that has
+// occurred three times or more (repetitions(), makemove.h), the fifty-move rule.
+enum class outcome : uint8_t { none, dark_mates, light_mates, stalemate, repetition, fifty_moves };
+
+// The outcome of the current position. Works on the ply-0 list: ply must be
+// 0, gen must have run and hply must be below HIST_STACK_SIZE, since the test
+// tries the moves. Changes nothing.
+outcome game_outcome();
+
 // The result line of the current position ("0-1 {Black mates}\n" and the
-// rest), or nullptr while the game goes on. Works on the ply-0 list: ply must
-// be 0, gen must have run and hply must be below HIST_STACK_SIZE, since the
-// test tries the moves. Changes nothing.
+// rest), or nullptr while the game goes on. Same needs as game_outcome.
 const char* result_line();
 
 } // namespace board

@@ -125,6 +125,10 @@ const char* Engine::result() const {
     return board::result_line();
 }
 
+Outcome Engine::outcome() const {
+    return board::game_outcome();
+}
+
 int Engine::side() const {
     return board::side;
 }

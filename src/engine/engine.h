@@ -36,6 +36,9 @@ using RootMoveObserver = search::RootMoveObserver;
 using BenchResult = search::BenchResult;
 // See search::CheckHook.
 using CheckHook = search::CheckHook;
+// How a game stands: going on, mated, stalemate, drawn by repetition or by
+// the fifty-move rule.
+using Outcome = board::outcome;
 
 // The sides and the empty square, as the board arrays hold them.
 inline constexpr int LIGHT = board::LIGHT;
@@ -155,6 +158,8 @@ class Engine {
     // The result line of the position ("1-0 {White mates}\n" and the rest), or
     // nullptr while the game goes on.
     const char* result() const;
+    // How the game stands in the position: the result that line tells.
+    Outcome outcome() const;
 
     // The position, for drawing.
     int side() const;

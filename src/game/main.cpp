@@ -15,25 +15,39 @@ namespace {
 constexpr const char* usage =
     "Usage: chess [OPTION]...\n"
     "Plays chess on an 80 x 25 terminal: against the computer, or both sides by hand.\n"
-    "The keys are shown on the screen.\n"
     "\n"
     "  --pgn FILE   keep the game in FILE (PGN) and resume its unfinished last game\n"
     "  --fen FEN    start from the position FEN (one argument: quote it)\n"
     "  --no-intro   start without the two title screens\n"
     "  --panel      show the side to move, the moves and the computer's search\n"
     "  --help       show this help and exit\n"
-    "  --version    show the version and exit\n";
+    "  --version    show the version and exit\n"
+    "\n"
+    "Keys (the computer plays neither side until a):\n"
+    "  arrows       move the cursor\n"
+    "  Enter        choose the square: the from-square, then the to-square\n"
+    "  a            the computer plays the side to move, now and from then on\n"
+    "  b            the computer stops; you move both sides\n"
+    "  d            type a new search depth, then Enter\n"
+    "  e            take back one half-move (and stop the computer)\n"
+    "  f            a new game\n"
+    "  r            turn the board\n"
+    "  Esc          leave\n";
 
 // Reads the options into `options`; the exit status when the program ends
 // here: 0 after --help or --version, 2 for an argument it does not take.
 std::optional<int> read_arguments(int argc, char** argv, game::Options& options) {
-    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-        std::fputs(usage, stdout);
-        return 0;
-    }
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::puts("chess 1.0");
-        return 0;
+    // The first of --help and --version answers wherever it stands, whatever
+    // else is given. A value never begins with "--", so neither is one.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0) {
+            std::fputs(usage, stdout);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::puts("chess 1.0");
+            return 0;
+        }
     }
     const auto refuse = [](const std::string& what) {
         std::fprintf(stderr, "chess: %s\n%s", what.c_str(), usage);

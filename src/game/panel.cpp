@@ -68,10 +68,28 @@ std::vector<std::string> move_lines(const MoveList& list) {
     return lines;
 }
 
-void draw_panel(const engine::Engine& e, const MoveList& list, const SearchSummary& search) {
+std::string turn_text(const engine::Engine& e) {
+    switch (e.outcome()) {
+    case engine::Outcome::dark_mates:
+        return "White is checkmated";
+    case engine::Outcome::light_mates:
+        return "Black is checkmated";
+    case engine::Outcome::stalemate:
+        return "Stalemate";
+    case engine::Outcome::repetition:
+        return "Draw by repetition";
+    case engine::Outcome::fifty_moves:
+        return "Draw by the fifty-move rule";
+    case engine::Outcome::none:
+        break;
+    }
     std::string turn = e.side() == engine::LIGHT ? "White to move" : "Black to move";
     if (e.in_check()) turn += ", in check";
-    panel_line(PANEL_TURN_ROW, turn, LIGHTGRAY);
+    return turn;
+}
+
+void draw_panel(const engine::Engine& e, const MoveList& list, const SearchSummary& search) {
+    panel_line(PANEL_TURN_ROW, turn_text(e), LIGHTGRAY);
 
     const std::vector<std::string> lines = move_lines(list);
     const std::size_t shown = std::min<std::size_t>(lines.size(), PANEL_MOVE_ROWS);

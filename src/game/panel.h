@@ -1,5 +1,6 @@
 // The panel that `--panel` adds to the right of the board, above the large
-// glyphs: whose turn it is and whether that side is in check, the moves of the
+// glyphs: whose turn it is and whether that side is in check (or how the game
+// has ended), the moves of the
 // game in standard algebraic notation (the last ones that fit, newest at the
 // bottom), and what the computer's last search found. Without the option
 // nothing is drawn there.
@@ -44,6 +45,12 @@ struct MoveList {
 
 // The panel's move lines, oldest first: "  1. e4      e5", "  7. ...     Nf6".
 std::vector<std::string> move_lines(const MoveList& list);
+
+// The panel's first line for the position of `e`: whose turn it is ("White
+// to move", ", in check" when it is), or how the game has ended ("White is
+// checkmated", "Stalemate", "Draw by repetition", "Draw by the fifty-move
+// rule").
+std::string turn_text(const engine::Engine& e);
 
 // Draws the whole panel for the position of `e`.
 void draw_panel(const engine::Engine& e, const MoveList& list, const SearchSummary& search);

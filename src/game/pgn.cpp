@@ -102,7 +102,21 @@ class Reader {
     std::optional<std::string> read_symbol();
 };
 
+// True when the text holds a byte that no text file does: NUL, or a control
+// character other than the blanks, the line ends and the DOS end-of-file mark
+// (a text character, reported where it stands).
+bool binary(std::string_view text) {
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u == 127 || (u < ' ' && std::string_view("\t\n\v\f\r\x1a").find(c) ==
+                                          std::string_view::npos))
+            return true;
+    }
+    return false;
+}
+
 std::optional<std::string> Reader::run() {
+    if (binary(text_)) return std::string(name_) + ": not a PGN file";
     if (text_.starts_with("\xEF\xBB\xBF")) pos_ = 3; // a byte-order mark
     const std::size_t begin = pos_;
     while (true) {

@@ -1,6 +1,8 @@
 // Making and taking back moves, castling rules and repetition counting.
 #include "fixture.h"
 
+#include <cstring>
+
 #include "board/attack.h"
 
 using namespace board;
@@ -220,6 +222,63 @@ TEST(Reps, NeverReadsBeforeTheFirstRecord) {
     EXPECT_EQ(reps(), 0);
     play({"h1h2", "e8d8", "h2h1", "d8e8"});
     EXPECT_EQ(reps(), 1);
+}
+
+// Positions the same by the rules of chess: pieces, side to move, castling
+// rights and the en-passant capture, whatever the hash keys say. `reps` is
+// the count of equal keys, for contrast.
+TEST(Repetitions, CountPositionsTheRulesCallTheSame) {
+    const std::vector<std::string> cycle = {"g1f3", "g8f6", "f3g1", "f6g8"};
+    const auto times = [](std::vector<std::string> moves, const std::vector<std::string>& more,
+                          int n) {
+        for (int i = 0; i < n; ++i) moves.insert(moves.end(), more.begin(), more.end());
+        return moves;
+    };
+    // Two knight positions whose keys are equal, and the way from each to the
+    // other: there, back and there again, the last position has the key of
+    // three earlier ones but occurred once before.
+    const std::vector<std::string> there = {"c8e7", "e5d7", "e7f5", "d7e5", "f5g7", "e5d7"};
+    const std::vector<std::string> back = {"g7f5", "d7e5", "f5e7", "e5d7", "e7c8", "d7e5"};
+    const struct {
+        const char* what;
+        const char* fen; // nullptr: the initial position
+        std::vector<std::string> moves;
+        int repetitions, reps;
+    } cases[] = {
+        {"new", nullptr, {"g1f3"}, 0, 0},
+        {"second occurrence", nullptr, cycle, 1, 1},
+        {"third occurrence", nullptr, times({}, cycle, 2), 2, 2},
+        {"fifth occurrence", nullptr, times({}, cycle, 4), 4, 4},
+        // e6 after e5, with no white pawn to take: the same position.
+        {"en-passant target, no capture", nullptr, times({"e2e4", "e7e5"}, cycle, 1), 1, 0},
+        // d6 after d5, taken by the pawn on e5: a position of its own.
+        {"en-passant capture", nullptr, times({"e2e4", "a7a6", "e4e5", "d7d5"}, cycle, 2), 1, 1},
+        // c6 after c5, but bxc6 would leave the king open to the rook.
+        {"en-passant capture that is not legal", "4k1n1/2p5/8/KP5r/8/8/8/6N1 b - - 0 1",
+         times({"c7c5"}, cycle, 1), 1, 0},
+        {"castling right lost", "4k3/8/8/8/8/8/8/4K2R w K - 0 1",
+         {"h1h2", "e8d8", "h2h1", "d8e8"}, 0, 1},
+        {"castling right lost, then repeated", "4k3/8/8/8/8/8/8/4K2R w K - 0 1",
+         times({}, {"h1h2", "e8d8", "h2h1", "d8e8"}, 2), 1, 2},
+        {"equal keys", "k1N5/8/8/4n3/8/8/8/7K w - - 0 1", there, 0, 1},
+        {"equal keys, three times", "k1N5/8/8/4n3/8/8/8/7K w - - 0 1",
+         times(times(times({}, there, 1), back, 1), there, 1), 1, 3},
+        // A count beyond the game's records: only the records are read.
+        {"fifty above the records", "4k3/8/8/8/8/8/8/4K2R w - - 90 1",
+         {"h1h2", "e8d8", "h2h1", "d8e8"}, 1, 1},
+    };
+    for (const auto& c : cases) {
+        set_up(c.fen);
+        play(c.moves);
+        const Snapshot before = Snapshot::take();
+        std::vector<hist_t> records(hist_dat, hist_dat + hply);
+        EXPECT_EQ(repetitions(), c.repetitions) << c.what;
+        EXPECT_EQ(reps(), c.reps) << c.what;
+        // Taken back and made again, exactly.
+        EXPECT_EQ(Snapshot::take(), before) << c.what;
+        EXPECT_EQ(std::memcmp(records.data(), hist_dat, records.size() * sizeof(hist_t)), 0)
+            << c.what;
+    }
 }
 
 // The fifty-move counter stops at the largest 16-bit count instead of

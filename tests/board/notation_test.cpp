@@ -88,6 +88,12 @@ TEST(Result, Lines) {
         {"4k3/8/8/8/8/8/8/4K2R w - - 99 1", {}, nullptr},
         {"4k3/8/8/8/8/8/8/4K2R w - - 100 1", {}, "1/2-1/2 {Draw by fifty move rule}\n"},
         {"4k3/8/8/8/8/8/8/4K2R w - - 99 1", {"h1h2"}, "1/2-1/2 {Draw by fifty move rule}\n"},
+        // The last position has the hash key of three earlier ones, two of
+        // them another position: no draw.
+        {"k1N5/8/8/4n3/8/8/8/7K w - - 0 1",
+         {"c8e7", "e5d7", "e7f5", "d7e5", "f5g7", "e5d7", "g7f5", "d7e5", "f5e7",
+          "e5d7", "e7c8", "d7e5", "c8e7", "e5d7", "e7f5", "d7e5", "f5g7", "e5d7"},
+         nullptr},
     };
     for (const Case& c : cases) {
         set_up(c.fen);
@@ -100,11 +106,11 @@ TEST(Result, Lines) {
     }
 }
 
-TEST(Result, RepetitionOnlyAtTheFourthOccurrence) {
+TEST(Result, RepetitionFromTheThirdOccurrenceOn) {
     set_up();
     const std::vector<std::string> cycle = {"g1f3", "g8f6", "f3g1", "f6g8"};
-    // Each position of the cycle reaches its fourth occurrence from the
-    // twelfth move on; the sixteenth move makes the fifth.
+    // Each position of the cycle reaches its third occurrence from the eighth
+    // move on, and stays drawn at its fourth and fifth.
     std::vector<int> announced;
     for (int n = 1; n <= 16; ++n) {
         play({cycle[(n - 1) % 4]});
@@ -113,7 +119,7 @@ TEST(Result, RepetitionOnlyAtTheFourthOccurrence) {
             announced.push_back(n);
         }
     }
-    EXPECT_EQ(announced, (std::vector<int>{12, 13, 14, 15}));
+    EXPECT_EQ(announced, (std::vector<int>{8, 9, 10, 11, 12, 13, 14, 15, 16}));
 }
 
 TEST(Result, LeavesThePositionAsItWas) {

@@ -94,6 +94,22 @@ struct Game : ::testing::Test {
         return key_waits.size() - 1;
     }
 
+    // The half-moves at the first key wait that shows the repetition line,
+    // checking that every later one shows it too and every earlier one
+    // shows none; -1 when none does.
+    int first_drawn() const {
+        const std::string line = "1/2-1/2 {Draw by repetition}";
+        int first = -1;
+        for (const Moment& m : key_waits) {
+            const std::string shown = text(m, RESULT_COLUMN, RESULT_ROW, RESULT_WIDTH);
+            if (first == -1 && shown != std::string(RESULT_WIDTH, ' ')) first = m.hply;
+            if (first != -1) {
+                EXPECT_EQ(shown, line + std::string(RESULT_WIDTH - line.size(), ' ')) << m.hply;
+            }
+        }
+        return first;
+    }
+
     char home_[4096];
     std::string dir_;
     TestConsole tc;
@@ -265,6 +281,39 @@ TEST_F(Game, MovesRewriteTheMessageAndResultPlaces) {
         EXPECT_EQ(text(m, 28, 24, 33), std::string(33, ' ')) << hply;
     }
     EXPECT_EQ(text(last_wait(), 28, 17, 12), std::string(12, 'X')); // 'b' moves nothing
+}
+
+// A position's third occurrence is a draw, and so is every later one: the
+// result line from the eighth half-move of the knights' cycle on, at the
+// fourth and fifth occurrences too.
+TEST_F(Game, RepetitionIsADrawFromTheThirdOccurrenceOn) {
+    titles();
+    for (int i = 0; i < 4; ++i) moves({"g1f3", "g8f6", "f3g1", "f6g8"});
+    EXPECT_EQ(play(), 0);
+    EXPECT_EQ(first_drawn(), 8);
+    EXPECT_EQ(last_wait().hply, 16);
+}
+
+// After e4 the target e3 stands, but no black pawn can take on it: by the
+// rules the position is the one the knights come back to, a third time at the
+// ninth half-move.
+TEST_F(Game, EnPassantTargetWithoutACaptureIsTheSamePosition) {
+    titles();
+    select("e2e4");
+    for (int i = 0; i < 2; ++i) moves({"g8f6", "g1f3", "f6g8", "f3g1"});
+    EXPECT_EQ(play(), 0);
+    EXPECT_EQ(first_drawn(), 9);
+}
+
+// After d5 the pawn on e5 may take on d6: that position is one of its own,
+// and the one the knights come back to is only at its second occurrence at
+// the twelfth half-move. The first third occurrence is the thirteenth's.
+TEST_F(Game, LegalEnPassantCaptureMakesThePositionDifferent) {
+    titles();
+    moves({"e2e4", "a7a6", "e4e5", "d7d5"});
+    for (int i = 0; i < 3; ++i) moves({"g1f3", "g8f6", "f3g1", "f6g8"});
+    EXPECT_EQ(play(), 0);
+    EXPECT_EQ(first_drawn(), 13);
 }
 
 TEST_F(Game, ThePlayersPromotionIsAQueen) {
@@ -502,13 +551,14 @@ TEST_F(Game, FullGameRefusesMovesAndStaysUsable) {
     EXPECT_EQ(text(key_waits[taken - 1], 20, 4, 13), std::string(13, ' '));
     EXPECT_EQ(key_waits[taken].side, board::LIGHT);
 
-    // f3g1 made: the fifty-move line; then 'a' finds no move and the player
+    // f3g1 made: the knights' positions have long repeated, and repetition
+    // comes before the fifty-move rule; then 'a' finds no move and the player
     // is asked again, then the new game.
     ASSERT_GE(key_waits.size(), 3u);
     const Moment& made = key_waits[key_waits.size() - 3]; // at 'a'
     EXPECT_EQ(made.hply, 399);
     EXPECT_EQ(made.side, board::DARK);
-    EXPECT_EQ(text(made, 28, 24, 34), "1/2-1/2 {Draw by fifty move rule} ");
+    EXPECT_EQ(text(made, 28, 24, 34), "1/2-1/2 {Draw by repetition}      ");
     EXPECT_EQ(made.screen.row_text(23), std::string(80, ' '));
     const Moment& off = key_waits[key_waits.size() - 2]; // at 'f'
     EXPECT_EQ(off.hply, 399);

@@ -45,7 +45,16 @@ TEST(Main, Arguments) {
         {"--version", 0, "chess ", ""},
         {"x", 2, "", "chess: unexpected argument 'x'\nUsage: chess [OPTION]...\n"},
         {"-h", 2, "", "chess: unexpected argument '-h'\nUsage: chess [OPTION]...\n"},
-        {"--help more", 2, "", "chess: unexpected argument '--help'\nUsage: chess"},
+        // --help and --version answer wherever they stand, the first of them.
+        {"--panel --help", 0, "Usage: chess [OPTION]...\n", ""},
+        {"--help more", 0, "Usage: chess [OPTION]...\n", ""},
+        {"x --no-intro --help", 0, "Usage: chess [OPTION]...\n", ""},
+        {"--pgn --help", 0, "Usage: chess [OPTION]...\n", ""},
+        {"--fen x --version", 0, "chess ", ""},
+        {"--panel --panel --version --help", 0, "chess ", ""},
+        {"--help --version", 0, "Usage: chess [OPTION]...\n", ""},
+        // A value given after "=" is no option.
+        {"--fen=--help", 2, "", "chess: refused FEN: "},
         {"''", 2, "", "chess: unexpected argument ''\nUsage: chess"},
         {"--panel --panel", 2, "", "chess: option '--panel' given twice\nUsage: chess"},
         {"--no-intro=1", 2, "", "chess: unexpected argument '--no-intro=1'\nUsage: chess"},
@@ -61,6 +70,8 @@ TEST(Main, Arguments) {
         {"--pgn /dev/null", 2, "", "chess: /dev/null: not a regular file\n"},
         {"--pgn /no/such/folder/games.pgn", 2, "",
          "chess: /no/such/folder/games.pgn: no such folder: /no/such/folder\n"},
+        // The program itself is no PGN file.
+        {"--pgn " CHESS_PATH, 2, "", "chess: " CHESS_PATH ": not a PGN file\n"},
         // Accepted, but no terminal to play on.
         {"", 1, "", "chess: The game reads its keys from a terminal"},
         {"--no-intro --panel", 1, "", "chess: The game reads its keys from a terminal"},
@@ -81,12 +92,14 @@ TEST(Main, Arguments) {
     }
 }
 
-// The help names every option on a line of its own.
-TEST(Main, HelpListsEveryOption) {
+// The help names every option and every key of the game on a line of its own.
+TEST(Main, HelpListsEveryOptionAndKey) {
     const Outcome r = run("--help");
-    for (const char* option : {"\n  --pgn FILE ", "\n  --fen FEN ", "\n  --no-intro ",
-                               "\n  --panel ", "\n  --help ", "\n  --version "})
-        EXPECT_NE(r.out.find(option), std::string::npos) << option << r.out;
+    for (const char* line : {"\n  --pgn FILE ", "\n  --fen FEN ", "\n  --no-intro ",
+                             "\n  --panel ", "\n  --help ", "\n  --version ", "\n  arrows ",
+                             "\n  Enter ", "\n  a ", "\n  b ", "\n  d ", "\n  e ", "\n  f ",
+                             "\n  r ", "\n  Esc "})
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
 }
 
 } // namespace

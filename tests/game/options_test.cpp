@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -108,6 +109,10 @@ struct GameOptions : ::testing::Test {
     static std::string panel_row(const Moment& m, int row) {
         return text_at(m.screen, PANEL_LEFT, row, PANEL_WIDTH);
     }
+    // A panel line as it stands: `text` and blanks to the panel's width.
+    static std::string line(const std::string& text) {
+        return text + std::string(PANEL_WIDTH - text.size(), ' ');
+    }
 
     char home_[4096];
     fs::path dir_;
@@ -139,7 +144,7 @@ TEST_F(GameOptions, FenIsWhereTheGameStartsAndTheBookIsSilent) {
     ASSERT_GE(waits.size(), 2u);
     EXPECT_EQ(waits[0].side, board::DARK);
     EXPECT_EQ(cell_text(waits[0].screen, board::text_square("e4")), " P ");
-    EXPECT_EQ(panel_row(waits[0], PANEL_TURN_ROW), "Black to move             ");
+    EXPECT_EQ(panel_row(waits[0], PANEL_TURN_ROW), line("Black to move"));
     // The computer searched for Black's move: the panel tells of its search.
     const Moment& m = waits.back();
     EXPECT_EQ(m.hply, 1);
@@ -158,22 +163,50 @@ TEST_F(GameOptions, PanelShowsTheTurnTheMovesAndTheSearch) {
     select("g2g4");
     run(at_board({}, {}, true));
     ASSERT_GE(waits.size(), 3u);
-    EXPECT_EQ(panel_row(waits[0], PANEL_TURN_ROW), "White to move             ");
+    EXPECT_EQ(panel_row(waits[0], PANEL_TURN_ROW), line("White to move"));
     for (int r = PANEL_MOVES_TOP; r < PANEL_MOVES_TOP + PANEL_MOVE_ROWS; ++r)
         EXPECT_EQ(panel_row(waits[0], r), std::string(PANEL_WIDTH, ' ')) << r;
 
     // After the book's e5: the move list and "Book move".
     const Moment& book = waits[first_wait(2)];
-    EXPECT_EQ(panel_row(book, PANEL_MOVES_TOP), "   1. f3      e5          ");
-    EXPECT_EQ(panel_row(book, PANEL_SEARCH_ROW), "Book move                 ");
+    EXPECT_EQ(panel_row(book, PANEL_MOVES_TOP), line("   1. f3      e5"));
+    EXPECT_EQ(panel_row(book, PANEL_SEARCH_ROW), line("Book move"));
 
-    // The computer mates: White is in check and the score is a mate.
+    // The computer mates: the panel says so, and the score is a mate.
     const Moment& mate = waits.back();
     EXPECT_EQ(mate.hply, 4);
-    EXPECT_EQ(panel_row(mate, PANEL_TURN_ROW), "White to move, in check   ");
-    EXPECT_EQ(panel_row(mate, PANEL_MOVES_TOP + 1), "   2. g4      Qh4#        ");
+    EXPECT_EQ(panel_row(mate, PANEL_TURN_ROW), line("White is checkmated"));
+    EXPECT_EQ(panel_row(mate, PANEL_MOVES_TOP + 1), line("   2. g4      Qh4#"));
     EXPECT_NE(panel_row(mate, PANEL_SEARCH_ROW).find("Score -#1"), std::string::npos)
         << panel_row(mate, PANEL_SEARCH_ROW);
+}
+
+// The end of a game in the panel's first line; the longest of them fits whole.
+TEST_F(GameOptions, PanelTellsHowTheGameEnded) {
+    run(at_board({}, "4k3/8/8/8/8/8/8/4K2R w - - 100 1", true));
+    ASSERT_EQ(waits.size(), 1u);
+    EXPECT_EQ(panel_row(waits[0], PANEL_TURN_ROW), "Draw by the fifty-move rule");
+    EXPECT_EQ(text_at(waits[0].screen, 1, PANEL_TURN_ROW, PANEL_LEFT - 1),
+              std::string(PANEL_LEFT - 1, ' '));
+}
+
+// A repetition draw is the game's result from the third occurrence on, and
+// stays it at the fourth and fifth.
+TEST_F(GameOptions, RepetitionIsTheRecordedResult) {
+    const fs::path pgn = dir_ / "games.pgn";
+    std::map<int, std::string> results; // the Result tag at each half-move
+    at_key = [&](std::size_t) {
+        if (!fs::exists(pgn)) return;
+        const std::string text = read_file(pgn);
+        const std::size_t value = text.find("[Result \"") + 9;
+        results[board::hply] = text.substr(value, text.find('"', value) - value);
+    };
+    for (int i = 0; i < 4; ++i)
+        for (const char* m : {"g1f3", "g8f6", "f3g1", "f6g8"}) select(m);
+    run(at_board(pgn.string()));
+    for (int hply = 1; hply <= 16; ++hply)
+        EXPECT_EQ(results[hply], hply < 8 ? "*" : "1/2-1/2") << hply;
+    EXPECT_TRUE(read_file(pgn).ends_with("Ng1 Ng8 1/2-1/2\n\n")) << read_file(pgn);
 }
 
 TEST_F(GameOptions, PgnFileFollowsEveryMoveTakeBackAndNewGame) {
@@ -231,8 +264,8 @@ TEST_F(GameOptions, UnfinishedLastGameIsResumed) {
     EXPECT_EQ(waits[0].hply, 3);
     EXPECT_EQ(waits[0].side, board::DARK);
     EXPECT_EQ(cell_text(waits[0].screen, board::text_square("f3")), " N ");
-    EXPECT_EQ(panel_row(waits[0], PANEL_MOVES_TOP), "   1. e4      e5          ");
-    EXPECT_EQ(panel_row(waits[0], PANEL_MOVES_TOP + 1), "   2. Nf3                 ");
+    EXPECT_EQ(panel_row(waits[0], PANEL_MOVES_TOP), line("   1. e4      e5"));
+    EXPECT_EQ(panel_row(waits[0], PANEL_MOVES_TOP + 1), line("   2. Nf3"));
     // The earlier game is kept byte for byte; the resumed one goes on.
     EXPECT_EQ(read_file(pgn),
               earlier + tags("Computer", "Player", "*") + "\n1. e4 e5 2. Nf3 Nc6 *\n\n");

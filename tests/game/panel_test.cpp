@@ -1,5 +1,5 @@
-// The panel's texts: the move lines with their numbers and the score in
-// pawns from White's side.
+// The panel's texts: its first line (the turn, or how the game ended), the
+// move lines with their numbers and the score in pawns from White's side.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -54,5 +54,36 @@ TEST(Panel, ScoreFromWhitesSide) {
         engine::Iteration it{};
         it.depth = 3, it.score = c.score, it.mate = c.mate, it.nodes = 1, it.time_ms = 2;
         EXPECT_EQ(score_text(summarize(it, c.side)), c.text) << c.score << " side " << c.side;
+    }
+}
+
+// The first line: whose turn it is, or how the game has ended.
+TEST(Panel, TurnOrEnd) {
+    const struct {
+        const char* fen; // nullptr: the initial position
+        std::vector<std::string> moves;
+        const char* text;
+    } cases[] = {
+        {nullptr, {}, "White to move"},
+        {nullptr, {"e2e4"}, "Black to move"},
+        {nullptr, {"e2e4", "f7f6", "d1h5"}, "Black to move, in check"},
+        {nullptr, {"f2f3", "e7e5", "g2g4", "d8h4"}, "White is checkmated"},
+        {nullptr, {"e2e4", "e7e5", "f1c4", "b8c6", "d1h5", "g8f6", "h5f7"}, "Black is checkmated"},
+        {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", {}, "Stalemate"},
+        {nullptr, {"g1f3", "g8f6", "f3g1", "f6g8", "g1f3", "g8f6", "f3g1", "f6g8"},
+         "Draw by repetition"},
+        {"4k3/8/8/8/8/8/8/4K2R w - - 99 1", {}, "White to move"},
+        {"4k3/8/8/8/8/8/8/4K2R w - - 99 1", {"h1h2"}, "Draw by the fifty-move rule"},
+    };
+    engine::Engine e;
+    e.start();
+    for (const auto& c : cases) {
+        if (c.fen) {
+            ASSERT_FALSE(e.set_fen(c.fen)) << c.fen;
+        } else {
+            e.new_game();
+        }
+        for (const std::string& m : c.moves) ASSERT_FALSE(e.play(m)) << m;
+        EXPECT_EQ(turn_text(e), c.text) << c.text;
     }
 }

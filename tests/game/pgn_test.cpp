@@ -425,6 +425,26 @@ TEST_F(Pgn, RefusesWithTheLineAndTheToken) {
     EXPECT_EQ(refusal(numbered(knight_shuffle(399)) + "*"), std::nullopt);
 }
 
+// Bytes that no text holds mark a file that is not PGN at all, wherever they
+// stand: refused as that, not by its first token.
+TEST_F(Pgn, RefusesWhatIsNotText) {
+    using namespace std::string_literals;
+    const std::string binaries[] = {
+        "Z\x9d\x90\x00\x01"s,            // compressed data
+        "VIMspell2\x00\x00\x00\x1e"s,     // a word list
+        "\x7f" "ELF\x02\x01\x01\x00"s,     // a program
+        "1. e4 e5 *\n\x00"s,              // a game, then a NUL
+        "1. e4 {\x1b[1m} e5 *\n"s,        // a terminal's escape sequence
+        "\xFF\xFE[\x00E\x00v\x00"s,        // UTF-16
+    };
+    for (const std::string& text : binaries)
+        EXPECT_EQ(refusal(text), "games.pgn: not a PGN file") << text;
+    // Blanks, line ends, page breaks and 8-bit characters are text.
+    EXPECT_EQ(refusal("1. e4\r\n\f{caf\xE9}\v e5\t*\n"), std::nullopt);
+    // And the DOS end-of-file mark, reported where it stands.
+    EXPECT_EQ(refusal("1. e4 *\n\x1a"), "games.pgn:2: stray character \"\\x1a\"");
+}
+
 // ---------------------------------------------------------------- the file
 
 namespace {
