@@ -166,7 +166,8 @@ std::optional<std::string> set_fen(std::string_view fen) {
     }
     if (fields.size() == 6) {
         if (!parse_count(fields[5], 1000000, s.fullmove) || s.fullmove < 1)
-            return "full-move number '" + std::string(fields[5]) + "' is not a number from 1";
+            return "full-move number '" + std::string(fields[5]) +
+                   "' is not a number from 1 to 1000000";
     }
 
     // The attack test reads the board arrays, so try the new placement there

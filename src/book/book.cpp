@@ -146,7 +146,7 @@ void close_book() {
     book_file = nullptr;
 }
 
-int16_t find_candidates(Deadline deadline) {
+int16_t find_candidates(Deadline deadline, MoveFilter allowed) {
     moves = 0;
     total_count = 0;
     if (!book_file || !board::game_from_start || board::hply > BOOK_PLIES) return 0;
@@ -177,6 +177,7 @@ int16_t find_candidates(Deadline deadline) {
         const int i = board::parse_move(book_line + length);
         if (i < 0) continue;
         const board::move m = board::gen_dat[i].m;
+        if (allowed && !allowed(m)) continue;
         // A move that makemove refuses would be asked for again and again.
         if (!board::makemove(m.b)) continue;
         board::takeback();
@@ -195,8 +196,8 @@ board::move choose_candidate(int16_t r) {
     return NO_MOVE;
 }
 
-board::move book_move(Deadline deadline) {
-    if (find_candidates(deadline) == 0) return NO_MOVE;
+board::move book_move(Deadline deadline, MoveFilter allowed) {
+    if (find_candidates(deadline, allowed) == 0) return NO_MOVE;
     return choose_candidate(board::rand());
 }
 

@@ -51,12 +51,16 @@ std::optional<std::string> open_book_file(const char* path);
 // Closes the book file; afterwards the book gives no answers.
 void close_book();
 
+// The moves a look-up may answer with (a search restricted to some root
+// moves); nullptr: every move.
+using MoveFilter = bool (*)(const board::move&);
+
 // The book's move for the current position, complete as generated, or a move
 // whose u() is -1 when the book has none. Needs ply 0 and the ply-0 list.
 // Answers only in a game played from the initial position with its whole
 // history, while at most 25 half-moves have been played, and only when the
-// look-up ends by `deadline`.
-board::move book_move(Deadline deadline = NO_DEADLINE);
+// look-up ends by `deadline`; only with a move that `allowed` accepts.
+board::move book_move(Deadline deadline = NO_DEADLINE, MoveFilter allowed = nullptr);
 
 // 1 when s1 is a prefix of s2, else 0.
 int book_match(const char* s1, const char* s2);
@@ -80,12 +84,13 @@ extern int16_t moves;
 extern int16_t total_count;
 
 // Reads the book for the current position into the candidate table and
-// returns `moves`. Only moves that makemove accepts are candidates; a 51st
+// returns `moves`. Only moves that makemove and `allowed` accept are
+// candidates (a line with another one gives no vote); a 51st
 // distinct one, and a vote past the largest 16-bit total, are ignored. A line
 // longer than 255 characters is one line that matches nothing. The scan ends
 // after MAX_BOOK_BYTES as at the end of the file; past `deadline` it ends with
 // the table empty.
-int16_t find_candidates(Deadline deadline = NO_DEADLINE);
+int16_t find_candidates(Deadline deadline = NO_DEADLINE, MoveFilter allowed = nullptr);
 
 // The candidate that the random value r (0 to 32767) picks from the table,
 // or a move whose u() is -1 when the table is empty.

@@ -54,10 +54,12 @@ void first_legal_move() {
 } // namespace
 
 void think(const Reporter& report, const RootMoveObserver* root_move) {
-    // The book first: its move is played without a search.
+    // The book first: its move, when the root moves allow it, is played
+    // without a search.
     const board::move book_answer = book::book_move(
         use_clock ? std::chrono::steady_clock::now() + std::chrono::milliseconds(max_time)
-                  : book::NO_DEADLINE);
+                  : book::NO_DEADLINE,
+        root_move_allowed);
     if (book_answer.u() != -1) {
         pv[0][0] = book_answer;
         return;

@@ -33,7 +33,8 @@ using Reporter = std::function<void(const Iteration&)>;
 
 // Chooses a move for the side to move at ply 0 with the ply-0 list generated
 // and leaves it in pv[0][0], all zero only when there is no legal move: the
-// book's move when it has one, else the move that deepen finds.
+// book's move when it has one that the root moves allow, else the move that
+// deepen finds.
 void think(const Reporter& report = nullptr, const RootMoveObserver* root_move = nullptr);
 
 // Iterative deepening from depth 1: calls `report` after each completed

@@ -82,8 +82,7 @@ std::string info_line(const engine::Iteration& it) {
 // What go asks for; an argument not given is empty.
 struct GoLimits {
     std::optional<long> depth, movetime, nodes, mate, movestogo;
-    std::optional<long> time[2];
-    long inc[2] = {0, 0};
+    std::optional<long> time[2], inc[2];
     bool infinite = false;
     bool ponder = false;
     std::vector<engine::Move> searchmoves;
@@ -144,6 +143,8 @@ void parse_go(engine::Engine& e, std::string_view args, GoLimits& g,
             target = &g.movestogo, min = 1;
         else if (word == "wtime" || word == "btime")
             target = &g.time[side], min = -BIG; // a late GUI sends a negative time
+        else
+            target = &g.inc[side]; // winc, binc
         const std::string name(word);
         std::string_view value = next_word(args);
         word = value;
@@ -160,10 +161,7 @@ void parse_go(engine::Engine& e, std::string_view args, GoLimits& g,
                             ", got '" + std::string(value) + "'; ignored");
             continue;
         }
-        if (target)
-            *target = v;
-        else
-            g.inc[side] = v; // winc, binc
+        *target = v;
     }
     if (g.depth && *g.depth > MAX_GO_DEPTH) {
         notes.push_back("go: depth " + std::to_string(*g.depth) + " is beyond the deepest, using " +
@@ -258,16 +256,20 @@ bool Protocol::command(std::string_view line) {
         finish_search();
         return false;
     }
-    if (word == "isready") {
-        send("readyok");
-        return true;
-    }
     if (word == "uci") {
         cmd_uci();
         return true;
     }
     const std::lock_guard<std::mutex> lock(mutex_);
-    if (word == "stop") {
+    if (word == "isready") {
+        // readyok tells that every command before it has run; a running
+        // search does not hold it up.
+        if (running_go_ != 0 || (queue_.empty() && !busy_)) {
+            send("readyok");
+            return true;
+        }
+        queue_.push_back(Queued{std::string(line), 0, true});
+    } else if (word == "stop") {
         // Stops the running search and every go read before this stop.
         stopped_upto_ = gos_read_;
         if (running_go_ != 0) engine_.stop();
@@ -303,10 +305,23 @@ void Protocol::engine_loop() {
     changed_.notify_all();
 }
 
+void Protocol::answer_waiting_isready() {
+    for (auto it = queue_.begin(); it != queue_.end();) {
+        if (!it->ready) {
+            ++it;
+            continue;
+        }
+        send("readyok");
+        it = queue_.erase(it);
+    }
+}
+
 void Protocol::execute(const Queued& c) {
     std::string_view rest = c.line;
     const std::string_view word = next_word(rest);
-    if (word == "ucinewgame") {
+    if (c.ready) {
+        send("readyok");
+    } else if (word == "ucinewgame") {
         engine_.new_game();
     } else if (word == "position") {
         cmd_position(rest);
@@ -440,26 +455,32 @@ void Protocol::go_search(std::string_view args, uint64_t go) {
     std::vector<std::string> notes;
     parse_go(engine_, args, g, notes);
     const int s = engine_.side();
-    std::optional<long> left = g.time[s];
-    if (!left && g.time[s ^ 1]) {
-        notes.push_back(std::string("go: the clock of the side to move is missing (") +
-                        (s == engine::LIGHT ? "wtime" : "btime") +
-                        "); searching on the default budget");
+    const std::optional<long> left = g.time[s];
+    const bool clock_given = g.time[0] || g.time[1] || g.inc[0] || g.inc[1] || g.movestogo;
+
+    // The deadline: none for an infinite search; else from movetime, else
+    // from the clock of the side to move; else the default budget, which a go
+    // with clock arguments but not that clock gets too, whatever its other
+    // limits. A go with only depth, nodes or mate has none.
+    engine::Limits limits;
+    if (g.infinite) {
+        limits.budget_ms.reset();
+    } else if (g.movetime) {
+        limits.budget_ms = movetime_budget(*g.movetime, move_overhead_);
+    } else if (left) {
+        limits.budget_ms =
+            clock_budget(*left, g.inc[s].value_or(0), g.movestogo.value_or(0), move_overhead_);
+    } else if (clock_given || !(g.depth || g.nodes || g.mate)) {
+        limits.budget_ms = engine::DEFAULT_BUDGET_MS;
+        if (clock_given)
+            notes.push_back(std::string("go: the clock of the side to move is missing (") +
+                            (s == engine::LIGHT ? "wtime" : "btime") +
+                            "); searching on the default budget");
+    } else {
+        limits.budget_ms.reset();
     }
     for (const std::string& n : notes) send("info string " + n);
 
-    // The deadline: from movetime, else from the clock, else the default
-    // budget when go sets no other limit. An infinite search has none.
-    const bool limited = g.depth || g.nodes || g.mate;
-    engine::Limits limits;
-    if (g.infinite || !(g.movetime || left || !limited))
-        limits.budget_ms.reset();
-    else if (g.movetime)
-        limits.budget_ms = movetime_budget(*g.movetime, move_overhead_);
-    else if (left)
-        limits.budget_ms = clock_budget(*left, g.inc[s], g.movestogo.value_or(0), move_overhead_);
-    else
-        limits.budget_ms = engine::DEFAULT_BUDGET_MS;
     long depth = MAX_GO_DEPTH;
     if (g.depth) depth = std::min(depth, *g.depth);
     // A mate in N moves ends at ply 2N - 1, which a search of depth 2N sees.
@@ -478,6 +499,7 @@ void Protocol::go_search(std::string_view args, uint64_t go) {
         ponders = g.ponder && go > hit_upto_;
         waits = g.infinite || ponders;
         running_go_ = go;
+        answer_waiting_isready();
         running_waits_ = waits;
         running_ponders_ = ponders;
         if (ponders)

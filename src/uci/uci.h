@@ -1,8 +1,10 @@
 // The engine-protocol front end: reads one command per line and answers on
 // the output stream, one flushed line at a time. The commands that use the
 // position or the settings run in order on an engine thread, searches
-// included, so that the reader of the input never waits: isready, stop,
-// ponderhit and quit are answered at once, whatever runs or waits.
+// included, so that the reader of the input never waits: stop, ponderhit and
+// quit are answered at once, whatever runs or waits. isready is answered once
+// the commands before it have run, or at once while a search runs, so that a
+// search never holds it up.
 #pragma once
 
 #include <condition_variable>
@@ -74,12 +76,16 @@ class Protocol {
   private:
     struct Queued {
         std::string line;
-        uint64_t go = 0; // the number of a go command, counted from 1
+        uint64_t go = 0;    // the number of a go command, counted from 1
+        bool ready = false; // an isready waiting for the commands before it
     };
 
     // Writes `text` and a line end at once, flushed.
     void send(const std::string& text);
     void engine_loop();
+    // Answers the isready commands that wait: a search has started. Needs
+    // mutex_.
+    void answer_waiting_isready();
     void execute(const Queued& c);
     void cmd_uci();
     void cmd_setoption(std::string_view args);

@@ -13,6 +13,7 @@ TEST(Fen, RoundTrips) {
         "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1",
         "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
         "r3k2r/8/8/8/8/8/8/R3K2R b Kq - 37 120",
+        "4k3/8/8/8/8/8/8/4K3 b - - 32766 1000000", // the largest counters
         "4k3/8/8/8/8/8/8/4K3 w - - 0 1",
     };
     for (const char* fen : fens) {
@@ -96,8 +97,15 @@ TEST(Fen, BadTextIsRefusedAndChangesNothing) {
         {"4k3/8/8/8/8/8/8/4K3 w - - -1 1", "half-move clock"},
         {"4k3/8/8/8/8/8/8/4K3 w - - 40000 1", "half-move clock"},
         {"4k3/8/8/8/8/8/8/4K3 w - - 32767 1", "from 0 to 32766"},
-        {"4k3/8/8/8/8/8/8/4K3 w - - 0 0", "full-move number"},
-        {"4k3/8/8/8/8/8/8/4K3 w - - 0 1x", "full-move number"},
+        {"4k3/8/8/8/8/8/8/4K3 w - - 0 0", "full-move number '0' is not a number from 1 to 1000000"},
+        {"4k3/8/8/8/8/8/8/4K3 w - - 0 1x",
+         "full-move number '1x' is not a number from 1 to 1000000"},
+        {"4k3/8/8/8/8/8/8/4K3 w - - 0 1000001",
+         "full-move number '1000001' is not a number from 1 to 1000000"},
+        {"4k3/8/8/8/8/8/8/4K3 w - - 0 2147483647",
+         "full-move number '2147483647' is not a number from 1 to 1000000"},
+        {"4k3/8/8/8/8/8/8/4K3 w - - 0 4294967296",
+         "full-move number '4294967296' is not a number from 1 to 1000000"},
         {"4k3/4Q3/8/8/8/8/8/4K3 w - - 0 1", "side not to move is in check"},
     };
     set_up();

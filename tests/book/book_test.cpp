@@ -202,6 +202,47 @@ TEST_F(BookTest, CandidateTable) {
     }
 }
 
+// A filter of the answers (the root moves a search may play): only the moves
+// it accepts get votes, and with none of them the book has no answer. With
+// no filter, or one that accepts every move, the table is the whole book's.
+TEST_F(BookTest, FilterLeavesOnlyTheMovesItAccepts) {
+    TempBook file(EXAMPLE_BOOK);
+    ASSERT_FALSE(book::open_book_file(file.path()));
+    const book::MoveFilter every = [](const board::move&) { return true; };
+    const book::MoveFilter d_pawn = [](const board::move& m) {
+        return std::string(board::move_str(m.b)) == "d2d4";
+    };
+    const book::MoveFilter none = [](const board::move&) { return false; };
+    const struct {
+        book::MoveFilter allowed;
+        Table expected;
+    } cases[] = {
+        {nullptr, {{"e2e4", 3}, {"d2d4", 1}}},
+        {every, {{"e2e4", 3}, {"d2d4", 1}}},
+        {d_pawn, {{"d2d4", 1}}},
+        {none, {}},
+    };
+    for (const auto& c : cases) {
+        start("");
+        EXPECT_EQ(book::find_candidates(book::NO_DEADLINE, c.allowed),
+                  static_cast<int16_t>(c.expected.size()));
+        EXPECT_EQ(table(), c.expected);
+        EXPECT_EQ(book::total_count, count_sum());
+        for (uint16_t seed : {0, 4321}) {
+            board::srand(seed);
+            const board::move m = book::book_move(book::NO_DEADLINE, c.allowed);
+            board::srand(seed);
+            const board::move unfiltered = book::book_move();
+            if (c.expected.empty())
+                EXPECT_EQ(m.u(), -1);
+            else if (c.expected.size() == 2)
+                EXPECT_EQ(m.b, unfiltered.b) << seed;
+            else
+                EXPECT_STREQ(board::move_str(m.b), "d2d4");
+        }
+    }
+}
+
 // As think asks: ply 0, the list generated; the answer is the generated
 // record with its flags, so that making it castles or sets the en-passant
 // square.

@@ -66,6 +66,8 @@ TEST(Main, Arguments) {
         // A refused FEN gets the FEN reader's message alone.
         {"--fen 'x y'", 2, "", "chess: refused FEN: a FEN has 4 to 6 fields, got 2\n"},
         {"--fen='8/8/8/8/8/8/8/8 w - -'", 2, "", "chess: refused FEN: "},
+        {"--fen '4k3/8/8/8/8/8/8/4K3 w - - 0 0'", 2, "",
+         "chess: refused FEN: full-move number '0' is not a number from 1 to 1000000\n"},
         // A PGN file that cannot be kept is refused before the screen changes.
         {"--pgn /dev/null", 2, "", "chess: /dev/null: not a regular file\n"},
         {"--pgn /no/such/folder/games.pgn", 2, "",

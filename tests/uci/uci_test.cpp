@@ -2,12 +2,15 @@
 // executable's standard input.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <optional>
 #include <sstream>
 
 #include "board/fen.h"
 #include "board/makemove.h"
 #include "board/position.h"
+#include "search/clock.h"
 #include "subprocess.h"
 #include "uci/uci.h"
 
@@ -366,6 +369,80 @@ TEST(Uci, ClockBudgets) {
     EXPECT_EQ(uci::movetime_budget(100000, 30), 32767);
 }
 
+namespace {
+
+// The deadline of the search that runs, as its first clock check finds it;
+// the check then stops the search.
+std::atomic<bool> deadline_seen{false};
+std::atomic<bool> deadline_set{false};
+std::atomic<int> deadline_ms{0};
+
+bool see_deadline_and_stop() {
+    if (!deadline_seen.exchange(true)) {
+        deadline_set = search::use_clock;
+        deadline_ms = search::max_time;
+    }
+    search::stop_request = true;
+    return false;
+}
+
+} // namespace
+
+TEST(Uci, DeadlineOfEveryGo) {
+    const std::string moved = "position startpos moves e2e4";
+    const std::string missing = "info string go: the clock of the side to move is missing (";
+    struct Case {
+        std::string position, go;
+        std::optional<int> budget; // none: no deadline
+        std::string note;          // the missing clock, or empty
+    };
+    const Case cases[] = {
+        // Clock arguments without the clock of the side to move: the default
+        // budget, whatever other limits go sets.
+        {moved, "go depth 30 wtime 31", 5000, "btime"},
+        {moved, "go wtime 31 nodes 900000000", 5000, "btime"},
+        {moved, "go mate 20 wtime 60000 winc 100", 5000, "btime"},
+        {"position startpos", "go winc 100 depth 30", 5000, "wtime"},
+        {"position startpos", "go movestogo 10 depth 30", 5000, "wtime"},
+        {"position startpos", "go binc 100", 5000, "wtime"},
+        // With the clock of the side to move, the clock's budget.
+        {moved, "go btime 60000 depth 30", 1980, ""},
+        {moved, "go btime 60000 wtime 31 binc 1000 movestogo 10 nodes 900000000", 6860, ""},
+        // movetime goes before any clock; infinite has no deadline.
+        {moved, "go movetime 700 wtime 31 depth 30", 690, ""},
+        {moved, "go infinite wtime 31", std::nullopt, ""},
+        // Only depth, nodes or mate: no deadline; no limit at all: the default.
+        {moved, "go depth 30", std::nullopt, ""},
+        {moved, "go nodes 900000000 mate 20", std::nullopt, ""},
+        {moved, "go", 5000, ""},
+    };
+    for (const Case& c : cases) {
+        deadline_seen = false;
+        search::check_hook = see_deadline_and_stop;
+        std::ostringstream out;
+        {
+            uci::Protocol protocol(out);
+            protocol.command(c.position);
+            protocol.command(c.go);
+            protocol.finish_search();
+        }
+        search::check_hook = nullptr;
+        ASSERT_TRUE(deadline_seen) << c.go << "\n" << out.str();
+        EXPECT_EQ(deadline_set, c.budget.has_value()) << c.go;
+        if (c.budget) {
+            EXPECT_EQ(deadline_ms, *c.budget) << c.go;
+        }
+        if (c.note.empty())
+            EXPECT_FALSE(contains(out.str(), missing)) << c.go << "\n" << out.str();
+        else
+            EXPECT_TRUE(
+                contains(out.str(), missing + c.note + "); searching on the default budget\n"))
+                << c.go << "\n"
+                << out.str();
+        EXPECT_EQ(count_of(out.str(), "bestmove "), 1u) << c.go;
+    }
+}
+
 TEST(Uci, TinyBudgetStillReportsAScore) {
     for (const char* go : {"go movetime 1", "go wtime 400 btime 400"}) {
         const auto lines = lines_of(run({"position startpos", go}));
@@ -464,6 +541,29 @@ TEST(Uci, OwnBook) {
             EXPECT_TRUE(contains(out, c.info)) << out;
         }
     }
+    // With searchmoves the book answers only with a move among them, else the
+    // search runs on them.
+    const struct {
+        const char* go;
+        bool book;
+        std::vector<std::string> answers;
+    } restricted[] = {
+        {"go searchmoves a2a3 h2h4 depth 4", false, {"a2a3", "h2h4"}},
+        {"go searchmoves a2a3 c2c4 depth 4", true, {"c2c4"}},
+        {"go depth 4 searchmoves g1f3 b1c3", true, {"g1f3", "b1c3"}},
+    };
+    for (const auto& r : restricted) {
+        for (int i = 0; i < 3; ++i) {
+            const std::string out =
+                run({"setoption name OwnBook value true", "position startpos", r.go});
+            EXPECT_EQ(contains(out, "info string book move\n"), r.book) << r.go << "\n" << out;
+            const auto best = last_line_words(out, "bestmove ");
+            ASSERT_GE(best.size(), 2u) << out;
+            EXPECT_TRUE(std::find(r.answers.begin(), r.answers.end(), best[1]) != r.answers.end())
+                << r.go << "\n"
+                << out;
+        }
+    }
     // The reply to e2e4 is one that the book's lines give.
     const std::string reply =
         run({"setoption name OwnBook value true", "position startpos moves e2e4", "go depth 2"});
@@ -472,6 +572,31 @@ TEST(Uci, OwnBook) {
                 contains(reply, "bestmove d7d6") || contains(reply, "bestmove g7g6") ||
                 contains(reply, "bestmove d7d5") || contains(reply, "bestmove g8f6"))
         << reply;
+}
+
+TEST(Uci, IsreadyAnswersOnceTheCommandsBeforeItHaveRun) {
+    // perft holds the engine thread while the reader takes the rest.
+    const auto queued = lines_of(run({"go perft 5", "setoption name Move Overhead value 9999",
+                                      "position startpos moves e2e4", "d", "isready"}));
+    ASSERT_FALSE(queued.empty());
+    EXPECT_EQ(queued.back(), "readyok");
+    EXPECT_EQ(std::count(queued.begin(), queued.end(), "readyok"), 1);
+    EXPECT_NE(std::find(queued.begin(), queued.end(),
+                        "info string Move Overhead 9999 is out of range, using 5000"),
+              queued.end());
+    EXPECT_NE(std::find(queued.begin(), queued.end(),
+                        "Fen: rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1"),
+              queued.end());
+
+    // A search that starts does not hold it up: it is answered then, before
+    // the commands behind the search run.
+    const std::string out =
+        run({"go perft 5", "go infinite", "d", "isready", "position startpos moves e2e4", "d"});
+    ASSERT_EQ(count_of(out, "readyok\n"), 1u) << out;
+    EXPECT_LT(out.find("Nodes searched: 4865609\n"), out.find("readyok\n")) << out;
+    EXPECT_LT(out.find("readyok\n"), out.find("bestmove ")) << out;
+    EXPECT_LT(out.find("bestmove "), out.find("Fen: ")) << out;
+    EXPECT_TRUE(contains(out, "Fen: rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1"));
 }
 
 TEST(Uci, Eval) {
