@@ -67,11 +67,14 @@ class Pane {
         // The inner shell becomes the game, so that "pid" is the game's.
         const std::string game =
             "sh -c " + quoted("echo $$ > pid; exec " + quoted(CHESS_PATH) + " " + arguments);
-        // Ctrl-C reaches the script too: it goes on to the next run.
+        // Ctrl-C reaches the script too: it goes on to the next run. Each
+        // file the test waits for is written aside and then renamed, so that
+        // once it exists it is whole.
         std::string script = "trap : INT; cd " + d + " && stty -g > before";
         for (int n = 1; n <= runs; ++n)
-            script += "; " + game + "; echo $? > status" + (n == 1 ? "" : std::to_string(n));
-        script += "; stty -g > after; sleep 600";
+            script += "; " + game + "; echo $? > .status; mv .status status" +
+                      (n == 1 ? "" : std::to_string(n));
+        script += "; stty -g > .after; mv .after after; sleep 600";
         const std::string whole = script;
         tmux("-f /dev/null new-session -d -s game -x 80 -y 25 " +
              quoted("env LC_ALL=C.UTF-8 TERM=xterm-256color sh -c " + quoted(whole)));
