@@ -59,18 +59,28 @@ bool is_marks(std::string_view token) {
     return !token.empty() && token.find_first_not_of("!?") == std::string_view::npos;
 }
 
-// A comment's text with LF line ends.
+// A comment's text with LF line ends: the carriage returns before a line
+// end dropped, as the line end is written again in the file's own.
 std::string comment_token(std::string_view text) {
     std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i)
-        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out += text[i];
+    for (const char c : text) {
+        if (c == '\n')
+            while (out.ends_with('\r')) out.pop_back();
+        out += c;
+    }
     return out;
+}
+
+// The text of a line to its line end, without the carriage returns there.
+std::string_view line_text(std::string_view line) {
+    while (line.ends_with('\r')) line.remove_suffix(1);
+    return line;
 }
 
 // A line comment (its text after ";" to the line end) as a brace comment,
 // which every reader takes, unless its text holds the closing brace.
 std::string line_comment_token(std::string_view text) {
-    if (text.ends_with('\r')) text.remove_suffix(1);
+    text = line_text(text);
     if (text.find('}') != std::string_view::npos) return ";" + std::string(text);
     return "{" + std::string(text) + "}";
 }
@@ -149,9 +159,7 @@ std::optional<std::string> Reader::run() {
         std::optional<std::string> error;
         if (c == '%' && (pos_ == begin || text_[pos_ - 1] == '\n')) {
             skip_line(); // an escaped line, for other programs' data
-            std::string_view line = text_.substr(start, pos_ - start);
-            if (line.ends_with('\r')) line.remove_suffix(1);
-            note(std::string(line));
+            note(std::string(line_text(text_.substr(start, pos_ - start))));
         } else if (c == ';') {
             skip_line();
             note(line_comment_token(text_.substr(start + 1, pos_ - start - 1)));
@@ -211,9 +219,11 @@ void Reader::note_words(std::string_view text) {
             end = std::min(text.find('\n', i), text.size());
             note(line_comment_token(text.substr(i + 1, end - i - 1)));
         } else {
+            // A comment inside a word is part of it, to its closing brace
+            // (which a variation read whole has; without it, the text's end).
             while (end < text.size() && !is_blank(text[end]) && text[end] != ';')
-                // The variation was read whole: a comment's brace is there.
-                end = text[end] == '{' ? text.find('}', end) + 1 : end + 1;
+                end =
+                    text[end] == '{' ? std::min(text.find('}', end), text.size() - 1) + 1 : end + 1;
             note(comment_token(text.substr(i, end - i)));
         }
         i = end;

@@ -416,6 +416,8 @@ TEST_F(Pgn, WritesTheNotesWhereTheyStood) {
         {"1. e4 ; a line comment\ne5 ; with a } in it\n2. d4 *",
          "1. e4 { a line comment} 1... e5 ; with a } in it\n2. d4 *"},
         {"1. e4\n%escaped\ne5 *", "1. e4\n%escaped\n1... e5 *"},
+        {"1. e4 ; to a CRLF\r\n%escaped\r\ne5 {a\r\r\nb} *",
+         "1. e4 { to a CRLF}\n%escaped\n1... e5 {a\nb} *"},
         {"1. e4 (1. d4 ; why\nd5 {c}) (1. c4{x}d5) e5 *",
          "1. e4 (1. d4 { why} d5 {c}) (1. c4{x}d5) 1... e5 *"},
         {"1. e4 e5 2. Nf3 {after the last move} *", "1. e4 e5 2. Nf3 {after the last move} *"},
