@@ -1,9 +1,11 @@
 #include "game/pgn.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <fcntl.h>
+#include <span>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -49,6 +51,40 @@ bool is_name_char(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
+bool is_blank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+}
+
+bool is_marks(std::string_view token) {
+    return !token.empty() && token.find_first_not_of("!?") == std::string_view::npos;
+}
+
+// A comment's text with LF line ends: the carriage returns before a line
+// end dropped, as the line end is written again in the file's own.
+std::string comment_token(std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+        if (c == '\n')
+            while (out.ends_with('\r')) out.pop_back();
+        out += c;
+    }
+    return out;
+}
+
+// The text of a line to its line end, without the carriage returns there.
+std::string_view line_text(std::string_view line) {
+    while (line.ends_with('\r')) line.remove_suffix(1);
+    return line;
+}
+
+// A line comment (its text after ";" to the line end) as a brace comment,
+// which every reader takes, unless its text holds the closing brace.
+std::string line_comment_token(std::string_view text) {
+    text = line_text(text);
+    if (text.find('}') != std::string_view::npos) return ";" + std::string(text);
+    return "{" + std::string(text) + "}";
+}
+
 // A character as a message shows it: itself when printable, else its code.
 std::string shown(char c) {
     if (c > ' ' && c < 127) return std::string(1, c);
@@ -61,8 +97,8 @@ std::string shown(char c) {
 class Reader {
   public:
     Reader(std::string_view text, std::string_view name, engine::Engine& engine,
-           std::vector<PgnGame>& games, std::vector<std::size_t>* starts)
-        : text_(text), name_(name), engine_(engine), games_(games), starts_(starts) {}
+           std::vector<PgnGame>& games, std::vector<PgnSpan>* spans)
+        : text_(text), name_(name), engine_(engine), games_(games), spans_(spans) {}
 
     std::optional<std::string> run();
 
@@ -71,7 +107,7 @@ class Reader {
     std::string_view name_;
     engine::Engine& engine_;
     std::vector<PgnGame>& games_;
-    std::vector<std::size_t>* starts_;
+    std::vector<PgnSpan>* spans_;
     std::size_t pos_ = 0;
     int line_ = 1;
 
@@ -83,6 +119,8 @@ class Reader {
     PgnGame game_;
     int fen_line_ = 0;
     Numbering start_;
+    // The first move of the game that found its undo stack full.
+    std::optional<std::string> too_long_;
 
     std::string at(int line) const {
         return std::string(name_) + ':' + std::to_string(line) + ": ";
@@ -93,7 +131,12 @@ class Reader {
         while (!at_end() && peek() != '\n') ++pos_;
     }
 
-    void begin_game();
+    void begin_game(std::size_t at);
+    // A token of the game's current note; outside a game there is none.
+    void note(std::string token);
+    // The tokens of a variation's text: its words, each with the comments
+    // in it whole, and its line comments.
+    void note_words(std::string_view text);
     std::optional<std::string> set_up();
     std::optional<std::string> end_game(std::optional<std::string_view> token);
     std::optional<std::string> read_tag();
@@ -120,26 +163,31 @@ std::optional<std::string> Reader::run() {
     if (text_.starts_with("\xEF\xBB\xBF")) pos_ = 3; // a byte-order mark
     const std::size_t begin = pos_;
     while (true) {
-        while (!at_end() && (peek() == ' ' || peek() == '\t' || peek() == '\r' || peek() == '\n' ||
-                             peek() == '\f' || peek() == '\v')) {
+        while (!at_end() && is_blank(peek())) {
             if (peek() == '\n') ++line_;
             ++pos_;
         }
         if (at_end()) break;
         const char c = peek();
+        const std::size_t start = pos_;
         std::optional<std::string> error;
         if (c == '%' && (pos_ == begin || text_[pos_ - 1] == '\n')) {
             skip_line(); // an escaped line, for other programs' data
+            note(std::string(line_text(text_.substr(start, pos_ - start))));
         } else if (c == ';') {
             skip_line();
+            note(line_comment_token(text_.substr(start + 1, pos_ - start - 1)));
         } else if (c == '{') {
             error = skip_comment();
+            if (!error) note(comment_token(text_.substr(start, pos_ - start)));
         } else if (c == '(') {
             error = skip_variation();
+            if (!error) note_words(text_.substr(start, pos_ - start));
         } else if (c == '$' && pos_ + 1 < text_.size() && text_[pos_ + 1] >= '0' &&
                    text_[pos_ + 1] <= '9') {
             ++pos_;
             while (!at_end() && peek() >= '0' && peek() <= '9') ++pos_;
+            note(std::string(text_.substr(start, pos_ - start)));
         } else if (c == '[') {
             if (in_movetext_) error = end_game(std::nullopt);
             if (!error) error = read_tag();
@@ -150,20 +198,50 @@ std::optional<std::string> Reader::run() {
         }
         if (error) return error;
     }
-    if (in_game_) return end_game(std::nullopt);
+    if (in_game_)
+        if (auto error = end_game(std::nullopt)) return error;
+    // The game to be played on needs room for its moves.
+    if (!games_.empty() && games_.back().result == "*") return too_long_;
     return std::nullopt;
 }
 
-void Reader::begin_game() {
+// `at`: the offset of the game's first token.
+void Reader::begin_game(std::size_t at) {
     in_game_ = true;
     in_movetext_ = false;
     positioned_ = false;
     game_ = PgnGame{};
+    game_.notes.emplace_back();
     fen_line_ = 0;
-    if (starts_ == nullptr) return;
-    std::size_t start = pos_;
+    too_long_.reset();
+    if (spans_ == nullptr) return;
+    std::size_t start = at;
     while (start > 0 && (text_[start - 1] == ' ' || text_[start - 1] == '\t')) --start;
-    starts_->push_back(start == 0 || text_[start - 1] == '\n' ? start : pos_);
+    spans_->push_back({start == 0 || text_[start - 1] == '\n' ? start : at, 0});
+}
+
+void Reader::note(std::string token) {
+    if (in_game_) game_.notes.back().push_back(std::move(token));
+}
+
+void Reader::note_words(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t end = i;
+        if (is_blank(text[i])) {
+            ++end;
+        } else if (text[i] == ';') {
+            end = std::min(text.find('\n', i), text.size());
+            note(line_comment_token(text.substr(i + 1, end - i - 1)));
+        } else {
+            // A comment inside a word is part of it, to its closing brace
+            // (which a variation read whole has; without it, the text's end).
+            while (end < text.size() && !is_blank(text[end]) && text[end] != ';')
+                end =
+                    text[end] == '{' ? std::min(text.find('}', end), text.size() - 1) + 1 : end + 1;
+            note(comment_token(text.substr(i, end - i)));
+        }
+        i = end;
+    }
 }
 
 std::optional<std::string> Reader::set_up() {
@@ -184,6 +262,7 @@ std::optional<std::string> Reader::end_game(std::optional<std::string_view> toke
     const std::string* tag = game_.tag("Result");
     game_.set_result(std::string(token ? *token : tag != nullptr && is_result(*tag) ? *tag : "*"));
     games_.push_back(std::move(game_));
+    if (spans_ != nullptr) spans_->back().end = pos_;
     in_game_ = false;
     in_movetext_ = false;
     return std::nullopt;
@@ -191,7 +270,7 @@ std::optional<std::string> Reader::end_game(std::optional<std::string_view> toke
 
 // [Name "value"] on one line, with \" and \\ in the value.
 std::optional<std::string> Reader::read_tag() {
-    if (!in_game_) begin_game();
+    if (!in_game_) begin_game(pos_);
     const int line = line_;
     ++pos_;
     const auto blanks = [&] {
@@ -267,7 +346,7 @@ std::optional<std::string> Reader::read_symbol() {
     else
         while (!at_end() && is_symbol_char(peek())) ++pos_;
     std::string_view token = text_.substr(start, pos_ - start);
-    if (!in_game_) begin_game();
+    if (!in_game_) begin_game(start);
     in_movetext_ = true;
     if (!positioned_)
         if (auto error = set_up()) return error;
@@ -277,18 +356,29 @@ std::optional<std::string> Reader::read_symbol() {
     while (digits < token.size() && token[digits] >= '0' && token[digits] <= '9') ++digits;
     if (digits > 0 && (digits == token.size() || token[digits] == '.')) token.remove_prefix(digits);
     while (!token.empty() && token[0] == '.') token.remove_prefix(1);
-    if (token.empty() || token == "e.p." || token.find_first_not_of("!?") == std::string_view::npos)
+    if (is_marks(token)) {
+        note(std::string(token));
         return std::nullopt;
+    }
+    if (token.empty() || token == "e.p.") return std::nullopt;
 
     const std::string label = move_label(start_, game_.moves.size());
-    if (engine_.full())
-        return at(line_) + "the game is too long: no room for move \"" + std::string(token) +
-               "\" (move " + label + ")";
+    if (engine_.full()) {
+        // Only the game played on must fit (see run); any other is checked on
+        // a position that drops its oldest records.
+        if (!too_long_)
+            too_long_ = at(line_) + "the game is too long: no room for move \"" +
+                        std::string(token) + "\" (move " + label + ")";
+        engine_.keep_last_records();
+    }
     const int index = engine_.find_san(token);
     if (index < 0)
         return at(line_) + "illegal move \"" + std::string(token) + "\" (move " + label + ")";
-    game_.moves.push_back(engine_.san(index));
+    game_.add_move(engine_.san(index));
     engine_.play_listed(index);
+    // Marks written on the move ("e4!?") are its note.
+    const std::size_t marks = token.find_last_not_of("!?") + 1;
+    if (marks < token.size()) note(std::string(token.substr(marks)));
     return std::nullopt;
 }
 
@@ -299,12 +389,41 @@ std::string folder_of(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// The line end of a text, its first or its last: "\r\n" or "\n"; empty
+// when it has none.
+std::string line_end(std::string_view text, bool first) {
+    const std::size_t at = first ? text.find('\n') : text.rfind('\n');
+    if (at == std::string_view::npos) return {};
+    return at > 0 && text[at - 1] == '\r' ? "\r\n" : "\n";
+}
+
 // What goes between kept text and the game after it: an empty line.
-std::string_view separator(std::string_view kept) {
+std::string separator(std::string_view kept, const std::string& eol) {
     if (kept.empty() || kept.ends_with("\n\n") || kept.ends_with("\n\r\n")) return "";
-    if (kept.ends_with("\r\n")) return "\r\n";
-    if (kept.ends_with("\n")) return "\n";
-    return "\n\n";
+    if (kept.ends_with("\n")) return eol;
+    return eol + eol;
+}
+
+// The file that `path` names: its links followed to the first name that is
+// not a link, which may not exist yet. A loop of links is refused as opening
+// it would be.
+std::optional<std::string> follow_links(const std::string& path, std::string& target) {
+    target = path;
+    for (int links = 0;; ++links) {
+        struct stat st {};
+        // Anything but a link is for the opening to judge.
+        if (lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return std::nullopt;
+        // As many links as the system follows.
+        if (links == 40) return path + ": cannot open: " + std::strerror(ELOOP);
+        char buffer[4096];
+        const ssize_t n = readlink(target.c_str(), buffer, sizeof buffer);
+        if (n < 0) return path + ": cannot open: " + std::strerror(errno);
+        if (n == static_cast<ssize_t>(sizeof buffer))
+            return path + ": cannot open: " + std::strerror(ENAMETOOLONG);
+        const std::string link(buffer, static_cast<std::size_t>(n));
+        // A relative link is relative to the folder it stands in.
+        target = link.starts_with('/') ? link : target.substr(0, target.rfind('/') + 1) + link;
+    }
 }
 
 } // namespace
@@ -351,6 +470,17 @@ void PgnGame::set_result(std::string token) {
     result = std::move(token);
 }
 
+void PgnGame::add_move(std::string san) {
+    moves.push_back(std::move(san));
+    if (!notes.empty()) notes.emplace_back();
+}
+
+void PgnGame::drop_move() {
+    if (moves.empty()) return;
+    moves.pop_back();
+    if (notes.size() > moves.size() + 1) notes.pop_back();
+}
+
 PgnGame new_pgn_game(std::string date, std::string white, std::string black, std::string fen) {
     PgnGame game;
     game.tags = {{"Event", "Casual game"},
@@ -394,23 +524,50 @@ std::string pgn_text(const PgnGame& game) {
     out += '\n';
 
     std::string line;
+    const auto end_line = [&] {
+        if (!line.empty()) out += line + '\n';
+        line.clear();
+    };
+    // A token goes on the line when its first line fits there; a comment's
+    // own line breaks stay.
     const auto put = [&](std::string_view token) {
-        if (line.empty()) {
-            line = token;
-        } else if (line.size() + 1 + token.size() <= LINE_LIMIT) {
-            line += ' ';
-            line += token;
-        } else {
-            out += line + '\n';
-            line = token;
+        const std::size_t first = std::min(token.find('\n'), token.size());
+        if (!line.empty() && line.size() + 1 + first > LINE_LIMIT) end_line();
+        if (!line.empty()) line += ' ';
+        line += token;
+        if (const std::size_t last = line.rfind('\n'); last != std::string::npos) {
+            out += line.substr(0, last + 1);
+            line.erase(0, last + 1);
         }
     };
+    const auto put_note = [&](const std::string& token) {
+        if (token.starts_with('%')) {
+            end_line();
+            out += token + '\n';
+        } else {
+            put(token);
+            if (token.starts_with(';')) end_line();
+        }
+    };
+    // The note before move i; marks that begin the note after a move are
+    // written on the move ("e5!?").
+    const auto note = [&](std::size_t i) {
+        return i < game.notes.size() ? std::span<const std::string>(game.notes[i])
+                                     : std::span<const std::string>();
+    };
+    const auto on_move = [&](std::size_t i) {
+        return i > 0 && !note(i).empty() && is_marks(note(i).front());
+    };
     const Numbering start = numbering(game.fen);
-    for (std::size_t i = 0; i < game.moves.size(); ++i) {
+    for (std::size_t i = 0; i <= game.moves.size(); ++i) {
+        const std::span<const std::string> before = note(i).subspan(on_move(i) ? 1 : 0);
+        for (const std::string& token : before) put_note(token);
+        if (i == game.moves.size()) break;
         const std::string label = move_label(start, i);
-        // A move of Black's is numbered only where the movetext begins.
-        if (i == 0 || !label.ends_with("...")) put(label);
-        put(game.moves[i]);
+        // A move of Black's is numbered where the movetext begins and after
+        // a note.
+        if (i == 0 || !before.empty() || !label.ends_with("...")) put(label);
+        put(on_move(i + 1) ? game.moves[i] + note(i + 1).front() : game.moves[i]);
     }
     put(game.result);
     return out + line + "\n\n";
@@ -418,26 +575,28 @@ std::string pgn_text(const PgnGame& game) {
 
 std::optional<std::string> read_pgn(std::string_view text, std::string_view name,
                                     engine::Engine& engine, std::vector<PgnGame>& games,
-                                    std::vector<std::size_t>* starts) {
-    return Reader(text, name, engine, games, starts).run();
+                                    std::vector<PgnSpan>* spans) {
+    return Reader(text, name, engine, games, spans).run();
 }
 
 std::optional<std::string> PgnFile::open(std::string path, engine::Engine& engine) {
     path_.clear();
+    target_.clear();
     kept_.clear();
     unfinished_text_.clear();
+    after_unfinished_.clear();
     unfinished_.reset();
     engine.new_game();
+    // Saving renames a new file over the target, so that a link stays a link.
+    std::string target;
+    if (auto error = follow_links(path, target)) return error;
     // Non-blocking, so that opening a FIFO returns at once (and is refused).
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         if (errno != ENOENT) return path + ": cannot open: " + std::strerror(errno);
         // The file will be made in its folder: that must be there to write in,
         // or every save would fail.
-        const std::size_t slash = path.rfind('/');
-        const std::string folder = slash == std::string::npos ? "."
-                                   : slash == 0               ? "/"
-                                                              : path.substr(0, slash);
+        const std::string folder = folder_of(target);
         struct stat dir {};
         if (stat(folder.c_str(), &dir) != 0 || !S_ISDIR(dir.st_mode))
             return path + ": no such folder: " + folder;
@@ -448,6 +607,7 @@ std::optional<std::string> PgnFile::open(std::string path, engine::Engine& engin
         umask(mask);
         mode_ = 0666 & ~mask;
         path_ = std::move(path);
+        target_ = std::move(target);
         return std::nullopt;
     }
     std::string text;
@@ -479,16 +639,22 @@ std::optional<std::string> PgnFile::open(std::string path, engine::Engine& engin
     if (error) return error;
 
     std::vector<PgnGame> games;
-    std::vector<std::size_t> starts;
-    if (auto refused = read_pgn(text, path, engine, games, &starts)) {
+    std::vector<PgnSpan> spans;
+    if (auto refused = read_pgn(text, path, engine, games, &spans)) {
         engine.new_game();
         return refused;
     }
     if (!games.empty() && games.back().result == "*") {
         // The game to play on: the engine stands at its end, and it is
-        // written anew after the games before it.
-        kept_ = text.substr(0, starts.back());
-        unfinished_text_ = text.substr(starts.back());
+        // written anew after the games before it, in the line ends it had.
+        const PgnSpan span = spans.back();
+        kept_ = text.substr(0, span.begin);
+        unfinished_text_ = text.substr(span.begin);
+        const std::size_t after = text.find_first_not_of(" \t\r\n\f\v", span.end);
+        if (after != std::string::npos) after_unfinished_ = text.substr(after);
+        line_end_ = line_end(unfinished_text_, true);
+        if (line_end_.empty()) line_end_ = line_end(kept_, false);
+        if (line_end_.empty()) line_end_ = "\n";
         unfinished_ = std::move(games.back());
     } else {
         kept_ = std::move(text);
@@ -496,6 +662,7 @@ std::optional<std::string> PgnFile::open(std::string path, engine::Engine& engin
     }
     mode_ = st.st_mode & 07777;
     path_ = std::move(path);
+    target_ = std::move(target);
     return std::nullopt;
 }
 
@@ -503,15 +670,33 @@ const PgnGame* PgnFile::unfinished() const {
     return unfinished_ ? &*unfinished_ : nullptr;
 }
 
+std::string PgnFile::game_text(const PgnGame& current) const {
+    if (!unfinished_ && current.moves.empty()) return {};
+    // The unfinished game as it was read stays as it was.
+    if (unfinished_ && current.moves == unfinished_->moves && current.notes == unfinished_->notes &&
+        current.result == unfinished_->result)
+        return unfinished_text_;
+    std::string eol = unfinished_ ? line_end_ : line_end(kept_, false);
+    if (eol.empty()) eol = "\n";
+    std::string text = separator(kept_, eol);
+    for (const char c : pgn_text(current)) {
+        if (c == '\n')
+            text += eol;
+        else
+            text += c;
+    }
+    return unfinished_ ? text + after_unfinished_ : text;
+}
+
 std::optional<std::string> PgnFile::save(const PgnGame& current) {
     if (path_.empty()) return std::string("no game record file is open");
-    const std::string text = kept_ + std::string(separator(kept_)) + pgn_text(current);
+    const std::string text = kept_ + game_text(current);
 
     // The temporary beside the file, hidden, so that the rename stays within
     // one file system.
-    const std::size_t slash = path_.rfind('/');
+    const std::size_t slash = target_.rfind('/');
     const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
-    std::string temporary = path_.substr(0, base) + "." + path_.substr(base) + ".XXXXXX";
+    std::string temporary = target_.substr(0, base) + "." + target_.substr(base) + ".XXXXXX";
     const int fd = mkstemp(temporary.data());
     if (fd < 0)
         return path_ + ": not saved: cannot create a temporary file: " + std::strerror(errno);
@@ -530,11 +715,11 @@ std::optional<std::string> PgnFile::save(const PgnGame& current) {
     }
     if (fsync(fd) != 0) return failed("cannot sync", true);
     if (close(fd) != 0) return failed("cannot write", false);
-    if (rename(temporary.c_str(), path_.c_str()) != 0)
+    if (rename(temporary.c_str(), target_.c_str()) != 0)
         return failed("cannot replace the file", false);
     // The rename itself lasts once the folder is synced; the file is complete
     // either way, so a folder that cannot be synced changes nothing.
-    const int dir = ::open(folder_of(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dir = ::open(folder_of(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         fsync(dir);
         close(dir);
@@ -545,15 +730,14 @@ std::optional<std::string> PgnFile::save(const PgnGame& current) {
 void PgnFile::keep_unfinished() {
     kept_ += unfinished_text_;
     unfinished_text_.clear();
+    after_unfinished_.clear();
     unfinished_.reset();
 }
 
 void PgnFile::close_game(const PgnGame& current) {
-    // `current` may be the unfinished game itself: written before it is dropped.
-    if (!current.moves.empty()) {
-        kept_ += separator(kept_);
-        kept_ += pgn_text(current);
-    }
+    kept_ += game_text(current);
+    unfinished_text_.clear();
+    after_unfinished_.clear();
     unfinished_.reset();
 }
 

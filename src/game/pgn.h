@@ -30,6 +30,13 @@ struct PgnGame {
     std::vector<std::string> moves;
     // The result token: "1-0", "0-1", "1/2-1/2", or "*" while the game goes on.
     std::string result = "*";
+    // What the movetext held besides its moves, to be written again: notes[i]
+    // are the tokens that stood before move i, the last note those after the
+    // last move. A token is a comment ("{...}" with LF line ends, or ";..." when
+    // its text holds a "}"), a NAG ("$14"), annotation marks ("!?"), a line
+    // escaped with "%", or a word of a variation ("(1...", "c5", "d6)").
+    // Empty, or one note more than there are moves.
+    std::vector<std::vector<std::string>> notes;
 
     // The value of the first tag of that name, or nullptr.
     const std::string* tag(std::string_view name) const;
@@ -37,6 +44,17 @@ struct PgnGame {
     void set_tag(std::string_view name, std::string value);
     // Sets the result and its Result tag together.
     void set_result(std::string token);
+    // A move played at the end, after the notes there; the last move taken
+    // back with the notes after it.
+    void add_move(std::string san);
+    void drop_move();
+};
+
+// Where a game stands in a text: from its first byte (with the blanks before
+// it on its line) to just after its result token, or, without one, to where
+// the next game or the text begins.
+struct PgnSpan {
+    std::size_t begin = 0, end = 0;
 };
 
 // Where a game's movetext numbering starts: the full-move number and the side
@@ -55,25 +73,32 @@ PgnGame new_pgn_game(std::string date, std::string white, std::string black, std
 
 // The game in the export format: the seven standard tags in their order
 // (missing ones as "?"), SetUp and FEN for a game from a set-up position, the
-// other tags in their order, an empty line, the numbered movetext with the
-// result at its end in lines of at most 80 characters, and an empty line.
+// other tags in their order, an empty line, the numbered movetext with its
+// notes and the result at its end in lines of at most 80 characters (a
+// comment's own line breaks kept), and an empty line. Black's move is
+// numbered where the movetext begins and after a note.
 std::string pgn_text(const PgnGame& game);
 
 // Every game of `text`, each replayed on `engine` from its start (its FEN tag,
 // else the initial position) with every move checked; `name` (the file's)
-// begins each message, which names the line and the token or move. When
-// `starts` is given it gets, for each game, the offset in `text` where the
-// game begins (with the blanks before it on its line). The engine must have
-// been started; it is left at the end of the last game read.
+// begins each message, which names the line and the token or move. An
+// unfinished last game, the one to be played on, must fit the engine's undo
+// stack; any other game is checked on a position that drops its oldest undo
+// records as the game goes on. When `spans` is given it gets each game's
+// place in `text`. The engine must have been started; it is left at the end
+// of the last game read.
 std::optional<std::string> read_pgn(std::string_view text, std::string_view name,
                                     engine::Engine& engine, std::vector<PgnGame>& games,
-                                    std::vector<std::size_t>* starts = nullptr);
+                                    std::vector<PgnSpan>* spans = nullptr);
 
 // A file of games in PGN, the current game last. Opening reads and checks
 // every game; an unfinished last game ("*") is offered to be played on, and
 // otherwise a new game goes after the games there. Every save writes the
-// games before the current one as they were read, byte for byte, and then the
-// current game, replacing the file atomically.
+// games before the current one as they were read, byte for byte, then the
+// current game (with the line ends of the text it replaces or follows), and
+// then what stood after the unfinished game's result, replacing the file
+// atomically. A link given as the file is followed once, at the opening: its
+// target is the file written.
 class PgnFile {
   public:
     // The largest file that is read.
@@ -91,22 +116,32 @@ class PgnFile {
     // file in the same folder, written, synced and renamed over the file, so
     // that the file is either as it was or complete, with the permission
     // bits it had (a new file: 0666 less the umask). On an error the
-    // temporary is removed and the file is as it was.
+    // temporary is removed and the file is as it was. A new game without
+    // moves leaves no trace; the unfinished game is written even without,
+    // and as it was read while its moves, notes and result are as read.
     std::optional<std::string> save(const PgnGame& current);
-    // `current` has ended: it joins the earlier games, and the next game
-    // saved goes after it. A game without moves leaves no trace.
+    // `current` has ended: it joins the earlier games, as save would write
+    // it, and the next game saved goes after it.
     void close_game(const PgnGame& current);
     // The unfinished game is not played on: it stays in the file as it was
     // read, and the next game saved goes after it.
     void keep_unfinished();
 
   private:
-    std::string path_;
+    // What save appends to the earlier games for `current`: the separator
+    // and the game's text, or nothing.
+    std::string game_text(const PgnGame& current) const;
+
+    // The file as it was given, for messages, and the file written: its
+    // links followed.
+    std::string path_, target_;
     // The text of the games before the current one.
     std::string kept_;
     std::optional<PgnGame> unfinished_;
-    // The unfinished game's text as read.
-    std::string unfinished_text_;
+    // The unfinished game's text as read, to the end of the file; what stood
+    // after its result, from its first character that is not blank; and its
+    // line end ("\n" or "\r\n").
+    std::string unfinished_text_, after_unfinished_, line_end_;
     // The permission bits the file is written with.
     mode_t mode_ = 0;
 };

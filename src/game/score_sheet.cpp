@@ -24,6 +24,10 @@ std::string result_token(const engine::Engine& e) {
     return token.substr(0, token.find(' '));
 }
 
+const char* player_tag(int side) {
+    return side == engine::LIGHT ? "White" : "Black";
+}
+
 } // namespace
 
 std::optional<std::string> ScoreSheet::open(const std::string& path, engine::Engine& e) {
@@ -41,9 +45,11 @@ void ScoreSheet::begin(engine::Engine& e, const std::string& fen, int64_t epoch_
     if (unfinished && fen.empty()) {
         game_ = *unfinished;
         computer_played_ = {};
+        // The file's names stay; a side it leaves unnamed is named as in a new
+        // game.
         for (int side : {engine::LIGHT, engine::DARK}) {
-            const std::string* player = game_.tag(side == engine::LIGHT ? "White" : "Black");
-            computer_played_[side] = player && *player == "Computer";
+            const std::string* player = game_.tag(player_tag(side));
+            names_player_[side] = !player || *player == "?";
         }
         // The file's games were checked when it was read: every move plays.
         if (game_.fen.empty())
@@ -65,18 +71,19 @@ void ScoreSheet::begin(engine::Engine& e, const std::string& fen, int64_t epoch_
 void ScoreSheet::begin_new(std::string fen, int64_t epoch_seconds) {
     game_ = new_pgn_game(pgn_date(epoch_seconds), "Player", "Player", std::move(fen));
     computer_played_ = {};
+    names_player_ = {true, true};
     last_search = {};
 }
 
 void ScoreSheet::played(const engine::Engine& e, std::string san, bool by_computer) {
     // The side that moved is the one not to move now.
     if (by_computer) computer_played_[e.side() ^ 1] = true;
-    game_.moves.push_back(std::move(san));
+    game_.add_move(std::move(san));
     game_.set_result(result_token(e));
 }
 
 void ScoreSheet::taken_back(const engine::Engine& e) {
-    if (!game_.moves.empty()) game_.moves.pop_back();
+    game_.drop_move();
     game_.set_result(result_token(e));
 }
 
@@ -88,8 +95,9 @@ void ScoreSheet::new_game(int64_t epoch_seconds) {
 std::optional<std::string> ScoreSheet::save(int computer_side) {
     if (!file_) return std::nullopt;
     for (int side : {engine::LIGHT, engine::DARK})
-        game_.set_tag(side == engine::LIGHT ? "White" : "Black",
-                      computer_played_[side] || computer_side == side ? "Computer" : "Player");
+        if (names_player_[side])
+            game_.set_tag(player_tag(side),
+                          computer_played_[side] || computer_side == side ? "Computer" : "Player");
     return file_->save(game_);
 }
 

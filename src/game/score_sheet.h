@@ -22,8 +22,9 @@ class ScoreSheet {
 
     // Sets up the first game on `e`: from `fen` when it is given (the file's
     // unfinished game then stays in the file as it was read), else the file's
-    // unfinished game played on, else the initial position. `epoch_seconds`
-    // dates a new game. The file is written at the first change.
+    // unfinished game played on (its tags and notes kept), else the initial
+    // position. `epoch_seconds` dates a new game. The file is written at the
+    // first change.
     void begin(engine::Engine& e, const std::string& fen, int64_t epoch_seconds);
 
     // `san` was played by the computer or the player.
@@ -34,8 +35,10 @@ class ScoreSheet {
     void new_game(int64_t epoch_seconds);
 
     // Writes the file, if one is kept; `computer_side` is the side the
-    // computer plays now (LIGHT, DARK or EMPTY). The message when the write
-    // failed.
+    // computer plays now (LIGHT, DARK or EMPTY). The player tags say
+    // "Computer" for the side the computer played or plays, else "Player":
+    // in a resumed game only those the file left missing or "?". The message
+    // when the write failed.
     std::optional<std::string> save(int computer_side);
 
     // The moves for the panel.
@@ -52,6 +55,8 @@ class ScoreSheet {
     PgnGame game_;
     // The computer has played a move of this side in the game.
     std::array<bool, 2> computer_played_{};
+    // The sheet writes this side's player tag: "Computer" or "Player".
+    std::array<bool, 2> names_player_{};
 };
 
 } // namespace game

@@ -223,6 +223,10 @@ TEST_F(GameOptions, PgnFileFollowsEveryMoveTakeBackAndNewGame) {
     side = board::DARK;
     select("c7c5");
     tc.press('f');
+    side = board::LIGHT;
+    crs[board::LIGHT] = START_CURSOR_LIGHT;
+    select("d2d4");
+    tc.press('e');
     run(at_board(pgn.string()));
     const std::string first = tags("Player", "Player", "*") + "\n";
     const std::vector<std::string> expected = {
@@ -231,10 +235,13 @@ TEST_F(GameOptions, PgnFileFollowsEveryMoveTakeBackAndNewGame) {
         first + "1. e4 e5 *\n\n",
         first + "1. e4 *\n\n",
         first + "1. e4 c5 *\n\n",
-        // The new game goes after the one that ended.
-        first + "1. e4 c5 *\n\n" + first + "*\n\n",
+        // The new game goes after the one that ended; while it has no
+        // moves, it leaves nothing.
+        first + "1. e4 c5 *\n\n" + first + "1. d4 *\n\n",
+        first + "1. e4 c5 *\n\n",
     };
     EXPECT_EQ(files, expected);
+    EXPECT_EQ(read_file(pgn), expected.back());
 }
 
 TEST_F(GameOptions, ComputerAndResultAreRecorded) {
@@ -266,9 +273,10 @@ TEST_F(GameOptions, UnfinishedLastGameIsResumed) {
     EXPECT_EQ(cell_text(waits[0].screen, board::text_square("f3")), " N ");
     EXPECT_EQ(panel_row(waits[0], PANEL_MOVES_TOP), line("   1. e4      e5"));
     EXPECT_EQ(panel_row(waits[0], PANEL_MOVES_TOP + 1), line("   2. Nf3"));
-    // The earlier game is kept byte for byte; the resumed one goes on.
-    EXPECT_EQ(read_file(pgn),
-              earlier + tags("Computer", "Player", "*") + "\n1. e4 e5 2. Nf3 Nc6 *\n\n");
+    // The earlier game is kept byte for byte; the resumed one goes on, its
+    // variation kept.
+    EXPECT_EQ(read_file(pgn), earlier + tags("Computer", "Player", "*") +
+                                  "\n1. e4 e5 2. Nf3 (2. f4) 2... Nc6 *\n\n");
 }
 
 TEST_F(GameOptions, FenStartsANewGameAfterAnUnfinishedOne) {

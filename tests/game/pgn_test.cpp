@@ -1,7 +1,9 @@
-// The game record in PGN: the export format written, other programs' texts
-// read and replayed, refusals with their line and move, and the file: a new
-// one, an unfinished game resumed, games kept byte for byte, atomic saves,
-// files that are not regular files refused without blocking.
+// The game record in PGN: the export format written with the notes of the
+// movetext, other programs' texts read and replayed (long games included),
+// refusals with their line and move, and the file: a new one, an unfinished
+// game resumed with what it held, games kept byte for byte, atomic saves,
+// links written through, files that are not regular files refused without
+// blocking.
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -11,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -24,6 +27,7 @@
 
 #include "engine/engine.h"
 #include "game/pgn.h"
+#include "game/score_sheet.h"
 #include "support/guarded.h"
 
 using game::PgnFile;
@@ -89,6 +93,13 @@ void write_file(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
+// The text with CRLF line ends.
+std::string crlf(std::string_view text) {
+    std::string out;
+    for (const char c : text) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return out;
+}
+
 struct Pgn : ::testing::Test {
     engine::Engine engine;
     void SetUp() override { engine.start(); }
@@ -120,6 +131,43 @@ struct Pgn : ::testing::Test {
             games.push_back(game_of(moves, line.substr(0, line.find(' '))));
         }
         return games;
+    }
+    // A legal game of `plies` half-moves from the initial position that no
+    // rule ends: a seeded walk that never mates, stalemates, repeats a
+    // position three times or reaches the fifty-move rule, and captures only
+    // when nothing else will do, so that it never comes down to a dead
+    // position. The engine keeps its last records as it goes, since the game
+    // outgrows its undo stack.
+    std::vector<std::string> long_walk(std::size_t plies) {
+        std::mt19937 random(456);
+        engine.new_game();
+        std::vector<std::string> moves;
+        while (moves.size() < plies) {
+            std::vector<std::string> legal;
+            for (int i = 0; i < static_cast<int>(engine.moves().size()); ++i)
+                if (engine.legal(i)) legal.push_back(engine.san(i));
+            std::shuffle(legal.begin(), legal.end(), random);
+            std::stable_partition(legal.begin(), legal.end(), [](const std::string& san) {
+                return san.find('x') == std::string::npos;
+            });
+            bool moved = false;
+            for (const std::string& san : legal) {
+                engine.play_listed(engine.find_san(san));
+                if (engine.result() == nullptr) {
+                    moves.push_back(san);
+                    moved = true;
+                    break;
+                }
+                engine.take_back();
+            }
+            if (!moved) {
+                ADD_FAILURE() << "every move ends the game after " << moves.size();
+                break;
+            }
+            engine.keep_last_records();
+        }
+        engine.new_game();
+        return moves;
     }
     std::optional<std::string> refusal(const std::string& text) {
         std::vector<PgnGame> games;
@@ -354,6 +402,41 @@ TEST_F(Pgn, WrittenGamesReadBackTheSame) {
         expect_same(back[i], games[i], "game " + std::to_string(i));
 }
 
+// What the movetext held besides its moves is written again where it stood,
+// and reads back the same.
+TEST_F(Pgn, WritesTheNotesWhereTheyStood) {
+    const std::string long_comment = "{" + std::string(70, 'x') + "}";
+    const struct {
+        std::string text, movetext;
+    } cases[] = {
+        {"[Event \"x\"]\n{a} 1. e4 $1 {b} e5!? (1... c5 {c} 2. Nf3) 2. Nf3 $14 *",
+         "{a} 1. e4 $1 {b} 1... e5!? (1... c5 {c} 2. Nf3) 2. Nf3 $14 *"},
+        {"1. e4 ! {x} ? e5 ?? $2 2. d4 *", "1. e4! {x} ? 1... e5?? $2 2. d4 *"},
+        {"1. e4 {across\r\nlines} e5 *", "1. e4 {across\nlines} 1... e5 *"},
+        {"1. e4 ; a line comment\ne5 ; with a } in it\n2. d4 *",
+         "1. e4 { a line comment} 1... e5 ; with a } in it\n2. d4 *"},
+        {"1. e4\n%escaped\ne5 *", "1. e4\n%escaped\n1... e5 *"},
+        {"1. e4 ; to a CRLF\r\n%escaped\r\ne5 {a\r\r\nb} *",
+         "1. e4 { to a CRLF}\n%escaped\n1... e5 {a\nb} *"},
+        {"1. e4 (1. d4 ; why\nd5 {c}) (1. c4{x}d5) e5 *",
+         "1. e4 (1. d4 { why} d5 {c}) (1. c4{x}d5) 1... e5 *"},
+        {"1. e4 e5 2. Nf3 {after the last move} *", "1. e4 e5 2. Nf3 {after the last move} *"},
+        {"1. e4 e5 " + long_comment + " 2. Nf3 *", "1. e4 e5\n" + long_comment + " 2. Nf3\n*"},
+        {std::string("[FEN \"") + BLACK_AT_12 + "\"]\n12... Kd7 {c} 13. e4 Kc6 *",
+         "12... Kd7 {c} 13. e4 Kc6 *"},
+    };
+    for (const auto& c : cases) {
+        const auto games = read(c.text);
+        ASSERT_EQ(games.size(), 1u) << c.text;
+        const std::string text = game::pgn_text(games[0]);
+        EXPECT_EQ(text.substr(text.find("\n\n") + 2), c.movetext + "\n\n") << c.text;
+        const auto again = read(text);
+        ASSERT_EQ(again.size(), 1u) << text;
+        EXPECT_EQ(again[0].moves, games[0].moves) << text;
+        EXPECT_EQ(again[0].notes, games[0].notes) << text;
+    }
+}
+
 // pgn-extract, reading what is written here and writing it again in the same
 // line width, gives the same text: the notation, the numbering, the tags and
 // the line breaks agree with another program's.
@@ -445,6 +528,43 @@ TEST_F(Pgn, RefusesWhatIsNotText) {
     EXPECT_EQ(refusal("1. e4 *\n\x1a"), "games.pgn:2: stray character \"\\x1a\"");
 }
 
+// Only a game that is to be played on must fit the engine's undo stack: a
+// longer game anywhere else is read with every move checked, the position
+// dropping its oldest records as the game goes on.
+TEST_F(Pgn, ReadsLongGamesThatAreNotPlayedOn) {
+    const std::vector<std::string> walk = long_walk(456);
+    ASSERT_EQ(walk.size(), 456u);
+    const std::string finished = game::pgn_text(game_of(walk, "1/2-1/2"));
+    const std::string unfinished = game::pgn_text(game_of(walk));
+
+    std::vector<PgnGame> games = read(finished + "1. d4 d5 *\n");
+    ASSERT_EQ(games.size(), 2u);
+    EXPECT_EQ(games[0].moves, walk);
+    EXPECT_EQ(games[0].result, "1/2-1/2");
+    EXPECT_EQ(engine.moves_played(), 2);
+    games = read(unfinished + finished + "1. c4 1-0\n");
+    ASSERT_EQ(games.size(), 3u);
+    EXPECT_EQ(games[0].moves, walk);
+    EXPECT_EQ(games[1].moves, walk);
+
+    // Past the undo stack every move is still checked.
+    std::vector<std::string> wrong = walk;
+    wrong[420] = "Ka9";
+    const std::string text = game::pgn_text(game_of(wrong, "1-0"));
+    const std::size_t at = text.find(" Ka9 ");
+    ASSERT_NE(at, std::string::npos);
+    const auto line = 1 + std::count(text.begin(), text.begin() + static_cast<long>(at), '\n');
+    EXPECT_EQ(refusal(text + "1. d4 *\n"),
+              "games.pgn:" + std::to_string(line) + ": illegal move \"Ka9\" (move 211.)");
+    // The game to be played on must fit.
+    const auto too_long = refusal(finished + unfinished);
+    ASSERT_TRUE(too_long);
+    EXPECT_TRUE(too_long->starts_with("games.pgn:")) << *too_long;
+    EXPECT_TRUE(too_long->ends_with(": the game is too long: no room for move \"" + walk[399] +
+                                    "\" (move 200...)"))
+        << *too_long;
+}
+
 // ---------------------------------------------------------------- the file
 
 namespace {
@@ -466,6 +586,13 @@ void expect_untouched(const std::string& path, const Snapshot& before) {
     EXPECT_EQ(now.bytes, before.bytes) << path;
     EXPECT_EQ(now.mtime.tv_sec, before.mtime.tv_sec) << path;
     EXPECT_EQ(now.mtime.tv_nsec, before.mtime.tv_nsec) << path;
+}
+
+std::string read_link(const std::string& path) {
+    char buffer[4096];
+    const ssize_t n = readlink(path.c_str(), buffer, sizeof buffer);
+    EXPECT_GT(n, 0) << path;
+    return std::string(buffer, n > 0 ? static_cast<std::size_t>(n) : 0);
 }
 
 mode_t mode_of(const std::string& path) {
@@ -498,10 +625,11 @@ struct PgnFileTest : Pgn {
         }
     }
 
-    // The names in the test's folder: a save leaves no temporary behind.
-    std::set<std::string> folder() const {
+    // The names in the test's folder, or in `at`: a save leaves no temporary
+    // behind.
+    std::set<std::string> folder(const std::string& at = {}) const {
         std::set<std::string> names;
-        if (DIR* d = opendir(dir.c_str())) {
+        if (DIR* d = opendir((at.empty() ? dir : at).c_str())) {
             while (const dirent* e = readdir(d))
                 if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
                     names.insert(e->d_name);
@@ -548,7 +676,7 @@ TEST_F(PgnFileTest, ResumesAnUnfinishedLastGame) {
     EXPECT_EQ(engine.fen(), "rnbqkbnr/ppp1pppp/8/3p4/2PP4/8/PP2PPPP/RNBQKBNR b KQkq c3 0 2");
 
     PgnGame played = *unfinished;
-    played.moves.push_back("e6");
+    played.add_move("e6");
     ASSERT_EQ(file.save(played), std::nullopt);
     EXPECT_EQ(contents(path), before + game::pgn_text(played));
     EXPECT_EQ(mode_of(path), 0604u);
@@ -559,16 +687,212 @@ TEST_F(PgnFileTest, ResumesAnUnfinishedLastGame) {
     EXPECT_EQ(contents(path), before + game::pgn_text(played));
 }
 
+// A game begins at its first byte, tags or none: the resumed game's text is
+// replaced whole, what stood before it stays, and what stood after its result
+// stays after it.
+TEST_F(PgnFileTest, AResumedGameIsReplacedFromItsFirstByte) {
+    const std::vector<std::string> opening = {"e4", "e5"};
+    const struct {
+        std::string before, game;
+        std::vector<std::string> moves;
+        bool crlf = false;
+        std::string after = {};
+    } cases[] = {
+        {"", "1. e4 e5 *", opening},
+        {"", "1. e4 e5", opening},
+        {"\n\n", "1. e4 e5 *\n", opening},
+        {"\n\n", "\t1.e4 e5\n", opening},
+        {"\r\n\r\n", "  1. e4 e5 *\r\n", opening, true},
+        {FINISHED + "\n", "*\n", {}},
+        {FINISHED, "*", {}},
+        {"", "1. e4 e5 * {after the game}\n% for another program\n", opening, false,
+         "{after the game}\n% for another program\n"},
+    };
+    for (const auto& c : cases) {
+        write_file(path, c.before + c.game);
+        PgnFile file;
+        ASSERT_EQ(file.open(path, engine), std::nullopt) << c.game;
+        ASSERT_NE(file.unfinished(), nullptr) << c.game;
+        EXPECT_EQ(file.unfinished()->moves, c.moves) << c.game;
+        // Saved as it was read, it stays as it was.
+        ASSERT_EQ(file.save(*file.unfinished()), std::nullopt) << c.game;
+        EXPECT_EQ(contents(path), c.before + c.game) << c.game;
+        PgnGame played = *file.unfinished();
+        played.add_move("Nf3");
+        ASSERT_EQ(file.save(played), std::nullopt) << c.game;
+        const std::string text = game::pgn_text(played);
+        const std::string separator = c.before == FINISHED ? "\n" : "";
+        EXPECT_EQ(contents(path), c.before + separator + (c.crlf ? crlf(text) : text) + c.after)
+            << c.game;
+        // The move taken back, and the game closed: the file as it was.
+        played.drop_move();
+        file.close_game(played);
+        ASSERT_EQ(file.save(game_of({})), std::nullopt) << c.game;
+        EXPECT_EQ(contents(path), c.before + c.game) << c.game;
+        // Read again, the same game.
+        PgnFile again;
+        ASSERT_EQ(again.open(path, engine), std::nullopt) << c.game;
+        ASSERT_NE(again.unfinished(), nullptr) << c.game;
+        EXPECT_EQ(again.unfinished()->moves, played.moves) << c.game;
+    }
+}
+
+// A game another program wrote, resumed: its tags stay (the result follows
+// the game, and a player is named only where the name is missing or "?"),
+// its comments, NAGs, marks and variations stay at their moves, the new moves
+// go after them, and the file keeps its CRLF line ends. pgn-extract reads the
+// same game from it.
+TEST_F(PgnFileTest, AResumedGameKeepsWhatTheFileHeld) {
+    const std::string earlier = crlf(FINISHED) + "\r\n";
+    const std::string tags = "[Event \"Club\"]\r\n[Site \"Here\"]\r\n[Date \"2024.05.01\"]\r\n"
+                             "[Round \"3\"]\r\n[White \"Ada\"]\r\n[Black \"Bob\"]\r\n"
+                             "[Result \"*\"]\r\n[ECO \"C44\"]\r\n\r\n";
+    const std::string before = earlier + tags +
+                               "{An opening} 1. e4 $1 {the king's pawn,\r\nas ever} e5!? (1... c5 "
+                               "{Sicilian} 2. Nf3\r\n(2. c3) d6) 2. Nf3 ; the knight\r\nNc6 *\r\n";
+    write_file(path, before);
+    const std::string to_nf3 =
+        "{An opening} 1. e4 $1 {the king's pawn,\r\n"
+        "as ever} 1... e5!? (1... c5 {Sicilian} 2. Nf3 (2. c3) d6) 2. Nf3 { the knight}";
+    game::ScoreSheet sheet;
+    ASSERT_EQ(sheet.open(path, engine), std::nullopt);
+    sheet.begin(engine, {}, 0);
+    ASSERT_EQ(engine.moves_played(), 4);
+    const int index = engine.find_san("Bb5");
+    ASSERT_GE(index, 0);
+    std::string san = engine.san(index);
+    ASSERT_TRUE(engine.play_listed(index));
+    sheet.played(engine, std::move(san), true);
+    // The computer plays Black now: Bob keeps his name.
+    ASSERT_EQ(sheet.save(engine::DARK), std::nullopt);
+    EXPECT_EQ(contents(path), earlier + tags + to_nf3 + "\r\n2... Nc6 3. Bb5 *\r\n\r\n");
+
+    // pgn-extract reads the same moves, players and comments.
+    if (access(PGN_EXTRACT, X_OK) != 0) {
+        std::printf("pgn-extract is not installed (apt-get install pgn-extract): not compared\n");
+    } else {
+        const std::string out = dir + "/out.pgn";
+        const int status = guarded([&] {
+            execl(PGN_EXTRACT, PGN_EXTRACT, "-s", "-o", out.c_str(), path.c_str(), nullptr);
+            return 127;
+        });
+        EXPECT_EQ(status, 0);
+        const std::string text = contents(out);
+        std::remove(out.c_str());
+        std::vector<PgnGame> games;
+        ASSERT_EQ(game::read_pgn(text, "out.pgn", engine, games), std::nullopt) << text;
+        ASSERT_EQ(games.size(), 2u) << text;
+        EXPECT_EQ(games[1].moves, (std::vector<std::string>{"e4", "e5", "Nf3", "Nc6", "Bb5"}));
+        ASSERT_NE(games[1].tag("White"), nullptr);
+        EXPECT_EQ(*games[1].tag("White"), "Ada");
+        ASSERT_NE(games[1].tag("Black"), nullptr);
+        EXPECT_EQ(*games[1].tag("Black"), "Bob");
+        for (const char* words : {"An opening", "king's pawn", "Sicilian", "the knight"})
+            EXPECT_NE(text.find(words), std::string::npos) << words << " in\n" << text;
+    }
+
+    // Taking the new move back leaves the file as it was; one more, and the
+    // game is written without it, the notes before it kept.
+    ASSERT_TRUE(engine.take_back());
+    sheet.taken_back(engine);
+    ASSERT_EQ(sheet.save(engine::DARK), std::nullopt);
+    EXPECT_EQ(contents(path), before);
+    ASSERT_TRUE(engine.take_back());
+    sheet.taken_back(engine);
+    ASSERT_EQ(sheet.save(engine::DARK), std::nullopt);
+    EXPECT_EQ(contents(path), earlier + tags + to_nf3 + " *\r\n\r\n");
+}
+
+// A resumed game names a player where its tag is missing or "?", as a new
+// game does, and leaves every other name as it is.
+TEST_F(PgnFileTest, AResumedGameNamesOnlyUnnamedPlayers) {
+    const struct {
+        std::string tags, white, black;
+    } cases[] = {
+        {"", "Player", "Computer"},
+        {"[White \"?\"]\n[Black \"Bob\"]\n", "Player", "Bob"},
+        {"[White \"Ada\"]\n[Black \"?\"]\n", "Ada", "Computer"},
+        {"[White \"Computer\"]\n[Black \"Player\"]\n", "Computer", "Player"},
+    };
+    for (const auto& c : cases) {
+        write_file(path, c.tags + "\n1. e4 *\n");
+        game::ScoreSheet sheet;
+        ASSERT_EQ(sheet.open(path, engine), std::nullopt) << c.tags;
+        sheet.begin(engine, {}, 0);
+        const int index = engine.find_san("e5");
+        std::string san = engine.san(index);
+        ASSERT_TRUE(engine.play_listed(index));
+        sheet.played(engine, std::move(san), true);
+        ASSERT_EQ(sheet.save(engine::DARK), std::nullopt) << c.tags;
+        std::vector<PgnGame> games;
+        ASSERT_EQ(game::read_pgn(contents(path), "games.pgn", engine, games), std::nullopt);
+        ASSERT_EQ(games.size(), 1u) << c.tags;
+        ASSERT_NE(games[0].tag("White"), nullptr);
+        ASSERT_NE(games[0].tag("Black"), nullptr);
+        EXPECT_EQ(*games[0].tag("White"), c.white) << c.tags;
+        EXPECT_EQ(*games[0].tag("Black"), c.black) << c.tags;
+    }
+}
+
+// A link given as the file is followed once, at the start: the link stays,
+// and its target is written, atomically, in the target's folder.
+TEST_F(PgnFileTest, ALinkIsWrittenThroughToItsTarget) {
+    ASSERT_EQ(mkdir((dir + "/real").c_str(), 0700), 0);
+    const std::string target = dir + "/real/games.pgn", missing = dir + "/real/new.pgn";
+    ASSERT_EQ(symlink("real/games.pgn", (dir + "/link.pgn").c_str()), 0);
+    ASSERT_EQ(symlink((dir + "/link.pgn").c_str(), (dir + "/chain.pgn").c_str()), 0);
+    ASSERT_EQ(symlink("real/new.pgn", (dir + "/dangling.pgn").c_str()), 0);
+    const struct {
+        std::string link, target, before;
+    } cases[] = {
+        {dir + "/link.pgn", target, FINISHED},
+        {dir + "/chain.pgn", target, FINISHED},
+        {dir + "/dangling.pgn", missing, ""},
+    };
+    const PgnGame g = game_of({"e4"});
+    const mode_t mask = umask(0);
+    umask(mask);
+    for (const auto& c : cases) {
+        if (!c.before.empty()) {
+            write_file(c.target, c.before);
+            ASSERT_EQ(chmod(c.target.c_str(), 0604), 0);
+        }
+        const std::string link_text = read_link(c.link);
+        PgnFile file;
+        ASSERT_EQ(file.open(c.link, engine), std::nullopt) << c.link;
+        ASSERT_EQ(file.save(g), std::nullopt) << c.link;
+        struct stat st {};
+        ASSERT_EQ(lstat(c.link.c_str(), &st), 0) << c.link;
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << c.link;
+        EXPECT_EQ(read_link(c.link), link_text);
+        EXPECT_EQ(contents(c.target), c.before + (c.before.empty() ? "" : "\n") + game::pgn_text(g))
+            << c.link;
+        EXPECT_EQ(mode_of(c.target), c.before.empty() ? 0666 & ~mask : 0604u) << c.link;
+        EXPECT_EQ(folder(),
+                  (std::set<std::string>{"chain.pgn", "dangling.pgn", "link.pgn", "real"}));
+        EXPECT_EQ(folder(dir + "/real").size(), c.before.empty() ? 2u : 1u) << c.link;
+    }
+    // A loop of links is refused.
+    ASSERT_EQ(symlink("loop.pgn", (dir + "/loop.pgn").c_str()), 0);
+    PgnFile loop;
+    EXPECT_EQ(loop.open(dir + "/loop.pgn", engine),
+              dir + "/loop.pgn: cannot open: Too many levels of symbolic links");
+}
+
 // A file whose last game has ended keeps all of its text, and the new game
 // goes after it with an empty line between.
 TEST_F(PgnFileTest, AFinishedLastGameGetsTheNewGameAfterIt) {
+    // The new game has the line ends of the text before it.
     const struct {
         std::string text, separator;
+        bool crlf = false;
     } cases[] = {
         {FINISHED + "\n", ""},
         {FINISHED, "\n"},
         {FINISHED.substr(0, FINISHED.size() - 1), "\n\n"},
-        {FINISHED.substr(0, FINISHED.size() - 1) + "\r\n", "\r\n"},
+        {FINISHED.substr(0, FINISHED.size() - 1) + "\r\n", "\r\n", true},
+        {crlf(FINISHED) + "\r\n", "", true},
+        {crlf(FINISHED.substr(0, FINISHED.size() - 1)), "\r\n\r\n", true},
         {FINISHED + "{a comment after it}", "\n\n"},
         {"", ""},
     };
@@ -581,7 +905,8 @@ TEST_F(PgnFileTest, AFinishedLastGameGetsTheNewGameAfterIt) {
         EXPECT_EQ(engine.moves_played(), 0);
         EXPECT_EQ(engine.fen(), INITIAL);
         ASSERT_EQ(file.save(g), std::nullopt) << c.text;
-        EXPECT_EQ(contents(path), c.text + c.separator + game::pgn_text(g)) << c.text;
+        const std::string text = game::pgn_text(g);
+        EXPECT_EQ(contents(path), c.text + c.separator + (c.crlf ? crlf(text) : text)) << c.text;
     }
 }
 
@@ -593,6 +918,9 @@ TEST_F(PgnFileTest, AClosedGameStaysBeforeTheNext) {
     ASSERT_EQ(file.save(first), std::nullopt);
     file.close_game(first);
     file.close_game(game_of({}));
+    // A new game without moves leaves nothing, saved or closed.
+    ASSERT_EQ(file.save(game_of({})), std::nullopt);
+    EXPECT_EQ(contents(path), game::pgn_text(first));
     const PgnGame second = game_of({"d4"});
     ASSERT_EQ(file.save(second), std::nullopt);
     EXPECT_EQ(contents(path), game::pgn_text(first) + game::pgn_text(second));
