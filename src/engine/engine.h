@@ -1,7 +1,7 @@
 // The engine as both front ends see it: one position with its game record,
 // the moves and the result of that position, searches with limits, and the
-// tools (benchmark, perft, static score). Behind it the position, the search
-// state and the settings stay where the board and the search keep them; a
+// tools (benchmark, perft, static score). Each Engine owns its position, its
+// search state and its book; engines are independent of one another, and a
 // front end reaches them only through this interface.
 //
 // Errors come back as a message: an empty optional means success.
@@ -18,7 +18,9 @@
 #include <vector>
 
 #include "board/notation.h"
-#include "board/types.h"
+#include "board/position.h"
+#include "board/random.h"
+#include "book/book.h"
 #include "search/bench.h"
 #include "search/clock.h"
 #include "search/search.h"
@@ -60,20 +62,7 @@ using board::text_square;
 inline constexpr int DEFAULT_BUDGET_MS = search::DEFAULT_MAX_TIME;
 
 // What a search may use.
-struct Limits {
-    // The deepest iteration, from 1.
-    int depth = 2;
-    // The time budget in milliseconds, from 0 to 32767; none: no deadline (an
-    // infinite search, or one that only depth or nodes end).
-    std::optional<int> budget_ms = DEFAULT_BUDGET_MS;
-    // Stop at the first check at or past this many nodes; 0: no limit.
-    uint64_t nodes = 0;
-    // The root moves the search may play; empty: every legal move.
-    std::vector<Move> root_moves;
-    // The first iteration is never abandoned, so that every search ends with
-    // a move and a score however short its budget.
-    bool complete_first_iteration = false;
-};
+using Limits = search::Limits;
 
 // The answer of a search.
 struct Answer {
@@ -91,17 +80,18 @@ inline constexpr int BENCH_DEPTH = search::BENCH_DEPTH;
 // search always has the other half for its line.
 inline constexpr int GAME_RECORDS = board::HIST_STACK_SIZE / 2;
 
-// There is one position and one search behind every Engine (the board and the
-// search keep them as single globals): a program uses one Engine at a time.
-// After every change of position the ply-0 list is generated, so moves(),
-// parse_move() and result() always see the position as it stands.
+// An engine: a position with its game record, a search and a book. After
+// every change of position the ply-0 list is generated, so moves(),
+// parse_move() and result() always see the position as it stands. One
+// thread at a time uses an Engine, except for the stop and ponderhit
+// requests, which may come from any thread.
 class Engine {
   public:
     Engine() = default;
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
-    // The hash keys set up afresh and a new game from the initial position.
+    // A new game from the initial position.
     void start();
     // A new game from the initial position (the hash keys as they are).
     void new_game();
@@ -136,7 +126,7 @@ class Engine {
     // True when the move at `index` of moves() is legal.
     bool legal(int index);
     // The coordinate text of a move ("e2e4", "e7e8q").
-    static const char* move_text(const Move& m);
+    static std::string move_text(const Move& m);
     // Plays a move named by coordinate text; the message when it is not legal.
     std::optional<std::string> play(std::string_view text);
     // Plays a move of the generated list by its record; false (nothing
@@ -167,7 +157,7 @@ class Engine {
     bool in_check() const;
 
     // The static score for the side to move.
-    int eval() const;
+    int eval();
     // Per root move, its perft count to `depth`; returns the total. Throws
     // std::length_error when the depth is too deep for the move stacks.
     uint64_t perft_divide(int depth, const std::function<void(MoveBytes, uint64_t)>& each);
@@ -192,8 +182,9 @@ class Engine {
     // it before the next search.
     void stop();
     void set_stop_request(bool stopped);
-    // The request flag itself, for whoever sets it from a signal handler.
-    static std::atomic<bool>& stop_flag();
+    // This engine's request flag itself, for whoever sets it from a signal
+    // handler.
+    std::atomic<bool>& stop_flag();
     // Pondering: no deadline until ponderhit, which may come from another
     // thread and starts the budget from that moment.
     void start_pondering();
@@ -205,11 +196,13 @@ class Engine {
   private:
     // The ply-0 list of the position, generated afresh.
     void prepare_root();
+
+    board::Position pos_;
+    search::Search search_;
+    book::Book book_;
 };
 
-// The board's pseudo-random numbers (the game's screens draw with them):
-// seeding, and the next number from 0 to 32767.
-void seed_random(uint16_t seed);
-int16_t random();
+// The board's pseudo-random generator, for the game's screens.
+using Random = board::Random;
 
 } // namespace engine

@@ -49,7 +49,7 @@ void computer_move(au1& au0) {
     else if (last)
         the_sheet.last_search = summarize(*last, the_engine.side());
     std::string san = the_engine.san(best);
-    std::strcpy(au0.s, engine::Engine::move_text(best));
+    std::strcpy(au0.s, engine::Engine::move_text(best).c_str());
     au0.s[5] = 0;
     for (int16_t i = 0; i < 2; ++i) {
         if (i == 1) {

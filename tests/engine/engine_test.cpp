@@ -241,6 +241,38 @@ TEST_F(EngineTest, TakeBackUndoesEachMove) {
     EXPECT_EQ(e.fen(), start);
 }
 
+TEST_F(EngineTest, LongGameKeepsItsLastRecords) {
+    // 304 half-moves, as the protocol plays a long move list: knights out and
+    // back, with a pawn move for each side after every 36 half-moves so that
+    // no fifty-move draw applies, each move followed by keep_last_records.
+    const char* cycle[] = {"g1f3", "g8f6", "f3g1", "f6g8"};
+    const char* pawns[] = {"a2a3", "a7a6", "a3a4", "a6a5", "b2b3", "b7b6", "b3b4", "b6b5",
+                           "c2c3", "c7c6", "c3c4", "c6c5", "d2d3", "d7d6", "d3d4", "d6d5"};
+    std::vector<std::string> moves;
+    for (int block = 0; block < 8; ++block) {
+        for (int k = 0; k < 36; ++k) moves.push_back(cycle[k % 4]);
+        moves.push_back(pawns[2 * block]);
+        moves.push_back(pawns[2 * block + 1]);
+    }
+    // Then the knight cycle twice more: the position repeats twice.
+    for (int k = 0; k < 8; ++k) moves.push_back(cycle[k % 4]);
+    for (const std::string& m : moves) {
+        ASSERT_FALSE(e.play(m)) << m;
+        e.keep_last_records();
+    }
+    EXPECT_LE(e.moves_played(), engine::GAME_RECORDS);
+    EXPECT_EQ(e.fen().substr(e.fen().find(' ')), " w KQkq - 8 157");
+    EXPECT_EQ(e.result(), nullptr);
+    // The records kept reach back to the last pawn move: one cycle more is
+    // the third repetition.
+    play(e, "g1f3 g8f6 f3g1 f6g8");
+    ASSERT_NE(e.result(), nullptr);
+    EXPECT_EQ(std::string(e.result()), "1/2-1/2 {Draw by repetition}\n");
+    // The game no longer holds its first moves: the book is not asked.
+    ASSERT_FALSE(e.open_book());
+    EXPECT_FALSE(run_search(e, depth_limits(1)).answer.from_book);
+}
+
 TEST_F(EngineTest, Results) {
     struct Case {
         const char* fen;

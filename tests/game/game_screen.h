@@ -21,6 +21,15 @@
 
 namespace console_test {
 
+// A one-ply search with no deadline: its answer tells whether the game's
+// engine answers from the book.
+inline engine::Limits book_limits() {
+    engine::Limits l;
+    l.depth = 1;
+    l.budget_ms.reset();
+    return l;
+}
+
 using console::Screen;
 using console::TestConsole;
 

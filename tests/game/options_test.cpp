@@ -68,10 +68,12 @@ struct GameOptions : ::testing::Test {
         tc.set_epoch_seconds(EPOCH);
         tc.observe([this](TestConsole::Wait wait, int32_t) {
             if (wait != TestConsole::Wait::key) {
-                pauses.push_back({tc.model(), tc.now(), board::side, board::hply});
+                pauses.push_back(
+                    {tc.model(), tc.now(), game::engine().side(), game::engine().moves_played()});
                 return;
             }
-            waits.push_back({tc.model(), tc.now(), board::side, board::hply});
+            waits.push_back(
+                {tc.model(), tc.now(), game::engine().side(), game::engine().moves_played()});
             if (at_key) at_key(waits.size());
         });
     }

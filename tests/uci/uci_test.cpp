@@ -157,7 +157,6 @@ TEST(Uci, PositionAndDisplay) {
         if (!c.info.empty()) {
             EXPECT_TRUE(contains(out, c.info)) << c.lines[0] << "\n" << out;
         }
-        EXPECT_EQ(board::ply, 0);
     }
 }
 
@@ -184,9 +183,8 @@ TEST(Uci, LongGameKeepsRoomForTheSearch) {
     for (int k = 0; k < 8; ++k) moves += std::string(" ") + cycle[k % 4];
     const std::string out = run({"position startpos moves" + moves, "d"});
     EXPECT_FALSE(contains(out, "illegal move")) << out.substr(0, 200);
-    EXPECT_LE(board::hply, board::HIST_STACK_SIZE / 2);
-    EXPECT_FALSE(board::game_from_start);
-    EXPECT_EQ(board::reps(), 2);
+    // The records the engine keeps are tested in the engine's suite
+    // (LongGameKeepsItsLastRecords); here the protocol's view of them.
     EXPECT_EQ(fen_of(out).substr(fen_of(out).find(' ')), " w KQkq - 8 157");
 }
 
