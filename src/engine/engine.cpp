@@ -17,10 +17,6 @@ void Engine::prepare_root() {
     board::gen(pos_);
 }
 
-void Engine::start() {
-    new_game();
-}
-
 void Engine::new_game() {
     board::init_board(pos_);
     prepare_root();
@@ -36,44 +32,53 @@ std::string Engine::fen() const {
     return board::get_fen(pos_);
 }
 
-std::span<const board::gen_t> Engine::moves() const {
-    return {pos_.gen_dat, static_cast<size_t>(pos_.first_move[1])};
-}
-
-int Engine::find_move(std::string_view text) const {
-    std::string wanted(text);
-    if (wanted.size() == 5)
-        wanted[4] = static_cast<char>(std::tolower(static_cast<unsigned char>(wanted[4])));
+int Engine::listed(const Move& m) const {
     for (int i = 0; i < pos_.first_move[1]; ++i)
-        if (wanted == board::move_str(pos_.gen_dat[i].m.b)) return i;
+        if (pos_.gen_dat[i].m.b == m.b) return i;
     return -1;
 }
 
-int Engine::parse_move(const char* text) const {
-    return board::parse_move(pos_, text);
+bool Engine::legal(const Move& m) {
+    if (!board::makemove(pos_, m.b)) return false;
+    board::takeback(pos_);
+    return true;
 }
 
-std::string Engine::san(int index) {
-    if (index < 0 || index >= pos_.first_move[1] || board::hist_full(pos_)) return {};
-    return board::san(pos_, index);
+std::vector<Move> Engine::legal_moves() {
+    std::vector<Move> out;
+    for (int i = 0; i < pos_.first_move[1]; ++i)
+        if (legal(pos_.gen_dat[i].m)) out.push_back(pos_.gen_dat[i].m);
+    return out;
+}
+
+std::optional<Move> Engine::find_move(std::string_view text) {
+    std::string wanted(text);
+    if (wanted.size() == 5)
+        wanted[4] = static_cast<char>(std::tolower(static_cast<unsigned char>(wanted[4])));
+    for (int i = 0; i < pos_.first_move[1]; ++i) {
+        const Move m = pos_.gen_dat[i].m;
+        if (wanted == board::move_str(m.b)) return legal(m) ? std::optional(m) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::optional<Move> Engine::parse_move(const char* text) const {
+    const int i = board::parse_move(pos_, text);
+    if (i < 0) return std::nullopt;
+    return pos_.gen_dat[i].m;
+}
+
+std::optional<Move> Engine::find_san(std::string_view text) {
+    if (board::hist_full(pos_)) return std::nullopt;
+    const int i = board::find_san(pos_, text);
+    if (i < 0) return std::nullopt;
+    return pos_.gen_dat[i].m;
 }
 
 std::string Engine::san(const Move& m) {
-    for (int i = 0; i < pos_.first_move[1]; ++i)
-        if (pos_.gen_dat[i].m.b == m.b) return san(i);
-    return {};
-}
-
-int Engine::find_san(std::string_view text) {
-    if (board::hist_full(pos_)) return -1;
-    return board::find_san(pos_, text);
-}
-
-bool Engine::legal(int index) {
-    if (index < 0 || index >= pos_.first_move[1]) return false;
-    if (!board::makemove(pos_, pos_.gen_dat[index].m.b)) return false;
-    board::takeback(pos_);
-    return true;
+    const int i = listed(m);
+    if (i < 0 || board::hist_full(pos_)) return {};
+    return board::san(pos_, i);
 }
 
 std::string Engine::move_text(const Move& m) {
@@ -81,19 +86,15 @@ std::string Engine::move_text(const Move& m) {
 }
 
 std::optional<std::string> Engine::play(std::string_view text) {
-    if (!play_listed(find_move(text))) return "illegal move: " + std::string(text);
+    const std::optional<Move> m = find_move(text);
+    if (!m || !play(*m)) return "illegal move: " + std::string(text);
     return std::nullopt;
 }
 
 bool Engine::play(const Move& m) {
-    if (!board::makemove(pos_, m.b)) return false;
+    if (listed(m) < 0 || !board::makemove(pos_, m.b)) return false;
     prepare_root();
     return true;
-}
-
-bool Engine::play_listed(int index) {
-    if (index < 0 || index >= pos_.first_move[1]) return false;
-    return play(pos_.gen_dat[index].m);
 }
 
 bool Engine::take_back() {
@@ -195,7 +196,7 @@ Answer Engine::search(const Limits& limits, const Reporter& report,
     a.best = search_.pv[0][0];
     a.from_book = !searched && a.best.u() != 0;
     if (searched && search_.pv_length[0] >= 2) a.ponder = search_.pv[0][1];
-    // The search sorted the list; moves() gives it in the generator's order.
+    // The search sorted the list: back to the generator's order.
     prepare_root();
     return a;
 }

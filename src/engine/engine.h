@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,11 +79,10 @@ inline constexpr int BENCH_DEPTH = search::BENCH_DEPTH;
 // search always has the other half for its line.
 inline constexpr int GAME_RECORDS = board::HIST_STACK_SIZE / 2;
 
-// An engine: a position with its game record, a search and a book. After
-// every change of position the ply-0 list is generated, so moves(),
-// parse_move() and result() always see the position as it stands. One
-// thread at a time uses an Engine, except for the stop and ponderhit
-// requests, which may come from any thread.
+// An engine: a position with its game record, a search and a book. Moves
+// are values (Move): those of legal_moves() and of the look-ups, which play()
+// and san() take. One thread at a time uses an Engine, except for the stop
+// and ponderhit requests, which may come from any thread.
 class Engine {
   public:
     Engine() = default;
@@ -92,8 +90,6 @@ class Engine {
     Engine& operator=(const Engine&) = delete;
 
     // A new game from the initial position.
-    void start();
-    // A new game from the initial position (the hash keys as they are).
     void new_game();
     // The position of `fen`; on an error the message, with the position as it
     // was.
@@ -101,39 +97,32 @@ class Engine {
     // The FEN of the position.
     std::string fen() const;
 
-    // The moves generated for the position (legal and not), in the order the
-    // generator lists them.
-    std::span<const board::gen_t> moves() const;
-    // The index in moves() of the move that coordinate text names exactly,
-    // promotion piece included ("e7e8n" is the knight; an upper-case letter,
-    // as some GUIs send it, as well), or -1.
-    int find_move(std::string_view text) const;
-    // The index in moves() of the move the game's text names, or -1: the
+    // The legal moves of the position, in the order the generator lists them.
+    std::vector<Move> legal_moves();
+    // The legal move that coordinate text names exactly, promotion piece
+    // included ("e7e8n" is the knight; an upper-case letter, as some GUIs
+    // send it, as well).
+    std::optional<Move> find_move(std::string_view text);
+    // The generated move (legal or not) that the game's text names: the
     // from- and to-square, and a fifth character N, B or R for that
     // under-promotion, anything else for the queen. `text` needs four
     // readable characters (or a terminator before them).
-    int parse_move(const char* text) const;
-    // The standard algebraic notation of the legal move at `index` of moves()
-    // ("Nbd7", "exd6", "e8=Q+", "O-O", "Qh4#"); empty when it is not legal or
-    // the game is full.
-    std::string san(int index);
-    // The same for a move of moves() given by its record.
+    std::optional<Move> parse_move(const char* text) const;
+    // The legal move that standard algebraic notation names, when exactly one
+    // does. It also takes the forms other programs write: 0-0, marks such as
+    // + # ! ?, "e.p.", e8Q. None when the game is full.
+    std::optional<Move> find_san(std::string_view text);
+    // The standard algebraic notation of a legal move ("Nbd7", "exd6",
+    // "e8=Q+", "O-O", "Qh4#"); empty when the move is not legal or the game
+    // is full.
     std::string san(const Move& m);
-    // The index in moves() of the legal move that standard algebraic notation
-    // names, or -1 (none, or more than one). It also takes the forms other
-    // programs write: 0-0, marks such as + # ! ?, "e.p.", e8Q.
-    int find_san(std::string_view text);
-    // True when the move at `index` of moves() is legal.
-    bool legal(int index);
     // The coordinate text of a move ("e2e4", "e7e8q").
     static std::string move_text(const Move& m);
     // Plays a move named by coordinate text; the message when it is not legal.
     std::optional<std::string> play(std::string_view text);
-    // Plays a move of the generated list by its record; false (nothing
-    // changed) when it leaves the king in check.
+    // Plays a move of the position; false (nothing changed) when the
+    // generator does not list it or it leaves the king in check.
     bool play(const Move& m);
-    // Plays the move at `index` of moves(); false when it is not legal.
-    bool play_listed(int index);
     // Takes the last move back; false when the game has none.
     bool take_back();
     // Drops the oldest undo records beyond GAME_RECORDS.
@@ -194,8 +183,13 @@ class Engine {
     void set_check_hook(CheckHook hook);
 
   private:
-    // The ply-0 list of the position, generated afresh.
+    // The ply-0 list of the position, generated afresh after every change,
+    // so that the look-ups and result() see the position as it stands.
     void prepare_root();
+    // The index of `m` in the ply-0 list, or -1.
+    int listed(const Move& m) const;
+    // True when makemove accepts `m`, a move of the ply-0 list.
+    bool legal(const Move& m);
 
     board::Position pos_;
     search::Search search_;

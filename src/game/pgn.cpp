@@ -270,11 +270,10 @@ std::optional<std::string> Reader::read_symbol() {
     if (engine_.full())
         return at(line_) + "the game is too long: no room for move \"" + std::string(token) +
                "\" (move " + label + ")";
-    const int index = engine_.find_san(token);
-    if (index < 0)
-        return at(line_) + "illegal move \"" + std::string(token) + "\" (move " + label + ")";
-    game_.moves.push_back(engine_.san(index));
-    engine_.play_listed(index);
+    const std::optional<engine::Move> m = engine_.find_san(token);
+    if (!m) return at(line_) + "illegal move \"" + std::string(token) + "\" (move " + label + ")";
+    game_.moves.push_back(engine_.san(*m));
+    engine_.play(*m);
     return std::nullopt;
 }
 

@@ -58,8 +58,7 @@ bool parse_int(std::string_view s, long& out) {
 // (a static score beyond it).
 std::string score_text(const engine::Iteration& it) {
     const int16_t x = it.score;
-    if (it.mate)
-        return "mate " + std::to_string(engine::mate_moves(x));
+    if (it.mate) return "mate " + std::to_string(engine::mate_moves(x));
     if (x >= engine::MATE) return "cp " + std::to_string(x) + " lowerbound";
     if (x <= -engine::MATE) return "cp " + std::to_string(x) + " upperbound";
     return "cp " + std::to_string(x);
@@ -111,12 +110,12 @@ void parse_go(engine::Engine& e, std::string_view args, GoLimits& g,
         if (word == "searchmoves") {
             for (word = next_word(args); !word.empty() && !is_go_keyword(word);
                  word = next_word(args)) {
-                const int i = e.find_move(word);
-                if (!e.legal(i)) {
+                const std::optional<engine::Move> m = e.find_move(word);
+                if (!m) {
                     notes.push_back("go: searchmoves: not a legal move: " + std::string(word));
                     continue;
                 }
-                g.searchmoves.push_back(e.moves()[i].m);
+                g.searchmoves.push_back(*m);
             }
             continue;
         }
@@ -204,7 +203,7 @@ int movetime_budget(long t, int overhead) {
 }
 
 Protocol::Protocol(std::ostream& out) : out_(out), move_overhead_(DEFAULT_MOVE_OVERHEAD) {
-    engine_.start();
+    engine_.new_game();
     // OwnBook is off until the GUI turns it on.
     engine_.close_book();
     worker_ = std::thread([this] { engine_loop(); });

@@ -16,12 +16,12 @@ namespace {
 using engine::Engine;
 using engine::Limits;
 
-// The move that coordinate text names in the position; fails the test when
-// there is none.
+// The legal move that coordinate text names in the position; fails the test
+// when there is none.
 engine::Move move_of(Engine& e, const std::string& text) {
-    const int i = e.find_move(text);
-    EXPECT_GE(i, 0) << text;
-    return i < 0 ? engine::Move{} : e.moves()[static_cast<size_t>(i)].m;
+    const std::optional<engine::Move> m = e.find_move(text);
+    EXPECT_TRUE(m) << text;
+    return m.value_or(engine::Move{});
 }
 
 std::string text_of(const engine::Move& m) {
@@ -61,7 +61,7 @@ Searched run_search(Engine& e, const Limits& limits) {
 
 class EngineTest : public ::testing::Test {
   protected:
-    void SetUp() override { e.start(); }
+    void SetUp() override { e.new_game(); }
     Engine e;
 };
 
@@ -131,11 +131,10 @@ TEST_F(EngineTest, AnswerIsTheLineOfTheLastIterationWithItsPonderMove) {
         // generator's order again.
         EXPECT_EQ(e.fen(), fen);
         Engine fresh;
-        fresh.start();
         ASSERT_FALSE(fresh.set_fen(c.fen));
-        ASSERT_EQ(e.moves().size(), fresh.moves().size());
-        for (size_t i = 0; i < e.moves().size(); ++i)
-            EXPECT_EQ(e.moves()[i].m.b, fresh.moves()[i].m.b) << i;
+        const std::vector<engine::Move> after = e.legal_moves(), want = fresh.legal_moves();
+        ASSERT_EQ(after.size(), want.size());
+        for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(after[i].b, want[i].b) << i;
     }
 }
 
@@ -235,7 +234,7 @@ TEST_F(EngineTest, TakeBackUndoesEachMove) {
     ASSERT_TRUE(e.take_back());
     ASSERT_TRUE(e.take_back());
     EXPECT_EQ(e.fen(), start);
-    EXPECT_EQ(e.moves().size(), 22u); // castling is listed, then refused
+    EXPECT_EQ(e.legal_moves().size(), 20u);
     EXPECT_FALSE(e.take_back());
     EXPECT_TRUE(e.play("e2e5"));
     EXPECT_EQ(e.fen(), start);
@@ -321,15 +320,25 @@ TEST_F(EngineTest, NotationBothWays) {
         }
         const engine::Move m = move_of(e, c.move);
         EXPECT_EQ(e.san(m), c.san) << c.move;
-        const int i = e.find_san(c.san);
-        ASSERT_GE(i, 0) << c.san;
-        EXPECT_EQ(e.moves()[static_cast<size_t>(i)].m.b, m.b) << c.san;
+        const std::optional<engine::Move> found = e.find_san(c.san);
+        ASSERT_TRUE(found) << c.san;
+        EXPECT_EQ(found->b, m.b) << c.san;
     }
     // A move that leaves the king in check has no notation and is not found.
     ASSERT_FALSE(e.set_fen("4k3/8/8/8/1b6/8/3P4/4K3 w - - 0 1"));
-    EXPECT_EQ(e.san(move_of(e, "d2d3")), "");
-    EXPECT_LT(e.find_san("d3"), 0);
-    EXPECT_LT(e.find_san("Nf3"), 0);
+    const std::optional<engine::Move> pinned = e.parse_move("d2d3");
+    ASSERT_TRUE(pinned);
+    EXPECT_FALSE(e.find_move("d2d3"));
+    EXPECT_EQ(e.san(*pinned), "");
+    EXPECT_FALSE(e.play(*pinned));
+    EXPECT_FALSE(e.find_san("d3"));
+    EXPECT_FALSE(e.find_san("Nf3"));
+    // A move that the position does not list is refused whole.
+    const engine::Move made_up{{static_cast<int8_t>(engine::text_square("e1")),
+                                static_cast<int8_t>(engine::text_square("e3")), 0, 0}};
+    EXPECT_FALSE(e.play(made_up));
+    EXPECT_EQ(e.san(made_up), "");
+    EXPECT_EQ(e.fen(), "4k3/8/8/8/1b6/8/3P4/4K3 w - - 0 1");
 }
 
 TEST_F(EngineTest, FenRoundTrip) {

@@ -19,7 +19,7 @@ namespace {
 
 struct Draw : ::testing::Test {
     void SetUp() override {
-        game::engine().start();
+        game::engine().new_game();
         au = new_game_view(au1{});
         std::memset(au.s, ' ', sizeof au.s);
         textcolor(7);

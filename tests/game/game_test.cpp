@@ -281,7 +281,7 @@ TEST_F(Game, ThePlayersPromotionIsAQueen) {
 // The move the computer will choose in the initial position, searched here
 // the same way.
 std::string computers_first_move() {
-    game::engine().start();
+    game::engine().new_game();
     engine::Limits limits;
     limits.depth = 2;
     return engine::Engine::move_text(game::engine().search(limits).best);
@@ -351,7 +351,7 @@ TEST_F(Game, ComputersMoveOnTheTurnedBoard) {
 TEST_F(Game, ComputersPromotionThenThePlayersIsAQueen) {
     // Both sides a step from promoting, LIGHT to move.
     const char* fen = "8/4P3/8/8/8/8/3p4/K6k w - - 0 1";
-    game::engine().start();
+    game::engine().new_game();
     ASSERT_FALSE(game::engine().set_fen(fen));
     engine::Limits limits;
     limits.depth = 2;

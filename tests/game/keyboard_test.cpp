@@ -28,7 +28,7 @@ namespace {
 
 struct Keyboard : ::testing::Test {
     void SetUp() override {
-        game::engine().start();
+        game::engine().new_game();
         game::limits().depth = 2;
         au = new_game_view(au1{});
         std::memset(au.s, ' ', sizeof au.s);
@@ -341,8 +341,8 @@ TEST_F(Keyboard, TakeBack) {
     EXPECT_EQ(game::engine().side(), board::DARK);
     EXPECT_EQ(game::engine().piece(12), board::PAWN); // e7
     // The list is the new position's.
-    EXPECT_NE(game::engine().parse_move("e7e5"), -1);
-    EXPECT_EQ(game::engine().parse_move("d2d4"), -1);
+    EXPECT_TRUE(game::engine().parse_move("e7e5"));
+    EXPECT_FALSE(game::engine().parse_move("d2d4"));
 }
 
 TEST_F(Keyboard, NewGame) {
@@ -364,7 +364,7 @@ TEST_F(Keyboard, NewGame) {
     EXPECT_EQ(game::engine().moves_played(), 0);
     EXPECT_EQ(game::engine().side(), board::LIGHT);
     EXPECT_EQ(game::engine().piece(52), board::PAWN);
-    EXPECT_NE(game::engine().parse_move("e2e4"), -1);
+    EXPECT_TRUE(game::engine().parse_move("e2e4"));
     EXPECT_EQ(game::limits().depth, 7);
     EXPECT_EQ(tc.text_at(4, 6, 4), "MARK"); // the screen is not cleared
 }

@@ -91,7 +91,7 @@ void write_file(const std::string& path, const std::string& text) {
 
 struct Pgn : ::testing::Test {
     engine::Engine engine;
-    void SetUp() override { engine.start(); }
+    void SetUp() override { engine.new_game(); }
 
     std::vector<PgnGame> read(const std::string& text) {
         std::vector<PgnGame> games;
@@ -109,12 +109,10 @@ struct Pgn : ::testing::Test {
             engine.new_game();
             std::vector<std::string> moves;
             while (engine.result() == nullptr && moves.size() < 300) {
-                std::vector<int> legal;
-                for (int i = 0; i < static_cast<int>(engine.moves().size()); ++i)
-                    if (engine.legal(i)) legal.push_back(i);
-                const int index = legal[random() % legal.size()];
-                moves.push_back(engine.san(index));
-                engine.play_listed(index);
+                const std::vector<engine::Move> legal = engine.legal_moves();
+                const engine::Move m = legal[random() % legal.size()];
+                moves.push_back(engine.san(m));
+                engine.play(m);
             }
             const std::string line = engine.result() != nullptr ? engine.result() : "*";
             games.push_back(game_of(moves, line.substr(0, line.find(' '))));
