@@ -17,6 +17,10 @@ void Engine::prepare_root() {
     board::gen(pos_);
 }
 
+Engine::Engine() {
+    prepare_root();
+}
+
 void Engine::new_game() {
     board::init_board(pos_);
     prepare_root();

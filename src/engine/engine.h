@@ -85,7 +85,8 @@ inline constexpr int GAME_RECORDS = board::HIST_STACK_SIZE / 2;
 // and ponderhit requests, which may come from any thread.
 class Engine {
   public:
-    Engine() = default;
+    // An engine on the initial position, its book closed.
+    Engine();
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
