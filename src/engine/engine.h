@@ -151,8 +151,9 @@ class Engine {
     // Per root move, its perft count to `depth`; returns the total. Throws
     // std::length_error when the depth is too deep for the move stacks.
     uint64_t perft_divide(int depth, const std::function<void(MoveBytes, uint64_t)>& each);
-    // The benchmark: every benchmark position searched to BENCH_DEPTH without
-    // book, deadline or stop; the game is given back as it was.
+    // The benchmark: every benchmark position searched, on a position of the
+    // benchmark's own, to BENCH_DEPTH without book or deadline, after a stop
+    // request left over is cleared; the game's position is not touched.
     BenchResult bench();
     // The number of benchmark positions.
     static std::size_t bench_positions();
