@@ -71,7 +71,8 @@ class Pane {
         std::string script = "trap : INT; cd " + d + " && stty -g > before";
         for (int n = 1; n <= runs; ++n)
             script += "; " + game + "; echo $? > status" + (n == 1 ? "" : std::to_string(n));
-        script += "; stty -g > after; sleep 600";
+        // "after" appears whole, so that a test that sees it can read it.
+        script += "; stty -g > after.part; mv after.part after; sleep 600";
         const std::string whole = script;
         tmux("-f /dev/null new-session -d -s game -x 80 -y 25 " +
              quoted("env LC_ALL=C.UTF-8 TERM=xterm-256color sh -c " + quoted(whole)));
