@@ -58,7 +58,8 @@ bool parse_int(std::string_view s, long& out) {
 // (a static score beyond it).
 std::string score_text(const engine::Iteration& it) {
     const int16_t x = it.score;
-    if (it.mate) return "mate " + std::to_string(engine::mate_moves(x));
+    if (it.mate)
+        return "mate " + std::to_string(engine::mate_moves(x));
     if (x >= engine::MATE) return "cp " + std::to_string(x) + " lowerbound";
     if (x <= -engine::MATE) return "cp " + std::to_string(x) + " upperbound";
     return "cp " + std::to_string(x);
