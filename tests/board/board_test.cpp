@@ -3,10 +3,12 @@
 
 #include "board/attack.h"
 #include "board/hash.h"
+#include "board/perft.h"
 #include "board/random.h"
 
 using namespace board;
 using board_test::pos;
+using board_test::Snapshot;
 using board_test::set_up;
 
 TEST(Position, InitBoard) {
@@ -29,6 +31,24 @@ TEST(Position, InitBoard) {
         EXPECT_EQ(pos.color[sq], EMPTY) << sq;
         EXPECT_EQ(pos.piece[sq], EMPTY) << sq;
     }
+}
+
+TEST(Position, CopiesAreIndependent) {
+    // A copy carries the game and its stacks: played on, it leaves the
+    // original as it was, and both count the same tree.
+    set_up("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
+    board_test::play({"e1g1", "e8c8"});
+    const Snapshot before = Snapshot::take();
+    Position copy = pos;
+    EXPECT_TRUE(Snapshot::take(copy) == before);
+    gen(copy);
+    ASSERT_EQ(makemove(copy, copy.gen_dat[copy.first_move[0]].m.b), 1);
+    EXPECT_FALSE(Snapshot::take(copy) == before);
+    EXPECT_TRUE(Snapshot::take() == before);
+    takeback(copy);
+    EXPECT_TRUE(Snapshot::take(copy) == before);
+    EXPECT_EQ(perft(copy, 3), perft(pos, 3));
+    EXPECT_EQ(get_fen(copy), get_fen(pos));
 }
 
 TEST(Geometry, MailboxSteps) {
