@@ -8,8 +8,8 @@
 
 using namespace board;
 using board_test::pos;
-using board_test::Snapshot;
 using board_test::set_up;
+using board_test::Snapshot;
 
 TEST(Position, InitBoard) {
     set_up();
