@@ -2,22 +2,16 @@
 #include <benchmark/benchmark.h>
 
 #include "board/fen.h"
-#include "board/hash.h"
 #include "board/perft.h"
 #include "board/position.h"
 
 namespace {
 
-void set_up(const char* fen) {
-    board::init_hash();
-    board::init_board();
-    if (fen) board::set_fen(fen);
-}
-
 void BM_perft(benchmark::State& state, const char* fen, int depth) {
-    set_up(fen);
+    board::Position pos;
+    if (fen) board::set_fen(pos, fen);
     uint64_t leaves = 0;
-    for (auto _ : state) leaves += board::perft(depth);
+    for (auto _ : state) leaves += board::perft(pos, depth);
     state.counters["leaves/s"] =
         benchmark::Counter(static_cast<double>(leaves), benchmark::Counter::kIsRate);
 }

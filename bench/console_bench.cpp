@@ -3,12 +3,11 @@
 // and a whole-screen repaint.
 #include <benchmark/benchmark.h>
 
-#include "board/hash.h"
 #include "board/notation.h"
-#include "board/position.h"
 #include "console/conio.h"
 #include "console/frame.h"
 #include "game/draw.h"
+#include "game/game.h"
 #include "game/keyboard.h"
 #include "test_console.h"
 
@@ -23,7 +22,7 @@ namespace {
 void draw_selection(au1& au) {
     prnx1(au);
     draw_labels(au);
-    board::square_text(oriented(au.rx, au.crs[board::side]), au.s);
+    board::square_text(oriented(au.rx, au.crs[game::engine().side()]), au.s);
     cary1(au, 0);
     clear1(0);
 }
@@ -34,8 +33,7 @@ struct Playing {
     FrameWriter writer{true};
 
     Playing() {
-        board::init_hash();
-        board::init_board();
+        game::engine().new_game();
         _setcursortype(NOCURSOR);
         textcolor(8);
         clrscr();

@@ -2,8 +2,9 @@
 // positions, and the search's nodes per second on them.
 #include <benchmark/benchmark.h>
 
+#include <memory>
+
 #include "board/fen.h"
-#include "board/hash.h"
 #include "board/position.h"
 #include "eval/eval.h"
 #include "search/bench.h"
@@ -11,16 +12,16 @@
 namespace {
 
 void BM_eval(benchmark::State& state) {
-    board::init_hash();
-    board::init_board();
+    board::Position pos;
+    eval::Scratch scratch;
     const auto fens = search::bench_positions();
     int64_t evals = 0;
     size_t i = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        board::set_fen(fens[i++ % fens.size()]);
+        board::set_fen(pos, fens[i++ % fens.size()]);
         state.ResumeTiming();
-        for (int k = 0; k < 1000; ++k) benchmark::DoNotOptimize(eval::eval());
+        for (int k = 0; k < 1000; ++k) benchmark::DoNotOptimize(eval::eval(pos, scratch));
         evals += 1000;
     }
     state.counters["evals/s"] =
@@ -28,10 +29,9 @@ void BM_eval(benchmark::State& state) {
 }
 
 void BM_search(benchmark::State& state) {
-    board::init_hash();
-    board::init_board();
+    const auto s = std::make_unique<search::Search>();
     uint64_t nodes = 0;
-    for (auto _ : state) nodes += search::bench(static_cast<int>(state.range(0))).nodes;
+    for (auto _ : state) nodes += search::bench(*s, static_cast<int>(state.range(0))).nodes;
     state.counters["nodes/s"] =
         benchmark::Counter(static_cast<double>(nodes), benchmark::Counter::kIsRate);
 }

@@ -1,24 +1,21 @@
-// Attack and check detection on the current position.
+// Attack and check detection.
 #pragma once
 
-#include "board/types.h"
+#include "board/position.h"
 
 namespace board {
 
 // 1 when a piece of colour s attacks square sq (whatever stands on sq).
-int16_t attack(int sq, int s);
+int16_t attack(const Position& p, int sq, int s);
 
 // 1 when the king of colour s is attacked, or when s has no king.
-int16_t in_check(int s);
+int16_t in_check(const Position& p, int s);
 
 // The square of the king of colour s, or -1 when it has none. (A board holds
 // at most one king of each colour: FEN refuses more, and play makes none.)
-int king_square(int s);
+int king_square(const Position& p, int s);
 
-// Where the king of colour s was last seen. king_square trusts it only after
-// finding that king on it, and looks again otherwise, so a writer that
-// forgets to note a king move costs time, never a wrong answer. makemove and
-// takeback keep it exact.
-extern int16_t king_seen[2];
+// Notes where each king stands in king_seen, for a board set up anew.
+void note_kings(Position& p);
 
 } // namespace board

@@ -142,7 +142,7 @@ std::optional<std::string> read_ep(std::string_view f, Setup& s) {
 
 } // namespace
 
-std::optional<std::string> set_fen(std::string_view fen) {
+std::optional<std::string> set_fen(Position& pos, std::string_view fen) {
     const auto fields = split_fields(fen);
     if (fields.size() < 4 || fields.size() > 6)
         return "a FEN has 4 to 6 fields, got " + std::to_string(fields.size());
@@ -173,57 +173,58 @@ std::optional<std::string> set_fen(std::string_view fen) {
     // The attack test reads the board arrays, so try the new placement there
     // and put the old one back if the side not to move stands in check.
     int16_t saved_color[64], saved_piece[64];
-    std::memcpy(saved_color, color, sizeof color);
-    std::memcpy(saved_piece, piece, sizeof piece);
-    std::memcpy(color, s.color, sizeof color);
-    std::memcpy(piece, s.piece, sizeof piece);
-    if (in_check(s.side ^ 1)) {
-        std::memcpy(color, saved_color, sizeof color);
-        std::memcpy(piece, saved_piece, sizeof piece);
+    std::memcpy(saved_color, pos.color, sizeof pos.color);
+    std::memcpy(saved_piece, pos.piece, sizeof pos.piece);
+    std::memcpy(pos.color, s.color, sizeof pos.color);
+    std::memcpy(pos.piece, s.piece, sizeof pos.piece);
+    if (in_check(pos, s.side ^ 1)) {
+        std::memcpy(pos.color, saved_color, sizeof pos.color);
+        std::memcpy(pos.piece, saved_piece, sizeof pos.piece);
         return std::string("the side not to move is in check");
     }
 
-    side = s.side;
-    xside = static_cast<int16_t>(s.side ^ 1);
-    castle = s.castle;
-    ep = s.ep;
-    fifty = s.fifty;
-    ply = 0;
-    hply = 0;
-    first_move[0] = 0;
-    game_from_start = false;
-    start_halfmove = static_cast<int32_t>(2 * (s.fullmove - 1) + (s.side == DARK));
-    set_hash();
+    pos.side = s.side;
+    pos.xside = static_cast<int16_t>(s.side ^ 1);
+    pos.castle = s.castle;
+    pos.ep = s.ep;
+    pos.fifty = s.fifty;
+    pos.ply = 0;
+    pos.hply = 0;
+    pos.first_move[0] = 0;
+    pos.game_from_start = false;
+    pos.start_halfmove = static_cast<int32_t>(2 * (s.fullmove - 1) + (s.side == DARK));
+    set_hash(pos);
+    note_kings(pos);
     return std::nullopt;
 }
 
-std::string get_fen() {
+std::string get_fen(const Position& pos) {
     std::string out;
     for (int r = 0; r < 8; ++r) {
         int empties = 0;
         for (int c = 0; c < 8; ++c) {
             const int sq = 8 * r + c;
-            if (color[sq] == EMPTY) {
+            if (pos.color[sq] == EMPTY) {
                 ++empties;
                 continue;
             }
             if (empties) out += static_cast<char>('0' + empties), empties = 0;
-            const char ch = "PNBRQK"[piece[sq]];
-            out += color[sq] == LIGHT ? ch : static_cast<char>(ch - 'A' + 'a');
+            const char ch = "PNBRQK"[pos.piece[sq]];
+            out += pos.color[sq] == LIGHT ? ch : static_cast<char>(ch - 'A' + 'a');
         }
         if (empties) out += static_cast<char>('0' + empties);
         if (r < 7) out += '/';
     }
-    out += side == LIGHT ? " w " : " b ";
-    if (castle == 0) out += '-';
-    if (castle & CASTLE_LIGHT_KINGSIDE) out += 'K';
-    if (castle & CASTLE_LIGHT_QUEENSIDE) out += 'Q';
-    if (castle & CASTLE_DARK_KINGSIDE) out += 'k';
-    if (castle & CASTLE_DARK_QUEENSIDE) out += 'q';
+    out += pos.side == LIGHT ? " w " : " b ";
+    if (pos.castle == 0) out += '-';
+    if (pos.castle & CASTLE_LIGHT_KINGSIDE) out += 'K';
+    if (pos.castle & CASTLE_LIGHT_QUEENSIDE) out += 'Q';
+    if (pos.castle & CASTLE_DARK_KINGSIDE) out += 'k';
+    if (pos.castle & CASTLE_DARK_QUEENSIDE) out += 'q';
     out += ' ';
-    out += ep == -1 ? std::string("-") : square_name(ep);
-    const int32_t halfmoves = start_halfmove + hply;
-    out += ' ' + std::to_string(fifty) + ' ' + std::to_string(halfmoves / 2 + 1);
+    out += pos.ep == -1 ? std::string("-") : square_name(pos.ep);
+    const int32_t halfmoves = pos.start_halfmove + pos.hply;
+    out += ' ' + std::to_string(pos.fifty) + ' ' + std::to_string(halfmoves / 2 + 1);
     return out;
 }
 

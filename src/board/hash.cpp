@@ -1,48 +1,26 @@
 #include "board/hash.h"
 
-#include "board/position.h"
-#include "board/random.h"
-
 namespace board {
 
-uint16_t hash_piece[2][6][64];
-uint16_t hash_side;
-uint16_t hash_ep[64];
-
 namespace {
+
 // hash_piece indexed by colour * 7 + piece, with zero keys wherever colour or
 // piece is EMPTY, so that set_hash reads one key per square without a test.
-uint16_t square_key[EMPTY * 7 + EMPTY + 1][64];
-} // namespace
-
-void init_hash() {
-    srand(0);
-    for (auto& by_colour : hash_piece)
-        for (auto& by_piece : by_colour)
-            for (auto& key : by_piece) key = hash_rand();
-    hash_side = hash_rand();
-    for (auto& key : hash_ep) key = hash_rand();
-
-    for (auto& keys : square_key)
-        for (auto& key : keys) key = 0;
+constexpr auto square_key = [] {
+    std::array<std::array<uint16_t, 64>, EMPTY * 7 + EMPTY + 1> t{};
     for (int c = 0; c < 2; ++c)
         for (int p = 0; p < 6; ++p)
-            for (int sq = 0; sq < 64; ++sq) square_key[c * 7 + p][sq] = hash_piece[c][p][sq];
-}
+            for (int sq = 0; sq < 64; ++sq) t[c * 7 + p][sq] = hash_piece[c][p][sq];
+    return t;
+}();
 
-uint16_t hash_rand() {
-    uint16_t key = 0;
-    // Draws 16 to 31 are shifted out entirely but still consumed.
-    for (int i = 0; i < 32; ++i) {
-        const auto r = static_cast<uint32_t>(rand());
-        key ^= static_cast<uint16_t>(i < 16 ? (r << i) : 0);
-    }
-    return key;
-}
+} // namespace
 
-void set_hash() {
+void set_hash(Position& p) {
     // Four independent XOR chains; XOR is order-free, so the sum is the same.
     uint16_t h0 = 0, h1 = 0, h2 = 0, h3 = 0;
+    const int16_t* color = p.color;
+    const int16_t* piece = p.piece;
     for (unsigned sq = 0; sq < 64; sq += 4) {
         h0 ^= square_key[static_cast<unsigned>(color[sq] * 7 + piece[sq])][sq];
         h1 ^= square_key[static_cast<unsigned>(color[sq + 1] * 7 + piece[sq + 1])][sq + 1];
@@ -50,9 +28,9 @@ void set_hash() {
         h3 ^= square_key[static_cast<unsigned>(color[sq + 3] * 7 + piece[sq + 3])][sq + 3];
     }
     uint16_t h = static_cast<uint16_t>(h0 ^ h1 ^ h2 ^ h3);
-    if (side == DARK) h ^= hash_side;
-    if (ep != -1) h ^= hash_ep[ep];
-    hash = h;
+    if (p.side == DARK) h ^= hash_side;
+    if (p.ep != -1) h ^= hash_ep[p.ep];
+    p.hash = h;
 }
 
 } // namespace board

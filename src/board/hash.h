@@ -2,22 +2,49 @@
 // repetitions.
 #pragma once
 
-#include "board/types.h"
+#include <array>
+
+#include "board/position.h"
+#include "board/random.h"
 
 namespace board {
 
-extern uint16_t hash_piece[2][6][64];
-extern uint16_t hash_side;
-extern uint16_t hash_ep[64];
+// One key: 32 draws of the generator, each shifted left by its index within
+// 16 bits (draws 16 to 31 are shifted out entirely but still consumed).
+constexpr uint16_t hash_rand(Random& r) {
+    uint16_t key = 0;
+    for (int i = 0; i < 32; ++i) {
+        const auto draw = static_cast<uint32_t>(r.next());
+        key ^= static_cast<uint16_t>(i < 16 ? (draw << i) : 0);
+    }
+    return key;
+}
 
-// Draws every key from the random generator seeded with 0, so that the keys
-// are the same in every run.
-void init_hash();
+// The keys, drawn at compile time from the generator seeded with 0: the
+// pieces by colour, kind and square, then the side to move, then the
+// en-passant squares.
+struct HashKeys {
+    uint16_t piece[2][6][64];
+    uint16_t side;
+    uint16_t ep[64];
+};
 
-// One key: 32 draws, each shifted left by its index within 16 bits.
-uint16_t hash_rand();
+inline constexpr HashKeys hash_keys = [] {
+    HashKeys k{};
+    Random r(0);
+    for (auto& by_colour : k.piece)
+        for (auto& by_piece : by_colour)
+            for (auto& key : by_piece) key = hash_rand(r);
+    k.side = hash_rand(r);
+    for (auto& key : k.ep) key = hash_rand(r);
+    return k;
+}();
+
+inline constexpr const auto& hash_piece = hash_keys.piece;
+inline constexpr uint16_t hash_side = hash_keys.side;
+inline constexpr const auto& hash_ep = hash_keys.ep;
 
 // Recomputes `hash` from the board, the side to move and the en-passant square.
-void set_hash();
+void set_hash(Position& p);
 
 } // namespace board

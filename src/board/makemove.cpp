@@ -10,11 +10,11 @@ namespace board {
 
 namespace {
 
-void move_rook(int from, int to) {
-    color[to] = color[from];
-    piece[to] = piece[from];
-    color[from] = EMPTY;
-    piece[from] = EMPTY;
+void move_rook(Position& pos, int from, int to) {
+    pos.color[to] = pos.color[from];
+    pos.piece[to] = pos.piece[from];
+    pos.color[from] = EMPTY;
+    pos.piece[from] = EMPTY;
 }
 
 // The rook's home and destination squares of the castling move to `to`, or
@@ -39,49 +39,49 @@ rook_move castling_rook(int to) {
 
 // The hash after the legal move just made, from the hash before it: only the
 // squares it changed, the en-passant squares and the side key differ.
-uint16_t hash_after(const hist_t& h) {
+uint16_t hash_after(const Position& pos, const hist_t& h) {
     const move_bytes m = h.m.b;
-    const int mover = xside;
-    const int moved = (m.bits & BITS_PROMOTE) ? PAWN : piece[m.to];
+    const int mover = pos.xside;
+    const int moved = (m.bits & BITS_PROMOTE) ? PAWN : pos.piece[m.to];
     auto k = static_cast<uint16_t>(h.hash ^ hash_side ^ hash_piece[mover][moved][m.from] ^
-                                   hash_piece[mover][piece[m.to]][m.to]);
-    if (h.capture != EMPTY) k ^= hash_piece[side][h.capture][m.to];
-    if (m.bits & BITS_EP) k ^= hash_piece[side][PAWN][mover == LIGHT ? m.to + 8 : m.to - 8];
+                                   hash_piece[mover][pos.piece[m.to]][m.to]);
+    if (h.capture != EMPTY) k ^= hash_piece[pos.side][h.capture][m.to];
+    if (m.bits & BITS_EP) k ^= hash_piece[pos.side][PAWN][mover == LIGHT ? m.to + 8 : m.to - 8];
     if (m.bits & BITS_CASTLE) {
         const rook_move r = castling_rook(m.to);
         k ^= hash_piece[mover][ROOK][r.home] ^ hash_piece[mover][ROOK][r.dest];
     }
     if (h.ep != -1) k ^= hash_ep[h.ep];
-    if (ep != -1) k ^= hash_ep[ep];
+    if (pos.ep != -1) k ^= hash_ep[pos.ep];
     return k;
 }
 
 // Tests the castling conditions of a castling move to `to` and moves its rook.
 // The conditions have no effects, so the cheap emptiness tests go first.
-bool castle_rook(int to) {
+bool castle_rook(Position& pos, int to) {
     int from, dest;
     switch (to) {
     case G1:
-        if (color[F1] != EMPTY || color[G1] != EMPTY || in_check(side) || attack(F1, xside) ||
-            attack(G1, xside))
+        if (pos.color[F1] != EMPTY || pos.color[G1] != EMPTY || in_check(pos, pos.side) ||
+            attack(pos, F1, pos.xside) || attack(pos, G1, pos.xside))
             return false;
         from = H1, dest = F1;
         break;
     case C1:
-        if (color[B1] != EMPTY || color[C1] != EMPTY || color[D1] != EMPTY || in_check(side) ||
-            attack(C1, xside) || attack(D1, xside))
+        if (pos.color[B1] != EMPTY || pos.color[C1] != EMPTY || pos.color[D1] != EMPTY ||
+            in_check(pos, pos.side) || attack(pos, C1, pos.xside) || attack(pos, D1, pos.xside))
             return false;
         from = A1, dest = D1;
         break;
     case G8:
-        if (color[F8] != EMPTY || color[G8] != EMPTY || in_check(side) || attack(F8, xside) ||
-            attack(G8, xside))
+        if (pos.color[F8] != EMPTY || pos.color[G8] != EMPTY || in_check(pos, pos.side) ||
+            attack(pos, F8, pos.xside) || attack(pos, G8, pos.xside))
             return false;
         from = H8, dest = F8;
         break;
     case C8:
-        if (color[B8] != EMPTY || color[C8] != EMPTY || color[D8] != EMPTY || in_check(side) ||
-            attack(C8, xside) || attack(D8, xside))
+        if (pos.color[B8] != EMPTY || pos.color[C8] != EMPTY || pos.color[D8] != EMPTY ||
+            in_check(pos, pos.side) || attack(pos, C8, pos.xside) || attack(pos, D8, pos.xside))
             return false;
         from = A8, dest = D8;
         break;
@@ -89,121 +89,122 @@ bool castle_rook(int to) {
         // The generator never flags any other move as castling.
         return false;
     }
-    move_rook(from, dest);
+    move_rook(pos, from, dest);
     return true;
 }
 
 // makemove, with the test of the mover's king left out when the caller
 // knows the move to be legal.
-inline int16_t make(move_bytes m, bool known_legal) {
-    if ((m.bits & BITS_CASTLE) && !castle_rook(m.to)) return 0;
+inline int16_t make(Position& pos, move_bytes m, bool known_legal) {
+    if ((m.bits & BITS_CASTLE) && !castle_rook(pos, m.to)) return 0;
 
-    hist_t& h = hist_dat[hply];
+    hist_t& h = pos.hist_dat[pos.hply];
     h.m.b = m;
-    h.capture = piece[m.to];
-    h.castle = castle;
-    h.ep = ep;
-    h.fifty = fifty;
-    h.hash = hash;
-    ++ply;
-    ++hply;
+    h.capture = pos.piece[m.to];
+    h.castle = pos.castle;
+    h.ep = pos.ep;
+    h.fifty = pos.fifty;
+    h.hash = pos.hash;
+    ++pos.ply;
+    ++pos.hply;
 
-    castle = static_cast<int16_t>(castle & castle_mask[m.from] & castle_mask[m.to]);
+    pos.castle = static_cast<int16_t>(pos.castle & castle_mask[m.from] & castle_mask[m.to]);
     if (m.bits & BITS_DOUBLE_PUSH)
-        ep = static_cast<int16_t>(side == LIGHT ? m.to + 8 : m.to - 8);
+        pos.ep = static_cast<int16_t>(pos.side == LIGHT ? m.to + 8 : m.to - 8);
     else
-        ep = -1;
+        pos.ep = -1;
     if (m.bits & (BITS_CAPTURE | BITS_PAWN))
-        fifty = 0;
+        pos.fifty = 0;
     else
-        fifty = static_cast<int16_t>(fifty < INT16_MAX ? fifty + 1 : fifty); // never wraps
+        pos.fifty =
+            static_cast<int16_t>(pos.fifty < INT16_MAX ? pos.fifty + 1 : pos.fifty); // never wraps
 
-    if (piece[m.from] == KING) king_seen[side] = m.to;
-    color[m.to] = side;
-    piece[m.to] = (m.bits & BITS_PROMOTE) ? m.promote : piece[m.from];
-    color[m.from] = EMPTY;
-    piece[m.from] = EMPTY;
+    if (pos.piece[m.from] == KING) pos.king_seen[pos.side] = m.to;
+    pos.color[m.to] = pos.side;
+    pos.piece[m.to] = (m.bits & BITS_PROMOTE) ? m.promote : pos.piece[m.from];
+    pos.color[m.from] = EMPTY;
+    pos.piece[m.from] = EMPTY;
 
     if (m.bits & BITS_EP) {
-        const int sq = side == LIGHT ? m.to + 8 : m.to - 8;
-        color[sq] = EMPTY;
-        piece[sq] = EMPTY;
+        const int sq = pos.side == LIGHT ? m.to + 8 : m.to - 8;
+        pos.color[sq] = EMPTY;
+        pos.piece[sq] = EMPTY;
     }
 
-    side ^= 1;
-    xside ^= 1;
-    if (!known_legal && in_check(xside)) {
-        takeback();
+    pos.side ^= 1;
+    pos.xside ^= 1;
+    if (!known_legal && in_check(pos, pos.xside)) {
+        takeback(pos);
         return 0;
     }
-    hash = hash_after(h);
+    pos.hash = hash_after(pos, h);
     return 1;
 }
 
 } // namespace
 
-int16_t makemove(move_bytes m) {
-    return make(m, false);
+int16_t makemove(Position& pos, move_bytes m) {
+    return make(pos, m, false);
 }
 
-void make_legal(move_bytes m) {
-    make(m, true);
+void make_legal(Position& pos, move_bytes m) {
+    make(pos, m, true);
 }
 
-void takeback() {
-    side ^= 1;
-    xside ^= 1;
-    --ply;
-    --hply;
-    const hist_t& h = hist_dat[hply];
+void takeback(Position& pos) {
+    pos.side ^= 1;
+    pos.xside ^= 1;
+    --pos.ply;
+    --pos.hply;
+    const hist_t& h = pos.hist_dat[pos.hply];
     const move_bytes m = h.m.b;
-    castle = h.castle;
-    ep = h.ep;
-    fifty = h.fifty;
-    hash = h.hash;
+    pos.castle = h.castle;
+    pos.ep = h.ep;
+    pos.fifty = h.fifty;
+    pos.hash = h.hash;
 
-    color[m.from] = side;
-    piece[m.from] = (m.bits & BITS_PROMOTE) ? PAWN : piece[m.to];
-    if (piece[m.from] == KING) king_seen[side] = m.from;
+    pos.color[m.from] = pos.side;
+    pos.piece[m.from] = (m.bits & BITS_PROMOTE) ? PAWN : pos.piece[m.to];
+    if (pos.piece[m.from] == KING) pos.king_seen[pos.side] = m.from;
     if (h.capture == EMPTY) {
-        color[m.to] = EMPTY;
-        piece[m.to] = EMPTY;
+        pos.color[m.to] = EMPTY;
+        pos.piece[m.to] = EMPTY;
     } else {
-        color[m.to] = xside;
-        piece[m.to] = h.capture;
+        pos.color[m.to] = pos.xside;
+        pos.piece[m.to] = h.capture;
     }
 
     // The piece castling moved goes back: the rook, or on a board written by
     // hand whatever stood in the corner.
     if (m.bits & BITS_CASTLE) {
         const rook_move r = castling_rook(m.to);
-        if (r.home != -1) move_rook(r.dest, r.home);
+        if (r.home != -1) move_rook(pos, r.dest, r.home);
     }
 
     if (m.bits & BITS_EP) {
-        const int sq = side == LIGHT ? m.to + 8 : m.to - 8;
-        color[sq] = xside;
-        piece[sq] = PAWN;
+        const int sq = pos.side == LIGHT ? m.to + 8 : m.to - 8;
+        pos.color[sq] = pos.xside;
+        pos.piece[sq] = PAWN;
     }
 }
 
-bool has_legal_move(int p) {
-    for (int i = first_move[p]; i < first_move[p + 1]; ++i) {
-        if (makemove(gen_dat[i].m.b)) {
-            takeback();
+bool has_legal_move(Position& pos, int p) {
+    for (int i = pos.first_move[p]; i < pos.first_move[p + 1]; ++i) {
+        if (makemove(pos, pos.gen_dat[i].m.b)) {
+            takeback(pos);
             return true;
         }
     }
     return false;
 }
 
-int16_t reps() {
+int16_t reps(const Position& pos) {
     // A position read from FEN can carry a larger fifty-move count than the
     // game has records; counting never reaches before the first record.
     int16_t r = 0;
-    const int first = hply - fifty < 0 ? 0 : hply - fifty;
-    for (int i = first; i < hply; ++i)
-        if (hist_dat[i].hash == hash) ++r;
+    const int first = pos.hply - pos.fifty < 0 ? 0 : pos.hply - pos.fifty;
+    for (int i = first; i < pos.hply; ++i)
+        if (pos.hist_dat[i].hash == pos.hash) ++r;
     return r;
 }
 
@@ -212,22 +213,23 @@ namespace {
 // The en-passant target when the side to move has a legal capture onto it,
 // else -1. Trying the capture writes the undo record at hply, which may be one
 // that repetitions() is about to make again, so that record is kept.
-int legal_ep() {
-    if (ep == -1) return -1;
-    const hist_t kept = hist_dat[hply];
-    const int behind = side == LIGHT ? 8 : -8;
+int legal_ep(Position& pos) {
+    if (pos.ep == -1) return -1;
+    const hist_t kept = pos.hist_dat[pos.hply];
+    const int ep = pos.ep;
+    const int behind = pos.side == LIGHT ? 8 : -8;
     int found = -1;
     for (const int from : {ep + behind - 1, ep + behind + 1}) {
         if (col_of(ep) == (from < ep + behind ? 0 : 7)) continue;
-        if (color[from] != side || piece[from] != PAWN) continue;
-        if (makemove({static_cast<int8_t>(from), static_cast<int8_t>(ep), 0,
-                      BITS_PAWN | BITS_EP | BITS_CAPTURE})) {
-            takeback();
+        if (pos.color[from] != pos.side || pos.piece[from] != PAWN) continue;
+        if (makemove(pos, {static_cast<int8_t>(from), static_cast<int8_t>(ep), 0,
+                           BITS_PAWN | BITS_EP | BITS_CAPTURE})) {
+            takeback(pos);
             found = ep;
             break;
         }
     }
-    hist_dat[hply] = kept;
+    pos.hist_dat[pos.hply] = kept;
     return found;
 }
 
@@ -237,13 +239,13 @@ struct rule_position {
     int16_t side, castle;
     int ep;
 
-    static rule_position now() {
+    static rule_position of(Position& pos) {
         rule_position p;
-        std::copy_n(board::color, 64, p.color);
-        std::copy_n(board::piece, 64, p.piece);
-        p.side = board::side;
-        p.castle = board::castle;
-        p.ep = legal_ep();
+        std::copy_n(pos.color, 64, p.color);
+        std::copy_n(pos.piece, 64, p.piece);
+        p.side = pos.side;
+        p.castle = pos.castle;
+        p.ep = legal_ep(pos);
         return p;
     }
     bool operator==(const rule_position&) const = default;
@@ -251,19 +253,19 @@ struct rule_position {
 
 } // namespace
 
-int16_t repetitions() {
-    const rule_position current = rule_position::now();
-    const int first = hply - fifty < 0 ? 0 : hply - fifty;
+int16_t repetitions(Position& pos) {
+    const rule_position current = rule_position::of(pos);
+    const int first = pos.hply - pos.fifty < 0 ? 0 : pos.hply - pos.fifty;
     int16_t r = 0;
     int undone = 0;
-    while (hply > first) {
-        takeback();
+    while (pos.hply > first) {
+        takeback(pos);
         ++undone;
-        if (side == current.side && rule_position::now() == current) ++r;
+        if (pos.side == current.side && rule_position::of(pos) == current) ++r;
     }
     // The records taken back are still on the stack: each is made again as it
     // was, and its undo record written anew with the same values.
-    for (; undone > 0; --undone) make_legal(hist_dat[hply].m.b);
+    for (; undone > 0; --undone) make_legal(pos, pos.hist_dat[pos.hply].m.b);
     return r;
 }
 

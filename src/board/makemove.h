@@ -1,28 +1,28 @@
 // Making and taking back moves, and repetition counting.
 #pragma once
 
-#include "board/types.h"
+#include "board/position.h"
 
 namespace board {
 
 // Plays a generated move. Returns 1 when made, 0 when refused (an impossible
 // castling or a move that leaves the mover's king attacked); after a refusal
 // everything is as before. The caller keeps hply below HIST_STACK_SIZE.
-int16_t makemove(move_bytes m);
+int16_t makemove(Position& pos, move_bytes m);
 
 // Plays a move that makemove would accept, without testing the mover's king
 // again: for callers that have proved the move legal from the position.
-void make_legal(move_bytes m);
+void make_legal(Position& pos, move_bytes m);
 
 // Undoes the move in hist_dat[hply - 1].
-void takeback();
+void takeback(Position& pos);
 
 // True when makemove accepts a move of ply p's generated list.
-bool has_legal_move(int p);
+bool has_legal_move(Position& pos, int p);
 
 // The number of earlier positions since the last capture or pawn move whose
 // hash equals the current one.
-int16_t reps();
+int16_t reps(const Position& pos);
 
 // The number of earlier positions since the last capture or pawn move that are
 // the current one by the rules of chess: the same pieces on the same squares,
@@ -30,6 +30,6 @@ int16_t reps();
 // square counts only while a capture onto it is legal). The positions are
 // compared whole, by taking the moves back and making them again, so hash
 // collisions count nothing. Needs hply below HIST_STACK_SIZE; changes nothing.
-int16_t repetitions();
+int16_t repetitions(Position& pos);
 
 } // namespace board

@@ -8,9 +8,12 @@ namespace board {
 
 namespace {
 
-// The list being built. Its end is kept here rather than in first_move, so
-// that the records written do not make the compiler read it back each time.
+// The list being built on the position's move stack, its quiet moves scored
+// by `history`. Its end is kept here rather than in first_move, so that the
+// records written do not make the compiler read it back each time.
 struct List {
+    const Position& pos;
+    const History& history;
     gen_t* top;
 
     void add(int from, int to, int promote, int bits, int score) {
@@ -21,7 +24,7 @@ struct List {
     }
     void quiet(int from, int to, int bits) { add(from, to, 0, bits, history[from][to]); }
     void capture(int from, int to, int bits) {
-        add(from, to, 0, bits, ORDER_BASE + 10 * piece[to] - piece[from]);
+        add(from, to, 0, bits, ORDER_BASE + 10 * pos.piece[to] - pos.piece[from]);
     }
     void promotions(int from, int to, int bits) {
         for (int p = KNIGHT; p <= QUEEN; ++p)
@@ -29,7 +32,7 @@ struct List {
     }
     // Any move, scored by what stands on `to`, as gen_push does.
     void push(int from, int to, int bits) {
-        if (color[to] != EMPTY)
+        if (pos.color[to] != EMPTY)
             capture(from, to, bits);
         else
             quiet(from, to, bits);
@@ -40,23 +43,24 @@ struct List {
 // the one towards file h, then the advances. With `caps_only` the single
 // advance is listed only when it promotes.
 void gen_pawn(List& list, int i, bool caps_only) {
-    const int ahead = side == LIGHT ? -8 : 8;
-    const bool promoting = side == LIGHT ? i <= 15 : i >= 48;
-    const bool at_start = side == LIGHT ? i >= 48 : i <= 15;
+    const Position& pos = list.pos;
+    const int ahead = pos.side == LIGHT ? -8 : 8;
+    const bool promoting = pos.side == LIGHT ? i <= 15 : i >= 48;
+    const bool at_start = pos.side == LIGHT ? i >= 48 : i <= 15;
     for (const int to : {i + ahead - 1, i + ahead + 1}) {
-        if (col_of(i) == (to < i + ahead ? 0 : 7) || color[to] != xside) continue;
+        if (col_of(i) == (to < i + ahead ? 0 : 7) || pos.color[to] != pos.xside) continue;
         if (promoting)
             list.promotions(i, to, BITS_PAWN | BITS_CAPTURE);
         else
             list.capture(i, to, BITS_PAWN | BITS_CAPTURE);
     }
     const int to = i + ahead;
-    if (color[to] != EMPTY) return;
+    if (pos.color[to] != EMPTY) return;
     if (promoting) {
         list.promotions(i, to, BITS_PAWN);
     } else if (!caps_only) {
         list.quiet(i, to, BITS_PAWN);
-        if (at_start && color[to + ahead] == EMPTY)
+        if (at_start && pos.color[to + ahead] == EMPTY)
             list.quiet(i, to + ahead, BITS_PAWN | BITS_DOUBLE_PUSH);
     }
 }
@@ -73,7 +77,8 @@ static_assert(increasing(knight_targets) && increasing(king_targets));
 // Moves of a knight, bishop, rook, queen or king on square i, with `occ` the
 // occupied squares.
 void gen_piece(List& list, int i, uint64_t occ, bool caps_only) {
-    const int p = piece[i];
+    const Position& pos = list.pos;
+    const int p = pos.piece[i];
     if (p == KNIGHT || p == KING) {
         if (caps_only) {
             // The steps reach their targets in increasing square order, the
@@ -81,15 +86,15 @@ void gen_piece(List& list, int i, uint64_t occ, bool caps_only) {
             const uint64_t reach = (p == KNIGHT ? knight_masks : king_masks)[i];
             for (uint64_t m = reach & occ; m;) {
                 const int to = pop_square(m);
-                if (color[to] == xside) list.capture(i, to, BITS_CAPTURE);
+                if (pos.color[to] == pos.xside) list.capture(i, to, BITS_CAPTURE);
             }
             return;
         }
         for (const int8_t* n = (p == KNIGHT ? knight_targets : king_targets)[i].data(); *n != -1;
              ++n) {
-            if (color[*n] == EMPTY) {
+            if (pos.color[*n] == EMPTY) {
                 list.quiet(i, *n, BITS_NONE);
-            } else if (color[*n] == xside) {
+            } else if (pos.color[*n] == pos.xside) {
                 list.capture(i, *n, BITS_CAPTURE);
             }
         }
@@ -104,67 +109,60 @@ void gen_piece(List& list, int i, uint64_t occ, bool caps_only) {
         if (!caps_only)
             for (const int8_t* n = rays[i][*dirs].data(); *n != stop; ++n)
                 list.quiet(i, *n, BITS_NONE);
-        if (stop != -1 && color[stop] == xside) list.capture(i, stop, BITS_CAPTURE);
+        if (stop != -1 && pos.color[stop] == pos.xside) list.capture(i, stop, BITS_CAPTURE);
     }
 }
 
 // The en-passant captures, the pawn on the lower file first.
 void gen_ep(List& list) {
-    if (ep == -1) return;
-    const int behind = side == LIGHT ? 8 : -8;
-    for (const int from : {ep + behind - 1, ep + behind + 1}) {
-        if (col_of(ep) == (from < ep + behind ? 0 : 7)) continue;
-        if (color[from] == side && piece[from] == PAWN)
-            list.push(from, ep, BITS_PAWN | BITS_EP | BITS_CAPTURE);
+    const Position& pos = list.pos;
+    if (pos.ep == -1) return;
+    const int behind = pos.side == LIGHT ? 8 : -8;
+    for (const int from : {pos.ep + behind - 1, pos.ep + behind + 1}) {
+        if (col_of(pos.ep) == (from < pos.ep + behind ? 0 : 7)) continue;
+        if (pos.color[from] == pos.side && pos.piece[from] == PAWN)
+            list.push(from, pos.ep, BITS_PAWN | BITS_EP | BITS_CAPTURE);
     }
 }
 
-void gen_all(bool caps_only) {
-    List list{gen_dat + first_move[ply]};
-    const uint64_t occ = occupied_squares();
-    for (uint64_t own = squares_of(side); own;) {
+void gen_all(Position& pos, const History& history, bool caps_only) {
+    List list{pos, history, pos.gen_dat + pos.first_move[pos.ply]};
+    const uint64_t occ = occupied_squares(pos);
+    for (uint64_t own = squares_of(pos, pos.side); own;) {
         const int i = pop_square(own);
-        if (piece[i] == PAWN)
+        if (pos.piece[i] == PAWN)
             gen_pawn(list, i, caps_only);
         else
             gen_piece(list, i, occ, caps_only);
     }
     if (!caps_only) {
-        if (side == LIGHT) {
-            if (castle & CASTLE_LIGHT_KINGSIDE) list.push(E1, G1, BITS_CASTLE);
-            if (castle & CASTLE_LIGHT_QUEENSIDE) list.push(E1, C1, BITS_CASTLE);
+        if (pos.side == LIGHT) {
+            if (pos.castle & CASTLE_LIGHT_KINGSIDE) list.push(E1, G1, BITS_CASTLE);
+            if (pos.castle & CASTLE_LIGHT_QUEENSIDE) list.push(E1, C1, BITS_CASTLE);
         } else {
-            if (castle & CASTLE_DARK_KINGSIDE) list.push(E8, G8, BITS_CASTLE);
-            if (castle & CASTLE_DARK_QUEENSIDE) list.push(E8, C8, BITS_CASTLE);
+            if (pos.castle & CASTLE_DARK_KINGSIDE) list.push(E8, G8, BITS_CASTLE);
+            if (pos.castle & CASTLE_DARK_QUEENSIDE) list.push(E8, C8, BITS_CASTLE);
         }
     }
     gen_ep(list);
-    first_move[ply + 1] = static_cast<int16_t>(list.top - gen_dat);
+    pos.first_move[pos.ply + 1] = static_cast<int16_t>(list.top - pos.gen_dat);
 }
+
+// The scores of quiet moves where no search has counted any.
+constexpr History no_history{};
 
 } // namespace
 
-void gen() {
-    gen_all(false);
+void gen(Position& pos, const History& history) {
+    gen_all(pos, history, false);
 }
 
-void gen_caps() {
-    gen_all(true);
+void gen_caps(Position& pos, const History& history) {
+    gen_all(pos, history, true);
 }
 
-void gen_push(int from, int to, int bits) {
-    List list{gen_dat + first_move[ply + 1]};
-    if ((bits & BITS_PAWN) && (side == LIGHT ? to <= 7 : to >= 56))
-        list.promotions(from, to, bits);
-    else
-        list.push(from, to, bits);
-    first_move[ply + 1] = static_cast<int16_t>(list.top - gen_dat);
-}
-
-void gen_promote(int from, int to, int bits) {
-    List list{gen_dat + first_move[ply + 1]};
-    list.promotions(from, to, bits);
-    first_move[ply + 1] = static_cast<int16_t>(list.top - gen_dat);
+void gen(Position& pos) {
+    gen_all(pos, no_history, false);
 }
 
 } // namespace board

@@ -1,27 +1,27 @@
-// Pseudo-legal move generation into the move list of the current ply.
+// Pseudo-legal move generation into the move list of the position's current
+// ply.
 #pragma once
 
 #include "board/position.h"
 
 namespace board {
 
-// Lists every pseudo-legal move of the side to move at gen_dat[first_move[ply]]
-// and sets first_move[ply + 1] one past the last.
-void gen();
+// Lists every pseudo-legal move of the side to move at
+// gen_dat[first_move[ply]] and sets first_move[ply + 1] one past the last.
+// Captures and promotions are scored for ordering by what they take and
+// make, quiet moves by their count in `history`.
+void gen(Position& pos, const History& history);
 
 // The same for captures, promotions and en-passant captures only.
-void gen_caps();
+void gen_caps(Position& pos, const History& history);
 
-// Appends one move, or the four promotions when a pawn reaches the last row.
-void gen_push(int from, int to, int bits);
-
-// Appends the knight, bishop, rook and queen promotions of one pawn move.
-void gen_promote(int from, int to, int bits);
+// gen with every quiet move scored 0, where no search orders the list.
+void gen(Position& pos);
 
 // True when a list may be generated at the current ply: first_move[ply + 1]
 // exists and the longest possible list fits on gen_dat.
-inline bool gen_room() {
-    return ply < MAX_PLY - 1 && first_move[ply] + MAX_GEN_MOVES <= GEN_STACK_SIZE;
+inline bool gen_room(const Position& pos) {
+    return pos.ply < MAX_PLY - 1 && pos.first_move[pos.ply] + MAX_GEN_MOVES <= GEN_STACK_SIZE;
 }
 
 } // namespace board

@@ -9,36 +9,16 @@
 
 namespace board {
 
-namespace {
-// The text move_str returns.
-char str[6];
-} // namespace
-
-const char* move_str(move_bytes m) {
+std::string move_str(move_bytes m) {
+    char str[5];
     square_text(m.from, str);
     square_text(m.to, str + 2);
-    str[4] = '\0';
-    if (m.bits & BITS_PROMOTE) {
-        switch (m.promote) {
-        case KNIGHT:
-            str[4] = 'n';
-            break;
-        case BISHOP:
-            str[4] = 'b';
-            break;
-        case ROOK:
-            str[4] = 'r';
-            break;
-        default:
-            str[4] = 'q';
-            break;
-        }
-        str[5] = '\0';
-    }
-    return str;
+    if (!(m.bits & BITS_PROMOTE)) return {str, 4};
+    str[4] = m.promote == KNIGHT ? 'n' : m.promote == BISHOP ? 'b' : m.promote == ROOK ? 'r' : 'q';
+    return {str, 5};
 }
 
-int parse_move(const char* s) {
+int parse_move(const Position& pos, const char* s) {
     // Each test stops at a terminator, so short text is never read past.
     if (s[0] < 'a' || s[0] > 'h') return -1;
     if (s[1] < '0' || s[1] > '9') return -1;
@@ -46,8 +26,8 @@ int parse_move(const char* s) {
     if (s[3] < '0' || s[3] > '9') return -1;
     const int from = text_square(s);
     const int to = text_square(s + 2);
-    for (int i = 0; i < first_move[1]; ++i) {
-        const move_bytes& m = gen_dat[i].m.b;
+    for (int i = 0; i < pos.first_move[1]; ++i) {
+        const move_bytes& m = pos.gen_dat[i].m.b;
         if (m.from != from || m.to != to) continue;
         if (!(m.bits & BITS_PROMOTE)) return i;
         switch (s[4]) {
@@ -66,9 +46,9 @@ int parse_move(const char* s) {
 
 namespace {
 
-bool legal(move_bytes m) {
-    if (!makemove(m)) return false;
-    takeback();
+bool legal(Position& pos, move_bytes m) {
+    if (!makemove(pos, m)) return false;
+    takeback(pos);
     return true;
 }
 
@@ -81,25 +61,25 @@ int kind_of(char c) {
 
 // The check or mate mark of a legal move: made, then the other side's moves
 // listed at the next ply and tried.
-const char* check_mark(move_bytes m) {
-    makemove(m);
+const char* check_mark(Position& pos, move_bytes m) {
+    makemove(pos, m);
     const char* mark = "";
-    if (in_check(side)) {
-        gen();
-        mark = has_legal_move(ply) ? "+" : "#";
+    if (in_check(pos, pos.side)) {
+        gen(pos);
+        mark = has_legal_move(pos, pos.ply) ? "+" : "#";
     }
-    takeback();
+    takeback(pos);
     return mark;
 }
 
 } // namespace
 
-std::string san(int i) {
-    const move_bytes m = gen_dat[i].m.b;
-    if (!legal(m)) return {};
+std::string san(Position& pos, int i) {
+    const move_bytes m = pos.gen_dat[i].m.b;
+    if (!legal(pos, m)) return {};
     char sq[2];
     std::string text;
-    const int kind = piece[m.from];
+    const int kind = pos.piece[m.from];
     if (m.bits & BITS_CASTLE) {
         text = col_of(m.to) == 6 ? "O-O" : "O-O-O";
     } else if (kind == PAWN) {
@@ -111,9 +91,10 @@ std::string san(int i) {
         text = piece_char[kind];
         // The other pieces of this kind that may go to the same square.
         bool rival = false, same_file = false, same_rank = false;
-        for (int j = first_move[ply]; j < first_move[ply + 1]; ++j) {
-            const move_bytes o = gen_dat[j].m.b;
-            if (o.to != m.to || o.from == m.from || piece[o.from] != kind || !legal(o)) continue;
+        for (int j = pos.first_move[pos.ply]; j < pos.first_move[pos.ply + 1]; ++j) {
+            const move_bytes o = pos.gen_dat[j].m.b;
+            if (o.to != m.to || o.from == m.from || pos.piece[o.from] != kind || !legal(pos, o))
+                continue;
             rival = true;
             same_file |= col_of(o.from) == col_of(m.from);
             same_rank |= row_of(o.from) == row_of(m.from);
@@ -125,10 +106,10 @@ std::string san(int i) {
         square_text(m.to, sq);
         text.append(sq, 2);
     }
-    return text + check_mark(m);
+    return text + check_mark(pos, m);
 }
 
-int find_san(std::string_view text) {
+int find_san(Position& pos, std::string_view text) {
     const auto strip_marks = [&] {
         while (!text.empty() &&
                std::string_view("+#!?").find(text.back()) != std::string_view::npos)
@@ -182,35 +163,36 @@ int find_san(std::string_view text) {
     }
 
     int found = -1;
-    for (int i = first_move[ply]; i < first_move[ply + 1]; ++i) {
-        const move_bytes m = gen_dat[i].m.b;
+    for (int i = pos.first_move[pos.ply]; i < pos.first_move[pos.ply + 1]; ++i) {
+        const move_bytes m = pos.gen_dat[i].m.b;
         if (castle_column >= 0) {
             if (!(m.bits & BITS_CASTLE) || col_of(m.to) != castle_column) continue;
         } else {
-            if ((m.bits & BITS_CASTLE) || m.to != to || piece[m.from] != kind) continue;
+            if ((m.bits & BITS_CASTLE) || m.to != to || pos.piece[m.from] != kind) continue;
             if (from_file >= 0 && col_of(m.from) != from_file) continue;
             if (from_rank >= 0 && row_of(m.from) != from_rank) continue;
             if ((m.bits & BITS_PROMOTE) ? m.promote != promote : promote >= 0) continue;
         }
-        if (!legal(m)) continue;
+        if (!legal(pos, m)) continue;
         if (found >= 0) return -1;
         found = i;
     }
     return found;
 }
 
-outcome game_outcome() {
-    if (!has_legal_move(0)) {
-        if (in_check(side)) return side == LIGHT ? outcome::dark_mates : outcome::light_mates;
+outcome game_outcome(Position& pos) {
+    if (!has_legal_move(pos, 0)) {
+        if (in_check(pos, pos.side))
+            return pos.side == LIGHT ? outcome::dark_mates : outcome::light_mates;
         return outcome::stalemate;
     }
-    if (repetitions() >= 2) return outcome::repetition;
-    if (fifty >= 100) return outcome::fifty_moves;
+    if (repetitions(pos) >= 2) return outcome::repetition;
+    if (pos.fifty >= 100) return outcome::fifty_moves;
     return outcome::none;
 }
 
-const char* result_line() {
-    switch (game_outcome()) {
+const char* result_line(Position& pos) {
+    switch (game_outcome(pos)) {
     case outcome::dark_mates:
         return "0-1 {Black mates}\n";
     case outcome::light_mates:

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "board/types.h"
+#include "board/position.h"
 
 namespace board {
 
@@ -23,15 +23,14 @@ constexpr int text_square(const char* text) {
     return (text[0] - 'a') + 8 * (8 - (text[1] - '0'));
 }
 
-// Writes the move as coordinate text into a static buffer that every call
-// overwrites, and returns it. Promotions get a lower-case fifth letter.
-const char* move_str(move_bytes m);
+// The move as coordinate text; promotions get a lower-case fifth letter.
+std::string move_str(move_bytes m);
 
 // Finds the move that the text at `s` names in the ply-0 list and returns its
 // index in gen_dat, or -1. A fifth character N, B or R picks that
 // under-promotion; anything else picks the queen. `s` needs four readable
 // characters (or a terminator before them).
-int parse_move(const char* s);
+int parse_move(const Position& pos, const char* s);
 
 // The standard algebraic notation of the move at gen_dat[i] of the current
 // ply's list: "e4", "exd6", "Nbd7", "R1e1", "Qh4xe1", "e8=Q+", "O-O-O", "Qh4#".
@@ -39,7 +38,7 @@ int parse_move(const char* s);
 // legal move of the same kind of piece reaches the same square. Empty when the
 // move is not legal. Needs a move of room on the history (!hist_full()) and a
 // list of room at the next ply; changes nothing.
-std::string san(int i);
+std::string san(Position& pos, int i);
 
 // The index in gen_dat of the legal move of the current ply's list that the
 // standard algebraic notation `text` names, or -1 when none or more than one
@@ -48,7 +47,7 @@ std::string san(int i);
 // "e.p.", a promotion without "=" or with a lower-case letter, a capture
 // without "x", a piece named by more of its square than it needs, and a "P"
 // before a pawn move. Same needs as san; changes nothing.
-int find_san(std::string_view text);
+int find_san(Position& pos, std::string_view text);
 
 // How the game stands in the current position, the first that holds in this
 // order: a mate (named by the side that mates), stalemate, a position that has
@@ -58,10 +57,10 @@ enum class outcome : uint8_t { none, dark_mates, light_mates, stalemate, repetit
 // The outcome of the current position. Works on the ply-0 list: ply must be
 // 0, gen must have run and hply must be below HIST_STACK_SIZE, since the test
 // tries the moves. Changes nothing.
-outcome game_outcome();
+outcome game_outcome(Position& pos);
 
 // The result line of the current position ("0-1 {Black mates}\n" and the
 // rest), or nullptr while the game goes on. Same needs as game_outcome.
-const char* result_line();
+const char* result_line(Position& pos);
 
 } // namespace board

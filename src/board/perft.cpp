@@ -16,16 +16,17 @@ namespace {
 
 // Takes back what was made if the count is abandoned.
 struct Unwind {
-    int16_t base = ply;
+    Position& pos;
+    int16_t base = pos.ply;
     ~Unwind() {
-        while (ply > base) takeback();
+        while (pos.ply > base) takeback(pos);
     }
 };
 
 // Throws when the move list of the current ply, or a move made from it, might
 // not fit on the stacks.
-void check_room() {
-    if (!gen_room() || hply >= HIST_STACK_SIZE)
+void check_room(const Position& pos) {
+    if (!gen_room(pos) || pos.hply >= HIST_STACK_SIZE)
         throw std::length_error("perft: the line does not fit on the move stacks");
 }
 
@@ -52,6 +53,7 @@ struct Node {
     uint64_t own, enemy, occ;
     uint64_t pawns, knights, diagonal, straight, king; // the opponent's
     int k;                                             // our king, -1 for none
+    int them;                                          // the opponent's colour
     bool check;
     uint64_t pinned;
     uint64_t allowed[64]; // set for the pinned squares only
@@ -66,7 +68,7 @@ uint64_t pawn_attackers(int sq, int s) {
 
 // True when the opponent attacks sq with the board occupied as in `occ`.
 bool attacked(const Node& n, int sq, uint64_t occ) {
-    if ((pawn_attackers(sq, xside) & n.pawns) || (knight_masks[sq] & n.knights) ||
+    if ((pawn_attackers(sq, n.them) & n.pawns) || (knight_masks[sq] & n.knights) ||
         (king_masks[sq] & n.king))
         return true;
     for (int d = 0; d < 8; ++d) {
@@ -77,17 +79,18 @@ bool attacked(const Node& n, int sq, uint64_t occ) {
     return false;
 }
 
-void analyse(Node& n) {
-    n.own = squares_of(side);
-    n.enemy = squares_of(xside);
+void analyse(const Position& pos, Node& n) {
+    n.own = squares_of(pos, pos.side);
+    n.enemy = squares_of(pos, pos.xside);
     n.occ = n.own | n.enemy;
-    n.pawns = squares_where(piece, PAWN) & n.enemy;
-    n.knights = squares_where(piece, KNIGHT) & n.enemy;
-    const uint64_t queens = squares_where(piece, QUEEN);
-    n.diagonal = (squares_where(piece, BISHOP) | queens) & n.enemy;
-    n.straight = (squares_where(piece, ROOK) | queens) & n.enemy;
-    n.king = squares_where(piece, KING) & n.enemy;
-    n.k = king_square(side);
+    n.pawns = squares_where(pos.piece, PAWN) & n.enemy;
+    n.knights = squares_where(pos.piece, KNIGHT) & n.enemy;
+    const uint64_t queens = squares_where(pos.piece, QUEEN);
+    n.diagonal = (squares_where(pos.piece, BISHOP) | queens) & n.enemy;
+    n.straight = (squares_where(pos.piece, ROOK) | queens) & n.enemy;
+    n.king = squares_where(pos.piece, KING) & n.enemy;
+    n.k = king_square(pos, pos.side);
+    n.them = pos.xside;
     n.pinned = 0;
     if (n.k < 0) {
         // Without a king every move is refused: leave it to makemove.
@@ -131,12 +134,12 @@ uint64_t pawn_moves(uint64_t to, uint64_t last_row) {
 // the king lifted off the board (so that it does not shield the squares
 // behind it); castling and en passant are made and taken back, which tests
 // them exactly.
-uint64_t count_quiet_position(const Node& n) {
+uint64_t count_quiet_position(Position& pos, const Node& n) {
     const uint64_t own = n.own, enemy = n.enemy, occ = n.occ;
     const uint64_t free = ~occ;
-    const bool light = side == LIGHT;
+    const bool light = pos.side == LIGHT;
     const uint64_t last_row = light ? 0xFFull : 0xFFull << 56;
-    const uint64_t pawns = squares_where(piece, PAWN) & own;
+    const uint64_t pawns = squares_where(pos.piece, PAWN) & own;
     const uint64_t p = pawns & ~n.pinned;
     uint64_t total;
     if (light) {
@@ -154,7 +157,7 @@ uint64_t count_quiet_position(const Node& n) {
     for (uint64_t m = (own & ~pawns & ~bit(n.k)) | (pawns & n.pinned); m;) {
         const int sq = pop_square(m);
         uint64_t targets = 0;
-        switch (piece[sq]) {
+        switch (pos.piece[sq]) {
         case PAWN: {
             const int to = sq + ahead;
             if (col_of(sq) != 0 && (enemy & bit(to - 1))) targets |= bit(to - 1);
@@ -181,7 +184,7 @@ uint64_t count_quiet_position(const Node& n) {
         }
         targets &= ~own;
         if (n.pinned & bit(sq)) targets &= n.allowed[sq];
-        total += piece[sq] == PAWN ? pawn_moves(targets, last_row) : count_squares(targets);
+        total += pos.piece[sq] == PAWN ? pawn_moves(targets, last_row) : count_squares(targets);
     }
     const uint64_t lifted = occ & ~bit(n.k);
     for (uint64_t m = king_masks[n.k] & ~own; m;) total += !attacked(n, pop_square(m), lifted);
@@ -189,15 +192,15 @@ uint64_t count_quiet_position(const Node& n) {
     // between them empty and the two the king crosses unattacked, which is
     // what makemove tests. En passant and any other castling are made and
     // taken back.
-    auto try_move = [&total](int from, int to, int bits) {
+    auto try_move = [&pos, &total](int from, int to, int bits) {
         const move_bytes mv{static_cast<int8_t>(from), static_cast<int8_t>(to), 0,
                             static_cast<int8_t>(bits)};
-        if (makemove(mv)) ++total, takeback();
+        if (makemove(pos, mv)) ++total, takeback(pos);
     };
-    const int corner_rights = light ? castle & 3 : castle >> 2 & 3;
+    const int corner_rights = light ? pos.castle & 3 : pos.castle >> 2 & 3;
     const int home = light ? E1 : E8;
     auto castling = [&](int to, int corner, uint64_t between) {
-        if (n.k != home || !(own & bit(corner)) || piece[corner] != ROOK) {
+        if (n.k != home || !(own & bit(corner)) || pos.piece[corner] != ROOK) {
             try_move(home, to, BITS_CASTLE);
             return;
         }
@@ -208,66 +211,69 @@ uint64_t count_quiet_position(const Node& n) {
     if (corner_rights & 1) castling(home + 2, home + 3, bit(home + 1) | bit(home + 2));
     if (corner_rights & 2)
         castling(home - 2, home - 4, bit(home - 1) | bit(home - 2) | bit(home - 3));
-    if (ep != -1) {
-        const int behind = ep - ahead;
-        if (col_of(ep) != 0 && color[behind - 1] == side && piece[behind - 1] == PAWN)
-            try_move(behind - 1, ep, BITS_PAWN | BITS_EP | BITS_CAPTURE);
-        if (col_of(ep) != 7 && color[behind + 1] == side && piece[behind + 1] == PAWN)
-            try_move(behind + 1, ep, BITS_PAWN | BITS_EP | BITS_CAPTURE);
+    if (pos.ep != -1) {
+        const int behind = pos.ep - ahead;
+        if (col_of(pos.ep) != 0 && pos.color[behind - 1] == pos.side &&
+            pos.piece[behind - 1] == PAWN)
+            try_move(behind - 1, pos.ep, BITS_PAWN | BITS_EP | BITS_CAPTURE);
+        if (col_of(pos.ep) != 7 && pos.color[behind + 1] == pos.side &&
+            pos.piece[behind + 1] == PAWN)
+            try_move(behind + 1, pos.ep, BITS_PAWN | BITS_EP | BITS_CAPTURE);
     }
     return total;
 }
 
 // The number of legal moves of the current position.
-uint64_t count_legal(const Node& n) {
-    if (!n.check) return count_quiet_position(n);
-    gen();
+uint64_t count_legal(Position& pos, const Node& n) {
+    if (!n.check) return count_quiet_position(pos, n);
+    gen(pos);
     uint64_t total = 0;
-    for (int i = first_move[ply]; i < first_move[ply + 1]; ++i)
-        if (makemove(gen_dat[i].m.b)) ++total, takeback();
+    for (int i = pos.first_move[pos.ply]; i < pos.first_move[pos.ply + 1]; ++i)
+        if (makemove(pos, pos.gen_dat[i].m.b)) ++total, takeback(pos);
     return total;
 }
 
 // Inner plies make every generated move; those the node proves legal are made
 // without makemove's test of the king.
-uint64_t count(int depth) {
+uint64_t count(Position& pos, int depth) {
     if (depth == 0) return 1;
-    check_room();
+    check_room(pos);
     Node n;
-    analyse(n);
-    if (depth == 1) return count_legal(n);
-    gen();
+    analyse(pos, n);
+    if (depth == 1) return count_legal(pos, n);
+    gen(pos);
     uint64_t total = 0;
-    for (int i = first_move[ply]; i < first_move[ply + 1]; ++i) {
-        const move_bytes m = gen_dat[i].m.b;
+    for (int i = pos.first_move[pos.ply]; i < pos.first_move[pos.ply + 1]; ++i) {
+        const move_bytes m = pos.gen_dat[i].m.b;
         if (plainly_legal(n, m))
-            make_legal(m);
-        else if (!makemove(m))
+            make_legal(pos, m);
+        else if (!makemove(pos, m))
             continue;
-        total += count(depth - 1);
-        takeback();
+        total += count(pos, depth - 1);
+        takeback(pos);
     }
     return total;
 }
 
 } // namespace
 
-uint64_t perft(int depth) {
-    Unwind unwind;
-    return count(depth);
+uint64_t perft(Position& pos, int depth) {
+    Unwind unwind{pos};
+    return count(pos, depth);
 }
 
-uint64_t perft_divide(int depth, const std::function<void(move_bytes, uint64_t)>& each) {
+uint64_t perft_divide(Position& pos, int depth,
+                      const std::function<void(move_bytes, uint64_t)>& each) {
     if (depth <= 0) return 1;
-    Unwind unwind;
-    check_room();
-    gen();
+    Unwind unwind{pos};
+    check_room(pos);
+    gen(pos);
     uint64_t total = 0;
-    for (int i = first_move[ply]; i < first_move[ply + 1]; ++i) {
-        const move_bytes m = gen_dat[i].m.b;
-        if (!makemove(m)) continue;
-        const uint64_t n = count(depth - 1);
-        takeback();
+    for (int i = pos.first_move[pos.ply]; i < pos.first_move[pos.ply + 1]; ++i) {
+        const move_bytes m = pos.gen_dat[i].m.b;
+        if (!makemove(pos, m)) continue;
+        const uint64_t n = count(pos, depth - 1);
+        takeback(pos);
         total += n;
         each(m, n);
     }

@@ -2,72 +2,41 @@
 
 #include <algorithm>
 
+#include "board/attack.h"
 #include "board/hash.h"
 
 namespace board {
 
-int16_t color[64];
-int16_t piece[64];
-int16_t side;
-int16_t xside;
-int16_t castle;
-int16_t ep;
-int16_t fifty;
-uint16_t hash;
-int16_t ply;
-int16_t hply;
-bool game_from_start;
-int32_t start_halfmove;
+Position::Position() : first_move{}, gen_dat{}, hist_dat{} {
+    init_board(*this);
+}
 
-gen_t gen_dat[GEN_STACK_SIZE];
-int16_t first_move[MAX_PLY];
-hist_t hist_dat[HIST_STACK_SIZE];
-int16_t history[64][64];
-
-void init_board() {
+void init_board(Position& p) {
     for (int i = 0; i < 64; ++i) {
-        color[i] = init_color[i];
-        piece[i] = init_piece[i];
+        p.color[i] = init_color[i];
+        p.piece[i] = init_piece[i];
     }
-    side = LIGHT;
-    xside = DARK;
-    castle = 15;
-    ep = -1;
-    fifty = 0;
-    ply = 0;
-    hply = 0;
-    game_from_start = true;
-    start_halfmove = 0;
-    set_hash();
-    first_move[0] = 0;
+    p.side = LIGHT;
+    p.xside = DARK;
+    p.castle = 15;
+    p.ep = -1;
+    p.fifty = 0;
+    p.ply = 0;
+    p.hply = 0;
+    p.game_from_start = true;
+    p.start_halfmove = 0;
+    set_hash(p);
+    note_kings(p);
+    p.first_move[0] = 0;
 }
 
-void save_game(saved_game& g) {
-    std::copy_n(color, 64, g.color);
-    std::copy_n(piece, 64, g.piece);
-    g.side = side, g.xside = xside, g.castle = castle, g.ep = ep;
-    g.fifty = fifty, g.ply = ply, g.hply = hply, g.hash = hash;
-    g.game_from_start = game_from_start, g.start_halfmove = start_halfmove;
-    std::copy_n(hist_dat, hply, g.hist);
-}
-
-void restore_game(const saved_game& g) {
-    std::copy_n(g.color, 64, color);
-    std::copy_n(g.piece, 64, piece);
-    side = g.side, xside = g.xside, castle = g.castle, ep = g.ep;
-    fifty = g.fifty, ply = g.ply, hply = g.hply, hash = g.hash;
-    game_from_start = g.game_from_start, start_halfmove = g.start_halfmove;
-    std::copy_n(g.hist, g.hply, hist_dat);
-    first_move[0] = 0;
-}
-
-void drop_history(int keep) {
-    if (hply <= keep) return;
-    const int drop = hply - keep;
-    std::copy(hist_dat + drop, hist_dat + hply, hist_dat);
-    hply = static_cast<int16_t>(keep);
-    start_halfmove += drop;
-    game_from_start = false;
+void drop_history(Position& p, int keep) {
+    if (p.hply <= keep) return;
+    const int drop = p.hply - keep;
+    std::copy(p.hist_dat + drop, p.hist_dat + p.hply, p.hist_dat);
+    p.hply = static_cast<int16_t>(keep);
+    p.start_halfmove += drop;
+    p.game_from_start = false;
 }
 
 } // namespace board

@@ -1,5 +1,5 @@
-// The one position the whole program plays on, the stacks that the search and
-// the game share, and the constant tables of board geometry.
+// The position with its move and undo stacks, and the constant tables of
+// board geometry.
 #pragma once
 
 #include <array>
@@ -8,36 +8,53 @@
 
 namespace board {
 
-// The position.
-extern int16_t color[64]; // LIGHT, DARK or EMPTY
-extern int16_t piece[64]; // PAWN ... KING or EMPTY
-extern int16_t side;      // side to move
-extern int16_t xside;     // side ^ 1
-extern int16_t castle;    // castling-right bits
-extern int16_t ep;        // en-passant target square, -1 for none
-extern int16_t fifty;     // half-moves since the last capture or pawn move
-extern uint16_t hash;     // position hash
-extern int16_t ply;       // depth below the start of the current search or game step
-extern int16_t hply;      // records on hist_dat
+// The ordering counts of quiet moves by from- and to-square, which the search
+// keeps and the generator scores quiet moves by.
+using History = int16_t[64][64];
 
-// True while hist_dat holds every move since the initial position; false for a
-// position read from FEN or a game whose oldest records were dropped.
-extern bool game_from_start;
+// A position with the stacks that a game and a search on it use: a value,
+// copied whole for a search of its own. A new Position is the initial
+// position.
+struct Position {
+    Position();
 
-// Half-moves played before the position in which hist_dat[0] was made,
-// counted from the game's first move (for the full-move number of FEN).
-extern int32_t start_halfmove;
+    int16_t color[64]; // LIGHT, DARK or EMPTY
+    int16_t piece[64]; // PAWN ... KING or EMPTY
+    int16_t side;      // side to move
+    int16_t xside;     // side ^ 1
+    int16_t castle;    // castling-right bits
+    int16_t ep;        // en-passant target square, -1 for none
+    int16_t fifty;     // half-moves since the last capture or pawn move
+    uint16_t hash;     // position hash
+    int16_t ply;       // depth below the start of the current search or game step
+    int16_t hply;      // records on hist_dat
 
-// Stacks and the history table.
-extern gen_t gen_dat[GEN_STACK_SIZE];
-extern int16_t first_move[MAX_PLY];
-extern hist_t hist_dat[HIST_STACK_SIZE];
-extern int16_t history[64][64];
+    // Where the king of each colour was last seen. king_square trusts it only
+    // after finding that king on it, and looks again otherwise, so a writer
+    // that forgets to note a king move costs time, never a wrong answer.
+    // makemove, takeback, init_board and set_fen keep it exact.
+    int16_t king_seen[2];
+
+    // True while hist_dat holds every move since the initial position; false
+    // for a position read from FEN or a game whose oldest records were
+    // dropped.
+    bool game_from_start;
+
+    // Half-moves played before the position in which hist_dat[0] was made,
+    // counted from the game's first move (for the full-move number of FEN).
+    int32_t start_halfmove;
+
+    // The move lists of each ply (first_move[p] to first_move[p + 1] on
+    // gen_dat) and the undo records.
+    int16_t first_move[MAX_PLY];
+    gen_t gen_dat[GEN_STACK_SIZE];
+    hist_t hist_dat[HIST_STACK_SIZE];
+};
 
 // True when the undo stack has no room for another move and the test that
 // follows it: the game, or a line of the search, can go no further.
-inline bool hist_full() {
-    return hply >= HIST_STACK_SIZE - 1;
+inline bool hist_full(const Position& p) {
+    return p.hply >= HIST_STACK_SIZE - 1;
 }
 
 // 12 rows of 10 cells: two border rows above and below, one border column on
@@ -107,29 +124,13 @@ inline constexpr int16_t init_piece[64] = {
     3, 1, 2, 4, 5, 2, 1, 3, //
 };
 
-// Sets up a new game. init_hash must have run once before.
-void init_board();
-
-// The whole game on the one position: board, side, rights, counters and the
-// undo records, for work that sets up positions of its own and must give the
-// game back as it found it.
-struct saved_game {
-    int16_t color[64], piece[64];
-    int16_t side, xside, castle, ep, fifty, ply, hply;
-    uint16_t hash;
-    bool game_from_start;
-    int32_t start_halfmove;
-    hist_t hist[HIST_STACK_SIZE];
-};
-
-void save_game(saved_game& g);
-// Puts the saved game back, with an empty move list at ply 0.
-void restore_game(const saved_game& g);
+// Sets up a new game from the initial position.
+void init_board(Position& p);
 
 // Drops the oldest undo records so that at most `keep` remain. Repetition
 // counting reaches back only to the last capture or pawn move, so with `keep`
 // above 100 it loses nothing until the fifty-move rule has long applied.
 // Only valid at ply 0.
-void drop_history(int keep);
+void drop_history(Position& p, int keep);
 
 } // namespace board

@@ -1,5 +1,5 @@
 // Bit masks of the squares whose board entries hold given values (bit sq for
-// square sq), computed from the board arrays at each call so that they can
+// square sq), computed from a position's board arrays at each call so that they can
 // never disagree with them. Walking a mask from its lowest bit visits the
 // squares in board order, a8 first.
 #pragma once
@@ -47,17 +47,17 @@ inline uint64_t squares_where(const int16_t* a, int16_t v) {
 }
 
 // The squares holding a piece of colour c.
-inline uint64_t squares_of(int c) {
-    return squares_where(color, static_cast<int16_t>(c));
+inline uint64_t squares_of(const Position& pos, int c) {
+    return squares_where(pos.color, static_cast<int16_t>(c));
 }
 
 // The squares holding a piece of either colour.
-inline uint64_t occupied_squares() {
-    return ~squares_where(color, EMPTY);
+inline uint64_t occupied_squares(const Position& pos) {
+    return ~squares_where(pos.color, EMPTY);
 }
 
 // The squares holding piece p of colour c.
-inline uint64_t squares_of(int c, int p) {
+inline uint64_t squares_of(const Position& pos, int c, int p) {
 #ifdef __SSE2__
     using namespace detail;
     const __m128i ck = _mm_set1_epi16(static_cast<int16_t>(c));
@@ -65,17 +65,17 @@ inline uint64_t squares_of(int c, int p) {
     uint64_t m = 0;
     for (int k = 0; k < 4; ++k) {
         const int i = 16 * k;
-        const __m128i lo = _mm_and_si128(_mm_cmpeq_epi16(load8(color + i), ck),
-                                         _mm_cmpeq_epi16(load8(piece + i), pk));
-        const __m128i hi = _mm_and_si128(_mm_cmpeq_epi16(load8(color + i + 8), ck),
-                                         _mm_cmpeq_epi16(load8(piece + i + 8), pk));
+        const __m128i lo = _mm_and_si128(_mm_cmpeq_epi16(load8(pos.color + i), ck),
+                                         _mm_cmpeq_epi16(load8(pos.piece + i), pk));
+        const __m128i hi = _mm_and_si128(_mm_cmpeq_epi16(load8(pos.color + i + 8), ck),
+                                         _mm_cmpeq_epi16(load8(pos.piece + i + 8), pk));
         m |= bits16(lo, hi) << i;
     }
     return m;
 #else
     uint64_t m = 0;
     for (int sq = 0; sq < 64; ++sq)
-        m |= static_cast<uint64_t>(color[sq] == c && piece[sq] == p) << sq;
+        m |= static_cast<uint64_t>(pos.color[sq] == c && pos.piece[sq] == p) << sq;
     return m;
 #endif
 }

@@ -10,18 +10,12 @@
 #include "board/makemove.h"
 #include "board/notation.h"
 #include "board/position.h"
-#include "board/random.h"
 
 #if defined(__APPLE__)
 #include <mach-o/dyld.h>
 #endif
 
 namespace book {
-
-std::FILE* book_file = nullptr;
-candidate candidates[MAX_CANDIDATES] = {};
-int16_t moves = 0;
-int16_t total_count = 0;
 
 namespace {
 
@@ -50,18 +44,18 @@ std::string executable_dir() {
 
 // One more line continuing with `m`: counts it for its candidate, or appends
 // a new one while the table has room.
-void add_vote(board::move m) {
-    if (total_count == INT16_MAX) return;
-    for (int k = 0; k < moves; ++k) {
-        if (candidates[k].m.u() == m.u()) {
-            ++candidates[k].count;
-            ++total_count;
+void add_vote(Candidates& c, board::move m) {
+    if (c.total_count == INT16_MAX) return;
+    for (int k = 0; k < c.moves; ++k) {
+        if (c.candidates[k].m.u() == m.u()) {
+            ++c.candidates[k].count;
+            ++c.total_count;
             return;
         }
     }
-    if (moves == MAX_CANDIDATES) return;
-    candidates[moves++] = {m, 1};
-    ++total_count;
+    if (c.moves == MAX_CANDIDATES) return;
+    c.candidates[c.moves++] = {m, 1};
+    ++c.total_count;
 }
 
 // Reads the book one line at a time into a buffer of 256 characters, within
@@ -114,17 +108,21 @@ int book_paths(std::string (&paths)[4]) {
     return n;
 }
 
-std::optional<std::string> open_book() {
+Book::~Book() {
+    close();
+}
+
+std::optional<std::string> Book::open() {
     std::string paths[4];
     const int n = book_paths(paths);
     std::optional<std::string> message = BOOK_MISSING;
-    for (int i = 0; i < n && message; ++i) message = open_book_file(paths[i].c_str());
+    for (int i = 0; i < n && message; ++i) message = open_file(paths[i].c_str());
     return message;
 }
 
-std::optional<std::string> open_book_file(const char* path) {
-    close_book();
-    board::randomize();
+std::optional<std::string> Book::open_file(const char* path) {
+    close();
+    random_.randomize();
     // Non-blocking, so that a FIFO or a device cannot hold the open up; only
     // a regular file is read.
     const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -135,58 +133,54 @@ std::optional<std::string> open_book_file(const char* path) {
         ::close(fd);
         return BOOK_MISSING;
     }
-    book_file = fdopen(fd, "r");
-    if (book_file) return std::nullopt;
+    file_ = fdopen(fd, "r");
+    if (file_) return std::nullopt;
     ::close(fd);
     return BOOK_MISSING;
 }
 
-void close_book() {
-    if (book_file) std::fclose(book_file);
-    book_file = nullptr;
+void Book::close() {
+    if (file_) std::fclose(file_);
+    file_ = nullptr;
 }
 
-int16_t find_candidates(Deadline deadline, MoveFilter allowed) {
-    moves = 0;
-    total_count = 0;
-    if (!book_file || !board::game_from_start || board::hply > BOOK_PLIES) return 0;
+Candidates Book::find_candidates(board::Position& pos, Deadline deadline,
+                                 const MoveFilter& allowed) {
+    Candidates c;
+    if (!file_ || !pos.game_from_start || pos.hply > BOOK_PLIES) return c;
 
     // The game so far, each move followed by one space: at most 25 moves of
     // at most five characters.
     char line[256];
     size_t length = 0;
-    for (int i = 0; i < board::hply; ++i) {
-        const char* text = board::move_str(board::hist_dat[i].m.b);
-        const size_t n = std::strlen(text);
-        std::memcpy(line + length, text, n);
+    for (int i = 0; i < pos.hply; ++i) {
+        const std::string text = board::move_str(pos.hist_dat[i].m.b);
+        const size_t n = text.size();
+        std::memcpy(line + length, text.data(), n);
         length += n;
         line[length++] = ' ';
     }
     line[length] = '\0';
 
-    std::rewind(book_file);
-    LineReader reader(book_file);
+    std::rewind(file_);
+    LineReader reader(file_);
     char book_line[256];
     for (LineReader::Read read; (read = reader.next(book_line)) != LineReader::Read::end;) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            moves = 0;
-            total_count = 0;
-            return 0;
-        }
+        if (std::chrono::steady_clock::now() > deadline) return Candidates{};
         if (read == LineReader::Read::too_long || !book_match(line, book_line)) continue;
-        const int i = board::parse_move(book_line + length);
+        const int i = board::parse_move(pos, book_line + length);
         if (i < 0) continue;
-        const board::move m = board::gen_dat[i].m;
+        const board::move m = pos.gen_dat[i].m;
         if (allowed && !allowed(m)) continue;
         // A move that makemove refuses would be asked for again and again.
-        if (!board::makemove(m.b)) continue;
-        board::takeback();
-        add_vote(m);
+        if (!board::makemove(pos, m.b)) continue;
+        board::takeback(pos);
+        add_vote(c, m);
     }
-    return moves;
+    return c;
 }
 
-board::move choose_candidate(int16_t r) {
+board::move Candidates::choose(int16_t r) const {
     if (total_count <= 0) return NO_MOVE;
     int j = r % total_count;
     for (int k = 0; k < moves; ++k) {
@@ -196,9 +190,10 @@ board::move choose_candidate(int16_t r) {
     return NO_MOVE;
 }
 
-board::move book_move(Deadline deadline, MoveFilter allowed) {
-    if (find_candidates(deadline, allowed) == 0) return NO_MOVE;
-    return choose_candidate(board::rand());
+board::move Book::book_move(board::Position& pos, Deadline deadline, const MoveFilter& allowed) {
+    const Candidates c = find_candidates(pos, deadline, allowed);
+    if (c.moves == 0) return NO_MOVE;
+    return c.choose(random_.next());
 }
 
 int book_match(const char* s1, const char* s2) {

@@ -1,144 +1,147 @@
 #include "engine/engine.h"
 
-#include <algorithm>
 #include <cctype>
 
 #include "board/attack.h"
 #include "board/fen.h"
-#include "board/hash.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/notation.h"
 #include "board/perft.h"
-#include "board/position.h"
-#include "board/random.h"
-#include "book/book.h"
 #include "eval/eval.h"
 
 namespace engine {
 
 void Engine::prepare_root() {
-    board::ply = 0;
-    board::gen();
+    pos_.ply = 0;
+    board::gen(pos_);
 }
 
-void Engine::start() {
-    board::init_hash();
-    new_game();
+Engine::Engine() {
+    prepare_root();
 }
 
 void Engine::new_game() {
-    board::init_board();
+    board::init_board(pos_);
     prepare_root();
 }
 
 std::optional<std::string> Engine::set_fen(std::string_view fen) {
-    auto error = board::set_fen(fen);
+    auto error = board::set_fen(pos_, fen);
     prepare_root();
     return error;
 }
 
 std::string Engine::fen() const {
-    return board::get_fen();
+    return board::get_fen(pos_);
 }
 
-std::span<const board::gen_t> Engine::moves() const {
-    return {board::gen_dat, static_cast<size_t>(board::first_move[1])};
-}
-
-int Engine::find_move(std::string_view text) const {
-    std::string wanted(text);
-    if (wanted.size() == 5)
-        wanted[4] = static_cast<char>(std::tolower(static_cast<unsigned char>(wanted[4])));
-    for (int i = 0; i < board::first_move[1]; ++i)
-        if (wanted == board::move_str(board::gen_dat[i].m.b)) return i;
+int Engine::listed(const Move& m) const {
+    for (int i = 0; i < pos_.first_move[1]; ++i)
+        if (pos_.gen_dat[i].m.b == m.b) return i;
     return -1;
 }
 
-int Engine::parse_move(const char* text) const {
-    return board::parse_move(text);
-}
-
-std::string Engine::san(int index) {
-    if (index < 0 || index >= board::first_move[1] || board::hist_full()) return {};
-    return board::san(index);
-}
-
-std::string Engine::san(const Move& m) {
-    for (int i = 0; i < board::first_move[1]; ++i)
-        if (board::gen_dat[i].m.b == m.b) return san(i);
-    return {};
-}
-
-int Engine::find_san(std::string_view text) {
-    if (board::hist_full()) return -1;
-    return board::find_san(text);
-}
-
-bool Engine::legal(int index) {
-    if (index < 0 || index >= board::first_move[1]) return false;
-    if (!board::makemove(board::gen_dat[index].m.b)) return false;
-    board::takeback();
+bool Engine::legal(const Move& m) {
+    if (!board::makemove(pos_, m.b)) return false;
+    board::takeback(pos_);
     return true;
 }
 
-const char* Engine::move_text(const Move& m) {
+std::vector<Move> Engine::legal_moves() {
+    std::vector<Move> out;
+    for (int i = 0; i < pos_.first_move[1]; ++i)
+        if (legal(pos_.gen_dat[i].m)) out.push_back(pos_.gen_dat[i].m);
+    return out;
+}
+
+std::optional<Move> Engine::find_move(std::string_view text) {
+    std::string wanted(text);
+    if (wanted.size() == 5)
+        wanted[4] = static_cast<char>(std::tolower(static_cast<unsigned char>(wanted[4])));
+    for (int i = 0; i < pos_.first_move[1]; ++i) {
+        const Move m = pos_.gen_dat[i].m;
+        if (wanted == board::move_str(m.b)) return legal(m) ? std::optional(m) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::optional<Move> Engine::parse_move(const char* text) const {
+    const int i = board::parse_move(pos_, text);
+    if (i < 0) return std::nullopt;
+    return pos_.gen_dat[i].m;
+}
+
+std::optional<Move> Engine::find_san(std::string_view text) {
+    if (board::hist_full(pos_)) return std::nullopt;
+    const int i = board::find_san(pos_, text);
+    if (i < 0) return std::nullopt;
+    return pos_.gen_dat[i].m;
+}
+
+std::string Engine::san(const Move& m) {
+    const int i = listed(m);
+    if (i < 0 || board::hist_full(pos_)) return {};
+    return board::san(pos_, i);
+}
+
+std::string Engine::move_text(const Move& m) {
     return board::move_str(m.b);
 }
 
 std::optional<std::string> Engine::play(std::string_view text) {
-    if (!play_listed(find_move(text))) return "illegal move: " + std::string(text);
+    const std::optional<Move> m = find_move(text);
+    if (!m || !play(*m)) return "illegal move: " + std::string(text);
     return std::nullopt;
 }
 
 bool Engine::play(const Move& m) {
-    if (!board::makemove(m.b)) return false;
+    if (listed(m) < 0 || !board::makemove(pos_, m.b)) return false;
     prepare_root();
     return true;
 }
 
-bool Engine::play_listed(int index) {
-    if (index < 0 || index >= board::first_move[1]) return false;
-    return play(board::gen_dat[index].m);
-}
-
 bool Engine::take_back() {
-    if (board::hply == 0) return false;
-    board::takeback();
+    if (pos_.hply == 0) return false;
+    board::takeback(pos_);
     prepare_root();
     return true;
 }
 
 void Engine::keep_last_records() {
-    board::drop_history(GAME_RECORDS);
+    board::drop_history(pos_, GAME_RECORDS);
 }
 
 int Engine::moves_played() const {
-    return board::hply;
+    return pos_.hply;
 }
 
 bool Engine::full() const {
-    return board::hist_full();
+    return board::hist_full(pos_);
 }
 
 const char* Engine::result() const {
-    return board::result_line();
+    // The test makes and takes back moves: on a copy, so that the position
+    // stays as it is for any reader.
+    board::Position p = pos_;
+    return board::result_line(p);
 }
 
 Outcome Engine::outcome() const {
-    return board::game_outcome();
+    board::Position p = pos_;
+    return board::game_outcome(p);
 }
 
 int Engine::side() const {
-    return board::side;
+    return pos_.side;
 }
 
 int Engine::color(int square) const {
-    return board::color[square];
+    return pos_.color[square];
 }
 
 int Engine::piece(int square) const {
-    return board::piece[square];
+    return pos_.piece[square];
 }
 
 char Engine::piece_letter(int piece) {
@@ -146,20 +149,20 @@ char Engine::piece_letter(int piece) {
 }
 
 bool Engine::in_check() const {
-    return board::in_check(board::side) != 0;
+    return board::in_check(pos_, pos_.side) != 0;
 }
 
 uint16_t Engine::key() const {
-    return board::hash;
+    return pos_.hash;
 }
 
-int Engine::eval() const {
-    return eval::eval();
+int Engine::eval() {
+    return eval::eval(pos_, search_.eval_scratch);
 }
 
 uint64_t Engine::perft_divide(int depth, const std::function<void(MoveBytes, uint64_t)>& each) {
     try {
-        const uint64_t total = board::perft_divide(depth, each);
+        const uint64_t total = board::perft_divide(pos_, depth, each);
         prepare_root();
         return total;
     } catch (...) {
@@ -170,10 +173,8 @@ uint64_t Engine::perft_divide(int depth, const std::function<void(MoveBytes, uin
 
 BenchResult Engine::bench() {
     // A stop left over from the last search must not cut the benchmark short.
-    search::stop_request.store(false);
-    const BenchResult r = search::bench();
-    prepare_root();
-    return r;
+    search_.clock.stop_request.store(false);
+    return search::bench(search_);
 }
 
 std::size_t Engine::bench_positions() {
@@ -181,78 +182,60 @@ std::size_t Engine::bench_positions() {
 }
 
 std::optional<std::string> Engine::open_book() {
-    return book::open_book();
+    return book_.open();
 }
 
 void Engine::close_book() {
-    book::close_book();
+    book_.close();
 }
 
 Answer Engine::search(const Limits& limits, const Reporter& report,
                       const RootMoveObserver* root_move) {
-    search::use_clock = limits.budget_ms.has_value();
-    search::max_time = static_cast<int16_t>(limits.budget_ms.value_or(DEFAULT_BUDGET_MS));
-    search::max_depth = static_cast<int16_t>(limits.depth);
-    search::node_limit = limits.nodes;
-    const size_t roots = std::min<size_t>(limits.root_moves.size(), search::MAX_ROOT_MOVES);
-    search::root_move_count = static_cast<int16_t>(roots);
-    std::copy_n(limits.root_moves.begin(), roots, search::root_moves);
-    search::complete_first_iteration = limits.complete_first_iteration;
-
     prepare_root();
     bool searched = false;
     search::think(
+        search_, pos_, limits, &book_,
         [&](const Iteration& it) {
             searched = true;
             if (report) report(it);
         },
         root_move);
-    search::node_limit = 0;
-    search::root_move_count = 0;
 
     Answer a;
-    a.best = search::pv[0][0];
+    a.best = search_.pv[0][0];
     a.from_book = !searched && a.best.u() != 0;
-    if (searched && search::pv_length[0] >= 2) a.ponder = search::pv[0][1];
-    // The search sorted the list; moves() gives it in the generator's order.
+    if (searched && search_.pv_length[0] >= 2) a.ponder = search_.pv[0][1];
+    // The search sorted the list: back to the generator's order.
     prepare_root();
     return a;
 }
 
 void Engine::stop() {
-    search::stop_request.store(true);
+    search_.clock.stop_request.store(true);
 }
 
 void Engine::set_stop_request(bool stopped) {
-    search::stop_request.store(stopped);
+    search_.clock.stop_request.store(stopped);
 }
 
 std::atomic<bool>& Engine::stop_flag() {
-    return search::stop_request;
+    return search_.clock.stop_request;
 }
 
 void Engine::start_pondering() {
-    search::start_pondering();
+    search_.clock.start_pondering();
 }
 
 void Engine::ponderhit() {
-    search::ponderhit();
+    search_.clock.ponderhit();
 }
 
 void Engine::stop_pondering() {
-    search::stop_pondering();
+    search_.clock.stop_pondering();
 }
 
 void Engine::set_check_hook(CheckHook hook) {
-    search::check_hook = hook;
-}
-
-void seed_random(uint16_t seed) {
-    board::srand(seed);
-}
-
-int16_t random() {
-    return board::rand();
+    search_.clock.check_hook = hook;
 }
 
 } // namespace engine

@@ -1,7 +1,7 @@
 // The engine as both front ends see it: one position with its game record,
 // the moves and the result of that position, searches with limits, and the
-// tools (benchmark, perft, static score). Behind it the position, the search
-// state and the settings stay where the board and the search keep them; a
+// tools (benchmark, perft, static score). Each Engine owns its position, its
+// search state and its book; engines are independent of one another, and a
 // front end reaches them only through this interface.
 //
 // Errors come back as a message: an empty optional means success.
@@ -12,13 +12,14 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "board/notation.h"
-#include "board/types.h"
+#include "board/position.h"
+#include "board/random.h"
+#include "book/book.h"
 #include "search/bench.h"
 #include "search/clock.h"
 #include "search/search.h"
@@ -63,20 +64,7 @@ using board::text_square;
 inline constexpr int DEFAULT_BUDGET_MS = search::DEFAULT_MAX_TIME;
 
 // What a search may use.
-struct Limits {
-    // The deepest iteration, from 1.
-    int depth = 2;
-    // The time budget in milliseconds, from 0 to 32767; none: no deadline (an
-    // infinite search, or one that only depth or nodes end).
-    std::optional<int> budget_ms = DEFAULT_BUDGET_MS;
-    // Stop at the first check at or past this many nodes; 0: no limit.
-    uint64_t nodes = 0;
-    // The root moves the search may play; empty: every legal move.
-    std::vector<Move> root_moves;
-    // The first iteration is never abandoned, so that every search ends with
-    // a move and a score however short its budget.
-    bool complete_first_iteration = false;
-};
+using Limits = search::Limits;
 
 // The answer of a search.
 struct Answer {
@@ -94,19 +82,18 @@ inline constexpr int BENCH_DEPTH = search::BENCH_DEPTH;
 // search always has the other half for its line.
 inline constexpr int GAME_RECORDS = board::HIST_STACK_SIZE / 2;
 
-// There is one position and one search behind every Engine (the board and the
-// search keep them as single globals): a program uses one Engine at a time.
-// After every change of position the ply-0 list is generated, so moves(),
-// parse_move() and result() always see the position as it stands.
+// An engine: a position with its game record, a search and a book. Moves
+// are values (Move): those of legal_moves() and of the look-ups, which play()
+// and san() take. One thread at a time uses an Engine, except for the stop
+// and ponderhit requests, which may come from any thread.
 class Engine {
   public:
-    Engine() = default;
+    // An engine on the initial position, its book closed.
+    Engine();
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
-    // The hash keys set up afresh and a new game from the initial position.
-    void start();
-    // A new game from the initial position (the hash keys as they are).
+    // A new game from the initial position.
     void new_game();
     // The position of `fen`; on an error the message, with the position as it
     // was.
@@ -114,39 +101,32 @@ class Engine {
     // The FEN of the position.
     std::string fen() const;
 
-    // The moves generated for the position (legal and not), in the order the
-    // generator lists them.
-    std::span<const board::gen_t> moves() const;
-    // The index in moves() of the move that coordinate text names exactly,
-    // promotion piece included ("e7e8n" is the knight; an upper-case letter,
-    // as some GUIs send it, as well), or -1.
-    int find_move(std::string_view text) const;
-    // The index in moves() of the move the game's text names, or -1: the
+    // The legal moves of the position, in the order the generator lists them.
+    std::vector<Move> legal_moves();
+    // The legal move that coordinate text names exactly, promotion piece
+    // included ("e7e8n" is the knight; an upper-case letter, as some GUIs
+    // send it, as well).
+    std::optional<Move> find_move(std::string_view text);
+    // The generated move (legal or not) that the game's text names: the
     // from- and to-square, and a fifth character N, B or R for that
     // under-promotion, anything else for the queen. `text` needs four
     // readable characters (or a terminator before them).
-    int parse_move(const char* text) const;
-    // The standard algebraic notation of the legal move at `index` of moves()
-    // ("Nbd7", "exd6", "e8=Q+", "O-O", "Qh4#"); empty when it is not legal or
-    // the game is full.
-    std::string san(int index);
-    // The same for a move of moves() given by its record.
+    std::optional<Move> parse_move(const char* text) const;
+    // The legal move that standard algebraic notation names, when exactly one
+    // does. It also takes the forms other programs write: 0-0, marks such as
+    // + # ! ?, "e.p.", e8Q. None when the game is full.
+    std::optional<Move> find_san(std::string_view text);
+    // The standard algebraic notation of a legal move ("Nbd7", "exd6",
+    // "e8=Q+", "O-O", "Qh4#"); empty when the move is not legal or the game
+    // is full.
     std::string san(const Move& m);
-    // The index in moves() of the legal move that standard algebraic notation
-    // names, or -1 (none, or more than one). It also takes the forms other
-    // programs write: 0-0, marks such as + # ! ?, "e.p.", e8Q.
-    int find_san(std::string_view text);
-    // True when the move at `index` of moves() is legal.
-    bool legal(int index);
     // The coordinate text of a move ("e2e4", "e7e8q").
-    static const char* move_text(const Move& m);
+    static std::string move_text(const Move& m);
     // Plays a move named by coordinate text; the message when it is not legal.
     std::optional<std::string> play(std::string_view text);
-    // Plays a move of the generated list by its record; false (nothing
-    // changed) when it leaves the king in check.
+    // Plays a move of the position; false (nothing changed) when the
+    // generator does not list it or it leaves the king in check.
     bool play(const Move& m);
-    // Plays the move at `index` of moves(); false when it is not legal.
-    bool play_listed(int index);
     // Takes the last move back; false when the game has none.
     bool take_back();
     // Drops the oldest undo records beyond GAME_RECORDS.
@@ -172,12 +152,13 @@ class Engine {
     bool in_check() const;
 
     // The static score for the side to move.
-    int eval() const;
+    int eval();
     // Per root move, its perft count to `depth`; returns the total. Throws
     // std::length_error when the depth is too deep for the move stacks.
     uint64_t perft_divide(int depth, const std::function<void(MoveBytes, uint64_t)>& each);
-    // The benchmark: every benchmark position searched to BENCH_DEPTH without
-    // book, deadline or stop; the game is given back as it was.
+    // The benchmark: every benchmark position searched, on a position of the
+    // benchmark's own, to BENCH_DEPTH without book or deadline, after a stop
+    // request left over is cleared; the game's position is not touched.
     BenchResult bench();
     // The number of benchmark positions.
     static std::size_t bench_positions();
@@ -197,8 +178,9 @@ class Engine {
     // it before the next search.
     void stop();
     void set_stop_request(bool stopped);
-    // The request flag itself, for whoever sets it from a signal handler.
-    static std::atomic<bool>& stop_flag();
+    // This engine's request flag itself, for whoever sets it from a signal
+    // handler.
+    std::atomic<bool>& stop_flag();
     // Pondering: no deadline until ponderhit, which may come from another
     // thread and starts the budget from that moment.
     void start_pondering();
@@ -208,13 +190,20 @@ class Engine {
     void set_check_hook(CheckHook hook);
 
   private:
-    // The ply-0 list of the position, generated afresh.
+    // The ply-0 list of the position, generated afresh after every change,
+    // so that the look-ups and result() see the position as it stands.
     void prepare_root();
+    // The index of `m` in the ply-0 list, or -1.
+    int listed(const Move& m) const;
+    // True when makemove accepts `m`, a move of the ply-0 list.
+    bool legal(const Move& m);
+
+    board::Position pos_;
+    search::Search search_;
+    book::Book book_;
 };
 
-// The board's pseudo-random numbers (the game's screens draw with them):
-// seeding, and the next number from 0 to 32767.
-void seed_random(uint16_t seed);
-int16_t random();
+// The board's pseudo-random generator, for the game's screens.
+using Random = board::Random;
 
 } // namespace engine

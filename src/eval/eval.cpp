@@ -10,10 +10,6 @@ namespace eval {
 using board::DARK;
 using board::LIGHT;
 
-int16_t pawn_rank[2][10];
-int16_t piece_mat[2];
-int16_t pawn_mat[2];
-
 namespace {
 
 // One side's full set of pieces: the king term keeps its whole weight while the
@@ -28,10 +24,10 @@ template <int c> constexpr int16_t no_pawn = c == LIGHT ? 0 : 7;
 
 // A rook of colour c on sq: on a file without its own pawns, more when the
 // opponent has none there either; more on the seventh row.
-template <int c> int rook_term(int sq) {
+template <int c> int rook_term(const Scratch& s, int sq) {
     const int f = board::col_of(sq) + 1;
     int r = 0;
-    if (pawn_rank[c][f] == no_pawn<c>) r += pawn_rank[c ^ 1][f] == no_pawn<c ^ 1> ? 15 : 10;
+    if (s.pawn_rank[c][f] == no_pawn<c>) r += s.pawn_rank[c ^ 1][f] == no_pawn<c ^ 1> ? 15 : 10;
     if (board::row_of(sq) == (c == LIGHT ? 1 : 6)) r += 20;
     return r;
 }
@@ -40,19 +36,19 @@ template <int c> int rook_term(int sq) {
 // term of one file: on the wing, its corner file, the next and half of the
 // third; in the centre, -10 for each of the king's file and its two
 // neighbours without any pawn.
-int shelter(int col, int16_t (*file_shelter)(int)) {
+int shelter(const Scratch& s, int col, int16_t (*file_shelter)(const Scratch&, int)) {
     int r = 0;
     if (col < 3) {
-        r += file_shelter(1);
-        r += file_shelter(2);
-        r += file_shelter(3) / 2;
+        r += file_shelter(s, 1);
+        r += file_shelter(s, 2);
+        r += file_shelter(s, 3) / 2;
     } else if (col > 4) {
-        r += file_shelter(8);
-        r += file_shelter(7);
-        r += file_shelter(6) / 2;
+        r += file_shelter(s, 8);
+        r += file_shelter(s, 7);
+        r += file_shelter(s, 6) / 2;
     } else {
         for (int i = col; i <= col + 2; ++i)
-            if (pawn_rank[LIGHT][i] == 0 && pawn_rank[DARK][i] == 7) r -= 10;
+            if (s.pawn_rank[LIGHT][i] == 0 && s.pawn_rank[DARK][i] == 7) r -= 10;
     }
     return r;
 }
@@ -78,11 +74,11 @@ template <int c> int own_square(int sq) {
 
 // A pawn of colour c on sq: its square-table term, less for a doubled,
 // isolated or backward pawn, more for a passed one the further it has come.
-template <int c> int16_t pawn_term(int sq) {
+template <int c> int16_t pawn_term(const Scratch& s, int sq) {
     const int f = board::col_of(sq) + 1;
     const int row = own_row<c>(board::row_of(sq));
-    const auto own = [](int file) { return own_row<c>(pawn_rank[c][file]); };
-    const auto enemy = [](int file) { return own_row<c>(pawn_rank[c ^ 1][file]); };
+    const auto own = [&s](int file) { return own_row<c>(s.pawn_rank[c][file]); };
+    const auto enemy = [&s](int file) { return own_row<c>(s.pawn_rank[c ^ 1][file]); };
     int r = pawn_pcsq[own_square<c>(sq)];
     if (own(f) > row) r -= 10; // doubled: an own pawn behind it
     if (own(f - 1) == 0 && own(f + 1) == 0)
@@ -95,16 +91,16 @@ template <int c> int16_t pawn_term(int sq) {
 }
 
 // The shelter term of file index f for colour c's king.
-template <int c> int16_t king_pawn_term(int f) {
+template <int c> int16_t king_pawn_term(const Scratch& s, int f) {
     int r = 0;
-    const int own = own_row<c>(pawn_rank[c][f]);
+    const int own = own_row<c>(s.pawn_rank[c][f]);
     if (own == 0)
         r -= 25; // no own pawn on the file
     else if (own == 5)
         r -= 10; // one row forward
     else if (own != 6)
         r -= 20; // further forward; none for a pawn still on its starting row
-    const int enemy = own_row<c>(pawn_rank[c ^ 1][f]);
+    const int enemy = own_row<c>(s.pawn_rank[c ^ 1][f]);
     if (enemy == 7)
         r -= 15; // no enemy pawn on the file
     else if (enemy == 5)
@@ -116,17 +112,17 @@ template <int c> int16_t king_pawn_term(int f) {
 
 // Colour c's king on sq in the middle game: its table and pawn shelter,
 // scaled by the opponent's pieces.
-template <int c> int16_t king_middle_game(int sq) {
+template <int c> int16_t king_middle_game(const Scratch& s, int sq) {
     return scale(king_pcsq[own_square<c>(sq)] +
-                     shelter(board::col_of(sq), c == LIGHT ? eval_lkp : eval_dkp),
-                 piece_mat[c ^ 1]);
+                     shelter(s, board::col_of(sq), c == LIGHT ? eval_lkp : eval_dkp),
+                 s.piece_mat[c ^ 1]);
 }
 
 // Notes in pawn_rank[c] the rearmost of colour c's pawns on each file.
-template <int c> void note_rearmost(uint64_t pawns) {
+template <int c> void note_rearmost(Scratch& s, uint64_t pawns) {
     for (uint64_t m = pawns; m;) {
         const int sq = board::pop_square(m);
-        int16_t& r = pawn_rank[c][board::col_of(sq) + 1];
+        int16_t& r = s.pawn_rank[c][board::col_of(sq) + 1];
         if (own_row<c>(r) < own_row<c>(board::row_of(sq)))
             r = static_cast<int16_t>(board::row_of(sq));
     }
@@ -136,40 +132,27 @@ template <int c> void note_rearmost(uint64_t pawns) {
 
 namespace {
 
-// The pawn-structure results of one exact placement of the pawns: the
-// rearmost-pawn summary and each side's pawn terms. They depend on nothing
-// else, so a placement met again reuses them.
-struct pawn_entry {
-    bool valid;
-    uint64_t pawns[2];
-    int16_t rank[2][10];
-    int16_t score[2];
-};
-
-constexpr int PAWN_TABLE_BITS = 11;
-pawn_entry pawn_table[1 << PAWN_TABLE_BITS];
-
-const pawn_entry& pawn_structure(uint64_t light, uint64_t dark) {
+const pawn_entry& pawn_structure(Scratch& s, uint64_t light, uint64_t dark) {
     const uint64_t mix =
         light * 0x9E3779B97F4A7C15u ^ (dark + 0x632BE59BD9B4E019u) * 0xC2B2AE3D27D4EB4Fu;
-    pawn_entry& e = pawn_table[mix >> (64 - PAWN_TABLE_BITS)];
+    pawn_entry& e = s.pawn_table[mix >> (64 - PAWN_TABLE_BITS)];
     if (e.valid && e.pawns[LIGHT] == light && e.pawns[DARK] == dark) {
-        std::copy_n(&e.rank[0][0], 20, &pawn_rank[0][0]);
+        std::copy_n(&e.rank[0][0], 20, &s.pawn_rank[0][0]);
         return e;
     }
     for (int i = 0; i < 10; ++i) {
-        pawn_rank[LIGHT][i] = 0;
-        pawn_rank[DARK][i] = 7;
+        s.pawn_rank[LIGHT][i] = 0;
+        s.pawn_rank[DARK][i] = 7;
     }
-    note_rearmost<LIGHT>(light);
-    note_rearmost<DARK>(dark);
+    note_rearmost<LIGHT>(s, light);
+    note_rearmost<DARK>(s, dark);
     int score[2] = {0, 0};
-    for (uint64_t m = light; m;) score[LIGHT] += eval_light_pawn(board::pop_square(m));
-    for (uint64_t m = dark; m;) score[DARK] += eval_dark_pawn(board::pop_square(m));
+    for (uint64_t m = light; m;) score[LIGHT] += eval_light_pawn(s, board::pop_square(m));
+    for (uint64_t m = dark; m;) score[DARK] += eval_dark_pawn(s, board::pop_square(m));
     e.valid = true;
     e.pawns[LIGHT] = light;
     e.pawns[DARK] = dark;
-    std::copy_n(&pawn_rank[0][0], 20, &e.rank[0][0]);
+    std::copy_n(&s.pawn_rank[0][0], 20, &e.rank[0][0]);
     e.score[LIGHT] = static_cast<int16_t>(score[LIGHT]);
     e.score[DARK] = static_cast<int16_t>(score[DARK]);
     return e;
@@ -181,25 +164,26 @@ namespace {
 
 // Colour c's knight, bishop and rook terms over its pieces `mine`, with
 // `kind` the squares of each kind of piece; sets its piece material.
-template <int c> int piece_terms(uint64_t mine, const uint64_t (&kind)[6]) {
+template <int c> int piece_terms(Scratch& s, uint64_t mine, const uint64_t (&kind)[6]) {
     const uint64_t knights = kind[board::KNIGHT] & mine, bishops = kind[board::BISHOP] & mine;
     const uint64_t rooks = kind[board::ROOK] & mine, queens = kind[board::QUEEN] & mine;
-    piece_mat[c] = static_cast<int16_t>(piece_value[board::KNIGHT] * board::count_squares(knights) +
-                                        piece_value[board::BISHOP] * board::count_squares(bishops) +
-                                        piece_value[board::ROOK] * board::count_squares(rooks) +
-                                        piece_value[board::QUEEN] * board::count_squares(queens));
+    s.piece_mat[c] =
+        static_cast<int16_t>(piece_value[board::KNIGHT] * board::count_squares(knights) +
+                             piece_value[board::BISHOP] * board::count_squares(bishops) +
+                             piece_value[board::ROOK] * board::count_squares(rooks) +
+                             piece_value[board::QUEEN] * board::count_squares(queens));
     int r = 0;
     for (uint64_t m = knights; m;) r += knight_pcsq[own_square<c>(board::pop_square(m))];
     for (uint64_t m = bishops; m;) r += bishop_pcsq[own_square<c>(board::pop_square(m))];
-    for (uint64_t m = rooks; m;) r += rook_term<c>(board::pop_square(m));
+    for (uint64_t m = rooks; m;) r += rook_term<c>(s, board::pop_square(m));
     return r;
 }
 
 // The king term of colour c's king on sq, once both sides' piece material is
 // known.
-template <int c> int king_term(int sq) {
-    if (piece_mat[c ^ 1] <= ENDGAME_PIECES) return king_endgame_pcsq[own_square<c>(sq)];
-    return c == LIGHT ? eval_light_king(sq) : eval_dark_king(sq);
+template <int c> int king_term(const Scratch& s, int sq) {
+    if (s.piece_mat[c ^ 1] <= ENDGAME_PIECES) return king_endgame_pcsq[own_square<c>(sq)];
+    return c == LIGHT ? eval_light_king(s, sq) : eval_dark_king(s, sq);
 }
 
 } // namespace
@@ -207,51 +191,51 @@ template <int c> int king_term(int sq) {
 // Sums the same terms as two passes over the board would, visiting only the
 // occupied squares, kind by kind: pawns through their structure entry, then
 // the pieces, then the kings, whose term needs the opponent's piece material.
-int16_t eval() {
-    const uint64_t mine[2] = {board::squares_of(LIGHT), board::squares_of(DARK)};
+int16_t eval(const board::Position& pos, Scratch& s) {
+    const uint64_t mine[2] = {board::squares_of(pos, LIGHT), board::squares_of(pos, DARK)};
     uint64_t kind[6];
     for (int p = board::PAWN; p <= board::KING; ++p)
-        kind[p] = board::squares_where(board::piece, static_cast<int16_t>(p));
+        kind[p] = board::squares_where(pos.piece, static_cast<int16_t>(p));
     const uint64_t pawns[2] = {kind[board::PAWN] & mine[LIGHT], kind[board::PAWN] & mine[DARK]};
-    const pawn_entry& structure = pawn_structure(pawns[LIGHT], pawns[DARK]);
-    int score[2] = {structure.score[LIGHT] + piece_terms<LIGHT>(mine[LIGHT], kind),
-                    structure.score[DARK] + piece_terms<DARK>(mine[DARK], kind)};
+    const pawn_entry& structure = pawn_structure(s, pawns[LIGHT], pawns[DARK]);
+    int score[2] = {structure.score[LIGHT] + piece_terms<LIGHT>(s, mine[LIGHT], kind),
+                    structure.score[DARK] + piece_terms<DARK>(s, mine[DARK], kind)};
     for (int c : {LIGHT, DARK}) {
-        pawn_mat[c] = static_cast<int16_t>(100 * board::count_squares(pawns[c]));
-        score[c] += piece_mat[c] + pawn_mat[c];
+        s.pawn_mat[c] = static_cast<int16_t>(100 * board::count_squares(pawns[c]));
+        score[c] += s.piece_mat[c] + s.pawn_mat[c];
     }
     for (uint64_t m = kind[board::KING] & mine[LIGHT]; m;)
-        score[LIGHT] += king_term<LIGHT>(board::pop_square(m));
+        score[LIGHT] += king_term<LIGHT>(s, board::pop_square(m));
     for (uint64_t m = kind[board::KING] & mine[DARK]; m;)
-        score[DARK] += king_term<DARK>(board::pop_square(m));
+        score[DARK] += king_term<DARK>(s, board::pop_square(m));
 
     // For the side to move.
-    const int s = board::side == LIGHT ? score[LIGHT] - score[DARK] : score[DARK] - score[LIGHT];
-    return static_cast<int16_t>(s);
+    return static_cast<int16_t>(pos.side == LIGHT ? score[LIGHT] - score[DARK]
+                                                  : score[DARK] - score[LIGHT]);
 }
 
-int16_t eval_light_pawn(int sq) {
-    return pawn_term<LIGHT>(sq);
+int16_t eval_light_pawn(const Scratch& s, int sq) {
+    return pawn_term<LIGHT>(s, sq);
 }
 
-int16_t eval_dark_pawn(int sq) {
-    return pawn_term<DARK>(sq);
+int16_t eval_dark_pawn(const Scratch& s, int sq) {
+    return pawn_term<DARK>(s, sq);
 }
 
-int16_t eval_light_king(int sq) {
-    return king_middle_game<LIGHT>(sq);
+int16_t eval_light_king(const Scratch& s, int sq) {
+    return king_middle_game<LIGHT>(s, sq);
 }
 
-int16_t eval_dark_king(int sq) {
-    return king_middle_game<DARK>(sq);
+int16_t eval_dark_king(const Scratch& s, int sq) {
+    return king_middle_game<DARK>(s, sq);
 }
 
-int16_t eval_lkp(int f) {
-    return king_pawn_term<LIGHT>(f);
+int16_t eval_lkp(const Scratch& s, int f) {
+    return king_pawn_term<LIGHT>(s, f);
 }
 
-int16_t eval_dkp(int f) {
-    return king_pawn_term<DARK>(f);
+int16_t eval_dkp(const Scratch& s, int f) {
+    return king_pawn_term<DARK>(s, f);
 }
 
 } // namespace eval

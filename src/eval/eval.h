@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "board/types.h"
+#include "board/position.h"
 
 namespace eval {
 
@@ -80,27 +80,46 @@ inline constexpr int16_t flip[64] = {
     0,  1,  2,  3,  4,  5,  6,  7,  //
 };
 
-// Scratch results of the last eval(), read by the pawn and king terms.
-// pawn_rank[c][f]: the row of colour c's rearmost pawn on file index f
-// (1 = file a ... 8 = file h); 0 for LIGHT and 7 for DARK when there is none.
-// Files 0 and 9 are guards that always hold the no-pawn value.
-extern int16_t pawn_rank[2][10];
-extern int16_t piece_mat[2]; // knights, bishops, rooks and queens
-extern int16_t pawn_mat[2];
+// The pawn-structure results of one exact placement of the pawns: the
+// rearmost-pawn summary and each side's pawn terms. They depend on nothing
+// else, so a placement met again reuses them.
+struct pawn_entry {
+    bool valid;
+    uint64_t pawns[2];
+    int16_t rank[2][10];
+    int16_t score[2];
+};
 
-// The score of the current position for the side to move.
-int16_t eval();
+inline constexpr int PAWN_TABLE_BITS = 11;
 
-// A pawn's square-table and structure terms, material not included.
-int16_t eval_light_pawn(int sq);
-int16_t eval_dark_pawn(int sq);
+// What eval works with besides the position, kept by its caller (a search,
+// or an engine for its static score): the scratch results of the last eval,
+// read by the pawn and king terms, and the cache of pawn structures.
+struct Scratch {
+    // pawn_rank[c][f]: the row of colour c's rearmost pawn on file index f
+    // (1 = file a ... 8 = file h); 0 for LIGHT and 7 for DARK when there is
+    // none. Files 0 and 9 are guards that always hold the no-pawn value.
+    int16_t pawn_rank[2][10]{};
+    int16_t piece_mat[2]{}; // knights, bishops, rooks and queens
+    int16_t pawn_mat[2]{};
+    pawn_entry pawn_table[1 << PAWN_TABLE_BITS]{};
+};
 
-// A king's middle-game table and pawn shelter, scaled by the opponent's pieces.
-int16_t eval_light_king(int sq);
-int16_t eval_dark_king(int sq);
+// The score of the position for the side to move.
+int16_t eval(const board::Position& pos, Scratch& s);
+
+// A pawn's square-table and structure terms, material not included, from
+// the pawn summary of the last eval.
+int16_t eval_light_pawn(const Scratch& s, int sq);
+int16_t eval_dark_pawn(const Scratch& s, int sq);
+
+// A king's middle-game table and pawn shelter, scaled by the opponent's
+// pieces.
+int16_t eval_light_king(const Scratch& s, int sq);
+int16_t eval_dark_king(const Scratch& s, int sq);
 
 // The pawn shelter of file index f for LIGHT's and DARK's king.
-int16_t eval_lkp(int f);
-int16_t eval_dkp(int f);
+int16_t eval_lkp(const Scratch& s, int f);
+int16_t eval_dkp(const Scratch& s, int f);
 
 } // namespace eval

@@ -49,7 +49,7 @@ void computer_move(au1& au0) {
     else if (last)
         the_sheet.last_search = summarize(*last, the_engine.side());
     std::string san = the_engine.san(best);
-    std::strcpy(au0.s, engine::Engine::move_text(best));
+    std::strcpy(au0.s, engine::Engine::move_text(best).c_str());
     au0.s[5] = 0;
     for (int16_t i = 0; i < 2; ++i) {
         if (i == 1) {
@@ -69,13 +69,13 @@ void computer_move(au1& au0) {
 void player_move(au1& au0) {
     au0 = arros1(au0);
     if (au0.uu == 1) return;
-    const int m = the_engine.parse_move(au0.s);
-    if (m != -1 && the_engine.full()) {
+    const std::optional<engine::Move> m = the_engine.parse_move(au0.s);
+    if (m && the_engine.full()) {
         flash_message("- GAME FULL -");
         return;
     }
-    std::string san = the_engine.san(m);
-    if (!the_engine.play_listed(m)) {
+    std::string san = m ? the_engine.san(*m) : std::string();
+    if (!m || !the_engine.play(*m)) {
         flash_message("- ILLEGAL -");
         return;
     }
@@ -99,7 +99,7 @@ ScoreSheet& sheet() {
 
 au1 preps1(au1 au) {
     au = new_game_view(au);
-    the_engine.start();
+    the_engine.new_game();
     if (const auto message = the_engine.open_book()) print("%s", message->c_str());
     the_limits = engine::Limits{};
     the_limits.depth = 2;
@@ -133,7 +133,7 @@ void show_panel() {
 }
 
 std::optional<std::string> set_options(const Options& options) {
-    the_engine.start();
+    the_engine.new_game();
     if (!options.fen.empty()) {
         if (auto error = the_engine.set_fen(options.fen)) return "refused FEN: " + *error;
     }

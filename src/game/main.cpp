@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         console::set_device(&terminal);
-        console::set_end_flag(&engine::Engine::stop_flag());
+        console::set_end_flag(&game::engine().stop_flag());
         status = game::play();
     } catch (const console::Ended& end) {
         // An end signal, or the player leaving a window too small to play in:

@@ -371,11 +371,10 @@ std::optional<std::string> Reader::read_symbol() {
                         std::string(token) + "\" (move " + label + ")";
         engine_.keep_last_records();
     }
-    const int index = engine_.find_san(token);
-    if (index < 0)
-        return at(line_) + "illegal move \"" + std::string(token) + "\" (move " + label + ")";
-    game_.add_move(engine_.san(index));
-    engine_.play_listed(index);
+    const std::optional<engine::Move> m = engine_.find_san(token);
+    if (!m) return at(line_) + "illegal move \"" + std::string(token) + "\" (move " + label + ")";
+    game_.add_move(engine_.san(*m));
+    engine_.play(*m);
     // Marks written on the move ("e4!?") are its note.
     const std::size_t marks = token.find_last_not_of("!?") + 1;
     if (marks < token.size()) note(std::string(token.substr(marks)));

@@ -56,7 +56,8 @@ void ScoreSheet::begin(engine::Engine& e, const std::string& fen, int64_t epoch_
             e.new_game();
         else
             e.set_fen(game_.fen);
-        for (const std::string& san : game_.moves) e.play_listed(e.find_san(san));
+        for (const std::string& san : game_.moves)
+            if (const auto m = e.find_san(san)) e.play(*m);
         game_.set_result(result_token(e));
         return;
     }

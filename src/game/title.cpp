@@ -122,6 +122,11 @@ void flush_and_wait() {
 
 } // namespace
 
+engine::Random& title_random() {
+    static engine::Random random;
+    return random;
+}
+
 void intro1() {
     const char* xa = "W e l c o m e   t o       z"; // xa: the welcome line
     const char* xb = "   by Vep Dalsavor..      z"; // xb, xc: the credits
@@ -136,7 +141,7 @@ void intro1() {
     int16_t x0[LOGO_ROWS][LOGO_COLUMNS] = {}; // x0: 1 for each logo cell shown
 
     // The random order differs from run to run: seeded from the clock.
-    engine::seed_random(static_cast<uint16_t>(epoch_seconds()));
+    title_random().seed(static_cast<uint16_t>(epoch_seconds()));
 
     // The welcome line, typed out.
     _setcursortype(NOCURSOR);
@@ -151,8 +156,8 @@ void intro1() {
     for (int16_t x = 0; x < LOGO_ROWS * LOGO_COLUMNS; ++x) {
         int16_t y, z; // the logo row and column drawn
         do {
-            y = static_cast<int16_t>(engine::random() % LOGO_ROWS);
-            z = static_cast<int16_t>(engine::random() % LOGO_COLUMNS);
+            y = static_cast<int16_t>(title_random().next() % LOGO_ROWS);
+            z = static_cast<int16_t>(title_random().next() % LOGO_COLUMNS);
         } while (x0[y][z] == 1);
         x0[y][z] = 1;
         textcolor(logo_colour[y]);
@@ -218,8 +223,8 @@ void frm2() {
         // Pick a cell not shown yet; blanks are marked shown as they are met.
         int16_t ya, xa; // the row and column picked
         do {
-            ya = static_cast<int16_t>(engine::random() % NOTICE_ROWS);
-            xa = static_cast<int16_t>(engine::random() % NOTICE_COLUMNS);
+            ya = static_cast<int16_t>(title_random().next() % NOTICE_ROWS);
+            xa = static_cast<int16_t>(title_random().next() % NOTICE_COLUMNS);
             ua[0][0] = ya;
             ua[1][0] = xa;
             if (ch1[ya][xa] == ' ') x1[ya][xa] = 1;

@@ -2,7 +2,13 @@
 // wait; the end of input there leaves the program (Leave, keyboard.h).
 #pragma once
 
+#include "engine/engine.h"
+
 namespace game {
+
+// The generator of the title screens' random order: intro1 seeds it from the
+// clock, frm2 draws on from where it stands.
+engine::Random& title_random();
 
 // intro1: the welcome screen: a typed welcome line, the logo revealed cell by cell
 // in random order, the credits and a prompt; returns after a key.

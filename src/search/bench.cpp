@@ -3,9 +3,6 @@
 #include <chrono>
 
 #include "board/fen.h"
-#include "board/position.h"
-#include "search/clock.h"
-#include "search/search.h"
 #include "search/think.h"
 
 namespace search {
@@ -52,33 +49,21 @@ std::span<const char* const> bench_positions() {
     return POSITIONS;
 }
 
-BenchResult bench(int depth) {
-    // The game and the settings that bench replaces.
-    board::saved_game saved;
-    board::save_game(saved);
-    const int16_t saved_depth = max_depth;
-    const bool saved_clock = use_clock;
-    const uint64_t saved_node_limit = node_limit;
-    const int16_t saved_root_moves = root_move_count;
-    max_depth = static_cast<int16_t>(depth);
-    use_clock = false;
-    node_limit = 0;
-    root_move_count = 0;
+BenchResult bench(Search& s, int depth) {
+    Limits limits;
+    limits.depth = depth;
+    limits.budget_ms.reset();
+    board::Position pos;
     BenchResult r{0, 0};
     const auto started = std::chrono::steady_clock::now();
     for (const char* fen : POSITIONS) {
-        board::set_fen(fen);
-        deepen();
-        r.nodes += nodes_total;
+        board::set_fen(pos, fen);
+        deepen(s, pos, limits);
+        r.nodes += s.nodes_total;
     }
     r.time_ms = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                           std::chrono::steady_clock::now() - started)
                                           .count());
-    board::restore_game(saved);
-    max_depth = saved_depth;
-    use_clock = saved_clock;
-    node_limit = saved_node_limit;
-    root_move_count = saved_root_moves;
     return r;
 }
 

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <span>
 
+#include "search/search.h"
+
 namespace search {
 
 inline constexpr int BENCH_DEPTH = 5;
@@ -17,9 +19,9 @@ struct BenchResult {
     uint64_t time_ms;
 };
 
-// Searches every benchmark position to `depth` without book, deadline or stop
-// and returns the nodes of all searches. The position, the game history and
-// the search settings are restored afterwards.
-BenchResult bench(int depth = BENCH_DEPTH);
+// Searches every benchmark position, on a position of its own, to `depth`
+// with `s` without book or deadline, and returns the nodes of all searches.
+// A stop request of s ends each search as it ends any other.
+BenchResult bench(Search& s, int depth = BENCH_DEPTH);
 
 } // namespace search

@@ -12,40 +12,12 @@
 
 namespace search {
 
-using board::first_move;
-using board::gen_dat;
-using board::ply;
-
-int16_t nodes;
-uint64_t nodes_total;
-board::move pv[board::MAX_PLY][board::MAX_PLY];
-int16_t pv_length[board::MAX_PLY];
-int16_t follow_pv;
-int16_t seldepth;
-board::move root_moves[MAX_ROOT_MOVES];
-int16_t root_move_count;
-const RootMoveObserver* root_move_observer;
-
 namespace {
-
-void count_node() {
-    nodes = static_cast<int16_t>(nodes + 1);
-    ++nodes_total;
-    if (ply > seldepth) seldepth = ply;
-    if ((nodes & 1023) == 0) checkup();
-}
 
 // No deeper: the next ply has no row in first_move or pv, the longest list
 // might not fit on gen_dat, or a move made here would fill hist_dat.
-bool at_horizon() {
-    return !board::gen_room() || board::hist_full();
-}
-
-// m followed by the line of the next ply becomes this ply's line.
-void update_pv(const board::move& m) {
-    pv[ply][ply] = m;
-    for (int j = ply + 1; j < pv_length[ply + 1]; ++j) pv[ply][j] = pv[ply + 1][j];
-    pv_length[ply] = pv_length[ply + 1];
+bool at_horizon(const board::Position& pos) {
+    return !board::gen_room(pos) || board::hist_full(pos);
 }
 
 int16_t negate(int16_t x) {
@@ -54,99 +26,118 @@ int16_t negate(int16_t x) {
 
 } // namespace
 
-bool root_move_allowed(const board::move& m) {
-    if (root_move_count == 0) return true;
-    for (int i = 0; i < root_move_count; ++i)
-        if (root_moves[i].u() == m.u() && root_moves[i].b.promote == m.b.promote) return true;
+void Search::count_node(const board::Position& pos) {
+    nodes = static_cast<int16_t>(nodes + 1);
+    ++nodes_total;
+    if (pos.ply > seldepth) seldepth = pos.ply;
+    if ((nodes & 1023) == 0) checkup();
+}
+
+// m followed by the line of the next ply becomes this ply's line.
+void Search::update_pv(const board::Position& pos, const board::move& m) {
+    const int ply = pos.ply;
+    pv[ply][ply] = m;
+    for (int j = ply + 1; j < pv_length[ply + 1]; ++j) pv[ply][j] = pv[ply + 1][j];
+    pv_length[ply] = pv_length[ply + 1];
+}
+
+bool root_move_allowed(std::span<const board::move> roots, const board::move& m) {
+    if (roots.empty()) return true;
+    for (const board::move& r : roots)
+        if (r.u() == m.u() && r.b.promote == m.b.promote) return true;
     return false;
 }
 
-int16_t search(int16_t alpha, int16_t beta, int16_t depth) {
-    if (depth == 0) return quiesce(alpha, beta);
-    count_node();
-    pv_length[ply] = ply;
-    if (ply > 0 && board::reps()) return 0;
-    if (at_horizon()) return eval::eval();
+bool Search::root_move_allowed(const board::move& m) const {
+    return search::root_move_allowed(root_moves, m);
+}
 
-    const int16_t c = board::in_check(board::side);
+int16_t Search::search(board::Position& pos, int16_t alpha, int16_t beta, int16_t depth) {
+    if (depth == 0) return quiesce(pos, alpha, beta);
+    count_node(pos);
+    pv_length[pos.ply] = pos.ply;
+    if (pos.ply > 0 && board::reps(pos)) return 0;
+    if (at_horizon(pos)) return eval::eval(pos, eval_scratch);
+
+    const int16_t c = board::in_check(pos, pos.side);
     if (c) depth = static_cast<int16_t>(depth + 1);
-    board::gen();
-    if (follow_pv) sort_pv();
+    board::gen(pos, history);
+    if (follow_pv) sort_pv(pos);
 
     bool f = false;
     int root_number = 0;
-    for (int i = first_move[ply]; i < first_move[ply + 1]; ++i) {
-        sort(i);
-        const board::move m = gen_dat[i].m;
-        if (ply == 0 && !root_move_allowed(m)) continue;
-        if (!board::makemove(m.b)) continue;
+    for (int i = pos.first_move[pos.ply]; i < pos.first_move[pos.ply + 1]; ++i) {
+        sort(pos, i);
+        const board::move m = pos.gen_dat[i].m;
+        if (pos.ply == 0 && !root_move_allowed(m)) continue;
+        if (!board::makemove(pos, m.b)) continue;
         f = true;
-        if (ply == 1 && root_move_observer) (*root_move_observer)(m, ++root_number);
+        if (pos.ply == 1 && root_move_observer) (*root_move_observer)(m, ++root_number);
         const int16_t x =
-            negate(search(negate(beta), negate(alpha), static_cast<int16_t>(depth - 1)));
-        board::takeback();
+            negate(search(pos, negate(beta), negate(alpha), static_cast<int16_t>(depth - 1)));
+        board::takeback(pos);
         if (x > alpha) {
-            int16_t& h = board::history[m.b.from][m.b.to];
+            int16_t& h = history[m.b.from][m.b.to];
             h = static_cast<int16_t>(h + depth);
             if (x >= beta) return beta;
             alpha = x;
-            update_pv(m);
+            update_pv(pos, m);
         }
     }
-    if (!f) return c ? static_cast<int16_t>(-MATE + ply) : int16_t{0};
-    if (board::fifty >= 100) return 0;
+    if (!f) return c ? static_cast<int16_t>(-MATE + pos.ply) : int16_t{0};
+    if (pos.fifty >= 100) return 0;
     return alpha;
 }
 
-int16_t quiesce(int16_t alpha, int16_t beta) {
-    count_node();
-    pv_length[ply] = ply;
-    if (at_horizon()) return eval::eval();
+int16_t Search::quiesce(board::Position& pos, int16_t alpha, int16_t beta) {
+    count_node(pos);
+    pv_length[pos.ply] = pos.ply;
+    if (at_horizon(pos)) return eval::eval(pos, eval_scratch);
 
-    const int16_t stand_pat = eval::eval();
+    const int16_t stand_pat = eval::eval(pos, eval_scratch);
     if (stand_pat >= beta) return beta;
     if (stand_pat > alpha) alpha = stand_pat;
-    board::gen_caps();
-    if (follow_pv) sort_pv();
+    board::gen_caps(pos, history);
+    if (follow_pv) sort_pv(pos);
 
-    for (int i = first_move[ply]; i < first_move[ply + 1]; ++i) {
-        sort(i);
-        const board::move m = gen_dat[i].m;
-        if (!board::makemove(m.b)) continue;
-        const int16_t x = negate(quiesce(negate(beta), negate(alpha)));
-        board::takeback();
+    for (int i = pos.first_move[pos.ply]; i < pos.first_move[pos.ply + 1]; ++i) {
+        sort(pos, i);
+        const board::move m = pos.gen_dat[i].m;
+        if (!board::makemove(pos, m.b)) continue;
+        const int16_t x = negate(quiesce(pos, negate(beta), negate(alpha)));
+        board::takeback(pos);
         if (x > alpha) {
             if (x >= beta) return beta;
             alpha = x;
-            update_pv(m);
+            update_pv(pos, m);
         }
     }
     return alpha;
 }
 
-void sort_pv() {
+void Search::sort_pv(board::Position& pos) {
     follow_pv = 0;
-    const int16_t want = pv[0][ply].u();
-    for (int i = first_move[ply]; i < first_move[ply + 1]; ++i) {
-        if (gen_dat[i].m.u() == want) {
+    const int16_t want = pv[0][pos.ply].u();
+    for (int i = pos.first_move[pos.ply]; i < pos.first_move[pos.ply + 1]; ++i) {
+        if (pos.gen_dat[i].m.u() == want) {
             follow_pv = 1;
             // The highest score a record holds, so that sort picks it first.
-            gen_dat[i].score = std::numeric_limits<int16_t>::max();
+            pos.gen_dat[i].score = std::numeric_limits<int16_t>::max();
             return;
         }
     }
 }
 
-void sort(int from) {
+void Search::sort(board::Position& pos, int from) {
     int bs = -1;
     int bi = from;
-    for (int i = from; i < first_move[ply + 1]; ++i) {
-        if (gen_dat[i].score > bs) {
-            bs = gen_dat[i].score;
+    for (int i = from; i < pos.first_move[pos.ply + 1]; ++i) {
+        if (pos.gen_dat[i].score > bs) {
+            bs = pos.gen_dat[i].score;
             bi = i;
         }
     }
-    std::swap(gen_dat[from], gen_dat[bi]);
+    std::swap(pos.gen_dat[from], pos.gen_dat[bi]);
 }
 
 } // namespace search

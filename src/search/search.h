@@ -1,11 +1,14 @@
 // Alpha-beta search with quiescence, principal-variation and history move
-// ordering, on the one global position.
+// ordering: the state of one search, and the search on a position.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <span>
 
-#include "board/types.h"
+#include "board/position.h"
+#include "eval/eval.h"
+#include "search/clock.h"
 
 namespace search {
 
@@ -15,48 +18,76 @@ namespace search {
 inline constexpr int16_t MATE = 10000;
 inline constexpr int16_t MATE_BOUND = 9000;
 
-// Nodes of the current search: a 16-bit counter that wraps and drives checkup
-// every 1024 nodes, and a wide total of the same nodes for reporting.
-extern int16_t nodes;
-extern uint64_t nodes_total;
-
-// The triangular principal variation: row p holds the best line found from
-// ply p, pv[p][p] ... pv[p][pv_length[p] - 1]; row 0 is the whole line.
-extern board::move pv[board::MAX_PLY][board::MAX_PLY];
-extern int16_t pv_length[board::MAX_PLY];
-// While set, each node first looks for its ply's move of row 0 (sort_pv).
-extern int16_t follow_pv;
-
-// The deepest ply that any node of the current search has reached,
-// quiescence included.
-extern int16_t seldepth;
-
-// The root moves the search may play, by from-square, to-square and
-// promotion piece; with a count of 0 every root move may be played.
-inline constexpr int MAX_ROOT_MOVES = 256;
-extern board::move root_moves[MAX_ROOT_MOVES];
-extern int16_t root_move_count;
-// True when the root move `m` may be played.
-bool root_move_allowed(const board::move& m);
-
 // Called before each legal root move is searched, with the move and its
 // number among the root moves searched so far in this iteration (from 1).
 using RootMoveObserver = std::function<void(const board::move&, int)>;
-extern const RootMoveObserver* root_move_observer;
 
-// Fail-hard negamax alpha-beta to `depth` from the current position, for the
-// side to move, with a check extension; depth 0 hands over to quiesce.
-int16_t search(int16_t alpha, int16_t beta, int16_t depth);
+// True when the root move `m` is among `roots` (by from-square, to-square
+// and promotion piece), or `roots` is empty.
+bool root_move_allowed(std::span<const board::move> roots, const board::move& m);
 
-// Captures and promotions only, from the stand-pat score of eval.
-int16_t quiesce(int16_t alpha, int16_t beta);
+// What one search keeps from node to node: the clock, the counters, the
+// principal variation, the history table and the evaluation's scratch. One object searches one
+// position at a time; each thread of search needs one of its own.
+class Search {
+  public:
+    // Fail-hard negamax alpha-beta to `depth` from the position, for the side
+    // to move, with a check extension; depth 0 hands over to quiesce.
+    int16_t search(board::Position& pos, int16_t alpha, int16_t beta, int16_t depth);
 
-// Clears follow_pv, and sets it again after raising the current ply's
-// principal-variation move, if the list holds it, above every other move.
-void sort_pv();
+    // Captures and promotions only, from the stand-pat score of eval.
+    int16_t quiesce(board::Position& pos, int16_t alpha, int16_t beta);
 
-// Brings the best-scored move from gen_dat[from] onwards to gen_dat[from];
-// ties go to the first.
-void sort(int from);
+    // Clears follow_pv, and sets it again after raising the current ply's
+    // principal-variation move, if the list holds it, above every other move.
+    void sort_pv(board::Position& pos);
+
+    // Brings the best-scored move from gen_dat[from] onwards to
+    // gen_dat[from]; ties go to the first.
+    static void sort(board::Position& pos, int from);
+
+    // True when the root move `m` may be played.
+    bool root_move_allowed(const board::move& m) const;
+
+    // The clock check, with the nodes of the search so far.
+    void checkup() { clock.checkup(nodes_total); }
+
+    Clock clock;
+
+    // Nodes of the current search: a 16-bit counter that wraps and drives
+    // checkup every 1024 nodes, and a wide total of the same nodes for
+    // reporting.
+    int16_t nodes = 0;
+    uint64_t nodes_total = 0;
+
+    // The triangular principal variation: row p holds the best line found
+    // from ply p, pv[p][p] ... pv[p][pv_length[p] - 1]; row 0 is the whole
+    // line.
+    board::move pv[board::MAX_PLY][board::MAX_PLY]{};
+    int16_t pv_length[board::MAX_PLY]{};
+    // While set, each node first looks for its ply's move of row 0 (sort_pv).
+    int16_t follow_pv = 0;
+
+    // The deepest ply that any node of the current search has reached,
+    // quiescence included.
+    int16_t seldepth = 0;
+
+    // The quiet moves' ordering counts; deepen clears them.
+    board::History history{};
+
+    // The root moves the search may play, by from-square, to-square and
+    // promotion piece; when empty, every root move may be played.
+    std::span<const board::move> root_moves;
+
+    // The evaluation's scratch values and pawn cache.
+    eval::Scratch eval_scratch;
+
+    // Told of each root move as it is searched, or nullptr.
+    const RootMoveObserver* root_move_observer = nullptr;
+
+  private:
+    void count_node(const board::Position& pos);
+    void update_pv(const board::Position& pos, const board::move& m);
+};
 
 } // namespace search

@@ -1,21 +1,33 @@
 // The search driver: the book's move when it has one, else iterative
-// deepening within the depth limit and the time budget.
+// deepening within the limits of one search.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <vector>
 
-#include "board/types.h"
+#include "board/position.h"
+#include "book/book.h"
 #include "search/search.h"
 
 namespace search {
 
-// The deepest iteration.
-extern int16_t max_depth;
-
-// When set, the first iteration is never abandoned, so that every search ends
-// with a move and a score even on a budget of a few milliseconds.
-extern bool complete_first_iteration;
+// What one search may use; nothing of it lasts beyond that search.
+struct Limits {
+    // The deepest iteration, from 1.
+    int depth = 2;
+    // The time budget in milliseconds, from 0 to 32767; none: no deadline (an
+    // infinite search, or one that only depth or nodes end).
+    std::optional<int> budget_ms = DEFAULT_MAX_TIME;
+    // Stop at the first check at or past this many nodes; 0: no limit.
+    uint64_t nodes = 0;
+    // The root moves the search may play; empty: every legal move.
+    std::vector<board::move> root_moves;
+    // The first iteration is never abandoned, so that every search ends with
+    // a move and a score however short its budget.
+    bool complete_first_iteration = false;
+};
 
 // One completed iteration.
 struct Iteration {
@@ -31,23 +43,27 @@ struct Iteration {
 
 using Reporter = std::function<void(const Iteration&)>;
 
-// Chooses a move for the side to move at ply 0 with the ply-0 list generated
-// and leaves it in pv[0][0], all zero only when there is no legal move: the
-// book's move when it has one that the root moves allow, else the move that
-// deepen finds.
-void think(const Reporter& report = nullptr, const RootMoveObserver* root_move = nullptr);
+// Chooses a move for the side to move of `pos` at ply 0 with the ply-0 list
+// generated and leaves it in s.pv[0][0], all zero only when there is no legal
+// move: the move of `book` (nullptr: none) when it has one that the root moves
+// allow, else the move that deepen finds.
+void think(Search& s, board::Position& pos, const Limits& limits, book::Book* book,
+           const Reporter& report = nullptr, const RootMoveObserver* root_move = nullptr);
 
 // Iterative deepening from depth 1: calls `report` after each completed
 // iteration (and `root_move` before each root move is searched), and ends at
-// max_depth, at a mate, or when checkup abandons the search (time up, node
-// limit or stop_request). Returns with the position as it was and ply 0;
-// pv[0][0] ... pv[0][pv_length[0] - 1] is the best line found. Whenever the
-// side to move has a legal move that the root moves allow, pv[0][0] is one:
-// the best found, else the first of the generated list; all zero otherwise.
-void deepen(const Reporter& report = nullptr, const RootMoveObserver* root_move = nullptr);
+// the depth limit, at a mate, or when checkup abandons the search (time up,
+// node limit or stop request). Returns with the position as it was and ply 0;
+// s.pv[0][0] ... s.pv[0][s.pv_length[0] - 1] is the best line found.
+// Whenever the side to move has a legal move that the root moves allow,
+// s.pv[0][0] is one: the best found, else the first of the generated list;
+// all zero otherwise.
+void deepen(Search& s, board::Position& pos, const Limits& limits, const Reporter& report = nullptr,
+            const RootMoveObserver* root_move = nullptr);
 
-// True when the line pv[0][0] ... pv[0][pv_length[0] - 1] of a score `x`
-// beyond the mate bounds ends in checkmate at the ply that the score tells.
-bool line_mates(int16_t x);
+// True when the line s.pv[0][0] ... s.pv[0][s.pv_length[0] - 1] of a score
+// `x` beyond the mate bounds ends in checkmate at the ply that the score
+// tells.
+bool line_mates(Search& s, board::Position& pos, int16_t x);
 
 } // namespace search

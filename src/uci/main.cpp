@@ -21,7 +21,7 @@ constexpr const char* usage =
 int answer_arguments(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "bench") == 0) {
         engine::Engine engine;
-        engine.start();
+        engine.new_game();
         std::cout << uci::bench_report(engine) << '\n' << std::flush;
         return 0;
     }

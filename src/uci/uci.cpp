@@ -110,12 +110,12 @@ void parse_go(engine::Engine& e, std::string_view args, GoLimits& g,
         if (word == "searchmoves") {
             for (word = next_word(args); !word.empty() && !is_go_keyword(word);
                  word = next_word(args)) {
-                const int i = e.find_move(word);
-                if (!e.legal(i)) {
+                const std::optional<engine::Move> m = e.find_move(word);
+                if (!m) {
                     notes.push_back("go: searchmoves: not a legal move: " + std::string(word));
                     continue;
                 }
-                g.searchmoves.push_back(e.moves()[i].m);
+                g.searchmoves.push_back(*m);
             }
             continue;
         }
@@ -202,7 +202,7 @@ int movetime_budget(long t, int overhead) {
 }
 
 Protocol::Protocol(std::ostream& out) : out_(out), move_overhead_(DEFAULT_MOVE_OVERHEAD) {
-    engine_.start();
+    engine_.new_game();
     // OwnBook is off until the GUI turns it on.
     engine_.close_book();
     worker_ = std::thread([this] { engine_loop(); });
@@ -450,11 +450,11 @@ void Protocol::cmd_position(std::string_view args) {
     }
 }
 
-void Protocol::go_search(std::string_view args, uint64_t go) {
+GoRequest read_go(engine::Engine& e, std::string_view args, int move_overhead) {
     GoLimits g;
-    std::vector<std::string> notes;
-    parse_go(engine_, args, g, notes);
-    const int s = engine_.side();
+    GoRequest r;
+    parse_go(e, args, g, r.notes);
+    const int s = e.side();
     const std::optional<long> left = g.time[s];
     const bool clock_given = g.time[0] || g.time[1] || g.inc[0] || g.inc[1] || g.movestogo;
 
@@ -462,42 +462,50 @@ void Protocol::go_search(std::string_view args, uint64_t go) {
     // from the clock of the side to move; else the default budget, which a go
     // with clock arguments but not that clock gets too, whatever its other
     // limits. A go with only depth, nodes or mate has none.
-    engine::Limits limits;
+    engine::Limits& limits = r.limits;
     if (g.infinite) {
         limits.budget_ms.reset();
     } else if (g.movetime) {
-        limits.budget_ms = movetime_budget(*g.movetime, move_overhead_);
+        limits.budget_ms = movetime_budget(*g.movetime, move_overhead);
     } else if (left) {
         limits.budget_ms =
-            clock_budget(*left, g.inc[s].value_or(0), g.movestogo.value_or(0), move_overhead_);
+            clock_budget(*left, g.inc[s].value_or(0), g.movestogo.value_or(0), move_overhead);
     } else if (clock_given || !(g.depth || g.nodes || g.mate)) {
         limits.budget_ms = engine::DEFAULT_BUDGET_MS;
         if (clock_given)
-            notes.push_back(std::string("go: the clock of the side to move is missing (") +
-                            (s == engine::LIGHT ? "wtime" : "btime") +
-                            "); searching on the default budget");
+            r.notes.push_back(std::string("go: the clock of the side to move is missing (") +
+                              (s == engine::LIGHT ? "wtime" : "btime") +
+                              "); searching on the default budget");
     } else {
         limits.budget_ms.reset();
     }
-    for (const std::string& n : notes) send("info string " + n);
 
     long depth = MAX_GO_DEPTH;
     if (g.depth) depth = std::min(depth, *g.depth);
     // A mate in N moves ends at ply 2N - 1, which a search of depth 2N sees.
     if (g.mate) depth = std::min(depth, 2 * *g.mate);
     // Nearly out of time: the first iteration answers.
-    if (left && clock_nearly_out(*left, move_overhead_)) depth = 1;
+    if (left && clock_nearly_out(*left, move_overhead)) depth = 1;
     limits.depth = static_cast<int>(depth);
     limits.nodes = g.nodes ? static_cast<uint64_t>(*g.nodes) : 0;
     limits.root_moves = std::move(g.searchmoves);
     // Every search here answers with a move and a score, however short its time.
     limits.complete_first_iteration = true;
+    r.infinite = g.infinite;
+    r.ponder = g.ponder;
+    return r;
+}
+
+void Protocol::go_search(std::string_view args, uint64_t go) {
+    const GoRequest request = read_go(engine_, args, move_overhead_);
+    for (const std::string& n : request.notes) send("info string " + n);
+    const engine::Limits& limits = request.limits;
 
     bool waits, ponders;
     {
         const std::lock_guard<std::mutex> lock(mutex_);
-        ponders = g.ponder && go > hit_upto_;
-        waits = g.infinite || ponders;
+        ponders = request.ponder && go > hit_upto_;
+        waits = request.infinite || ponders;
         running_go_ = go;
         answer_waiting_isready();
         running_waits_ = waits;

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "engine/engine.h"
 
@@ -46,6 +47,20 @@ bool clock_nearly_out(long left, int overhead);
 
 // The budget of go movetime `t`: t less `overhead`, from 0 to 32767.
 int movetime_budget(long t, int overhead);
+
+// What a go command asks for: the search's limits, whether it waits for stop
+// (infinite) or ponders, and what the engine reports about its arguments
+// (each an info string).
+struct GoRequest {
+    engine::Limits limits;
+    bool infinite = false;
+    bool ponder = false;
+    std::vector<std::string> notes;
+};
+
+// Reads go's arguments `args` for the position of `e`. Whatever does not fit
+// is reported in the notes and left out, so that every go searches.
+GoRequest read_go(engine::Engine& e, std::string_view args, int move_overhead);
 
 // Runs the benchmark and returns its report, whose last line is
 // "N nodes M nps".

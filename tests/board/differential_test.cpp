@@ -12,6 +12,7 @@
 #include "oracle.h"
 
 using namespace board;
+using board_test::pos;
 using board_test::where;
 
 namespace {
@@ -19,34 +20,34 @@ namespace {
 // attack for every square and side, in_check and the king squares.
 void compare_attacks() {
     for (int s : {LIGHT, DARK}) {
-        ASSERT_EQ(king_square(s), oracle::king_square(s)) << "side " << s << where();
-        ASSERT_EQ(in_check(s), oracle::in_check(s)) << "side " << s << where();
+        ASSERT_EQ(king_square(pos, s), oracle::king_square(pos, s)) << "side " << s << where();
+        ASSERT_EQ(in_check(pos, s), oracle::in_check(pos, s)) << "side " << s << where();
         for (int sq = 0; sq < 64; ++sq)
-            ASSERT_EQ(attack(sq, s), oracle::attack(sq, s))
+            ASSERT_EQ(attack(pos, sq, s), oracle::attack(pos, sq, s))
                 << "square " << sq << " side " << s << where();
     }
 }
 
 // The hash of the position against one computed from scratch.
 void compare_hash() {
-    ASSERT_EQ(hash, oracle::hash()) << where();
+    ASSERT_EQ(pos.hash, oracle::hash(pos)) << where();
 }
 
 // The moves of the current position that makemove accepts.
 uint64_t plain_legal_count() {
-    gen();
+    gen(pos);
     uint64_t n = 0;
-    for (int i = first_move[ply]; i < first_move[ply + 1]; ++i)
-        if (makemove(gen_dat[i].m.b)) ++n, takeback();
+    for (int i = pos.first_move[pos.ply]; i < pos.first_move[pos.ply + 1]; ++i)
+        if (makemove(pos, pos.gen_dat[i].m.b)) ++n, takeback(pos);
     return n;
 }
 
 // The same two plies deep: every legal move made, then its replies counted.
 uint64_t plain_two_ply_count() {
-    gen();
+    gen(pos);
     uint64_t n = 0;
-    for (int i = first_move[ply]; i < first_move[ply + 1]; ++i)
-        if (makemove(gen_dat[i].m.b)) n += plain_legal_count(), takeback();
+    for (int i = pos.first_move[pos.ply]; i < pos.first_move[pos.ply + 1]; ++i)
+        if (makemove(pos, pos.gen_dat[i].m.b)) n += plain_legal_count(), takeback(pos);
     return n;
 }
 
@@ -55,9 +56,9 @@ uint64_t plain_two_ply_count() {
 // position unchanged by all of them.
 void compare_count() {
     const auto before = board_test::Snapshot::take();
-    ASSERT_EQ(perft(1), plain_legal_count()) << where();
+    ASSERT_EQ(perft(pos, 1), plain_legal_count()) << where();
     ASSERT_EQ(board_test::Snapshot::take(), before) << where();
-    ASSERT_EQ(perft(2), plain_two_ply_count()) << where();
+    ASSERT_EQ(perft(pos, 2), plain_two_ply_count()) << where();
     ASSERT_EQ(board_test::Snapshot::take(), before) << where();
 }
 
@@ -65,25 +66,25 @@ void compare_count() {
 // move back against the hash the position had before it.
 void compare_make_and_takeback(move_bytes) {
     compare_hash();
-    const uint16_t after = hash;
-    const hist_t& h = hist_dat[hply - 1];
+    const uint16_t after = pos.hash;
+    const hist_t& h = pos.hist_dat[pos.hply - 1];
     const move_bytes m = h.m.b;
     const uint16_t before = h.hash;
-    takeback();
-    EXPECT_EQ(hash, before) << where();
-    EXPECT_EQ(hash, oracle::hash()) << where();
+    takeback(pos);
+    EXPECT_EQ(pos.hash, before) << where();
+    EXPECT_EQ(pos.hash, oracle::hash(pos)) << where();
     compare_attacks();
-    ASSERT_EQ(makemove(m), 1) << where();
-    EXPECT_EQ(hash, after) << where();
+    ASSERT_EQ(makemove(pos, m), 1) << where();
+    EXPECT_EQ(pos.hash, after) << where();
     // make_legal leaves exactly what makemove leaves, and takes back alike.
     const auto made = board_test::Snapshot::take();
-    takeback();
+    takeback(pos);
     const auto unmade = board_test::Snapshot::take();
-    make_legal(m);
+    make_legal(pos, m);
     ASSERT_EQ(board_test::Snapshot::take(), made) << where();
-    takeback();
+    takeback(pos);
     ASSERT_EQ(board_test::Snapshot::take(), unmade) << where();
-    ASSERT_EQ(makemove(m), 1) << where();
+    ASSERT_EQ(makemove(pos, m), 1) << where();
 }
 
 class DifferentialTree : public ::testing::TestWithParam<board_test::WalkCase> {};
@@ -121,18 +122,18 @@ TEST(Differential, KingSquareFollowsPiecesPlacedByHand) {
     // A writer that bypasses makemove leaves the remembered square behind;
     // the answer must still be the board's.
     board_test::set_up("4k3/8/8/8/8/8/8/4K3 w - - 0 1");
-    EXPECT_EQ(king_square(LIGHT), 60);
-    color[60] = piece[60] = EMPTY;
-    EXPECT_EQ(king_square(LIGHT), -1);
-    EXPECT_EQ(in_check(LIGHT), 1);
-    color[35] = LIGHT, piece[35] = KING;
-    EXPECT_EQ(king_square(LIGHT), 35);
-    color[3] = DARK, piece[3] = ROOK;
-    EXPECT_EQ(in_check(LIGHT), 1);
-    color[35] = piece[35] = EMPTY;
-    color[61] = LIGHT, piece[61] = KING;
-    EXPECT_EQ(king_square(LIGHT), 61);
-    EXPECT_EQ(in_check(LIGHT), 0);
+    EXPECT_EQ(king_square(pos, LIGHT), 60);
+    pos.color[60] = pos.piece[60] = EMPTY;
+    EXPECT_EQ(king_square(pos, LIGHT), -1);
+    EXPECT_EQ(in_check(pos, LIGHT), 1);
+    pos.color[35] = LIGHT, pos.piece[35] = KING;
+    EXPECT_EQ(king_square(pos, LIGHT), 35);
+    pos.color[3] = DARK, pos.piece[3] = ROOK;
+    EXPECT_EQ(in_check(pos, LIGHT), 1);
+    pos.color[35] = pos.piece[35] = EMPTY;
+    pos.color[61] = LIGHT, pos.piece[61] = KING;
+    EXPECT_EQ(king_square(pos, LIGHT), 61);
+    EXPECT_EQ(in_check(pos, LIGHT), 0);
 }
 
 TEST(Differential, PerftCountsBoardsChangedByHand) {
@@ -153,8 +154,8 @@ TEST(Differential, PerftCountsBoardsChangedByHand) {
     };
     for (const auto& c : cases) {
         board_test::set_up(c.fen);
-        color[c.sq] = c.c;
-        piece[c.sq] = c.p;
+        pos.color[c.sq] = c.c;
+        pos.piece[c.sq] = c.p;
         compare_count();
         compare_attacks();
     }
@@ -185,6 +186,6 @@ TEST(Differential, PerftAgreesWithStockfish) {
     for (const auto& c : board_test::walk_cases) {
         board_test::set_up(c.fen);
         const int depth = c.depth + 1;
-        EXPECT_EQ(perft(depth), stockfish_perft(c.fen, depth)) << c.name;
+        EXPECT_EQ(perft(pos, depth), stockfish_perft(c.fen, depth)) << c.name;
     }
 }

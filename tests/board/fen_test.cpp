@@ -1,7 +1,10 @@
 // Reading and writing FEN, and refusing bad text.
 #include "fixture.h"
 
+#include "board/hash.h"
+
 using namespace board;
+using board_test::pos;
 using board_test::set_up;
 using board_test::Snapshot;
 
@@ -18,44 +21,44 @@ TEST(Fen, RoundTrips) {
     };
     for (const char* fen : fens) {
         set_up(fen);
-        EXPECT_EQ(get_fen(), fen);
-        EXPECT_EQ(hply, 0);
-        EXPECT_EQ(ply, 0);
-        EXPECT_FALSE(game_from_start);
+        EXPECT_EQ(get_fen(pos), fen);
+        EXPECT_EQ(pos.hply, 0);
+        EXPECT_EQ(pos.ply, 0);
+        EXPECT_FALSE(pos.game_from_start);
     }
 }
 
 TEST(Fen, SetsEveryField) {
     set_up("r3k2r/8/8/8/4Pp2/8/8/R3K2R b Qk e3 12 30");
-    EXPECT_EQ(side, DARK);
-    EXPECT_EQ(xside, LIGHT);
-    EXPECT_EQ(castle, CASTLE_LIGHT_QUEENSIDE | CASTLE_DARK_KINGSIDE);
-    EXPECT_EQ(ep, 44);
-    EXPECT_EQ(fifty, 12);
-    const uint16_t read = hash;
-    set_hash();
-    EXPECT_EQ(hash, read);
+    EXPECT_EQ(pos.side, DARK);
+    EXPECT_EQ(pos.xside, LIGHT);
+    EXPECT_EQ(pos.castle, CASTLE_LIGHT_QUEENSIDE | CASTLE_DARK_KINGSIDE);
+    EXPECT_EQ(pos.ep, 44);
+    EXPECT_EQ(pos.fifty, 12);
+    const uint16_t read = pos.hash;
+    set_hash(pos);
+    EXPECT_EQ(pos.hash, read);
 }
 
 TEST(Fen, StartPositionMatchesInitBoard) {
     set_up();
     const Snapshot initial = Snapshot::take();
-    EXPECT_EQ(get_fen(), START_FEN);
+    EXPECT_EQ(get_fen(pos), START_FEN);
     set_up(START_FEN);
     EXPECT_EQ(Snapshot::take(), initial);
 }
 
 TEST(Fen, CountersMayBeMissing) {
     set_up("4k3/8/8/8/8/8/8/4K3 b - -");
-    EXPECT_EQ(get_fen(), "4k3/8/8/8/8/8/8/4K3 b - - 0 1");
+    EXPECT_EQ(get_fen(pos), "4k3/8/8/8/8/8/8/4K3 b - - 0 1");
     set_up("4k3/8/8/8/8/8/8/4K3 w - - 5");
-    EXPECT_EQ(fifty, 5);
+    EXPECT_EQ(pos.fifty, 5);
 }
 
 TEST(Fen, FullMoveNumberFollowsTheGame) {
     set_up();
     board_test::play({"e2e4", "e7e5", "g1f3"});
-    EXPECT_EQ(get_fen(), "rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 2");
+    EXPECT_EQ(get_fen(pos), "rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 2");
 }
 
 TEST(Fen, BadTextIsRefusedAndChangesNothing) {
@@ -111,13 +114,13 @@ TEST(Fen, BadTextIsRefusedAndChangesNothing) {
     set_up();
     board_test::play({"e2e4"});
     const Snapshot before = Snapshot::take();
-    const std::string fen_before = get_fen();
+    const std::string fen_before = get_fen(pos);
     for (const Case& c : cases) {
-        const auto error = set_fen(c.fen);
+        const auto error = set_fen(pos, c.fen);
         ASSERT_TRUE(error) << "accepted: " << c.fen;
         EXPECT_NE(error->find(c.message_part), std::string::npos) << c.fen << " gave: " << *error;
         EXPECT_EQ(Snapshot::take(), before) << c.fen;
-        EXPECT_EQ(get_fen(), fen_before) << c.fen;
-        EXPECT_TRUE(game_from_start) << c.fen;
+        EXPECT_EQ(get_fen(pos), fen_before) << c.fen;
+        EXPECT_TRUE(pos.game_from_start) << c.fen;
     }
 }

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "board/fen.h"
-#include "board/hash.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/notation.h"
@@ -16,38 +15,43 @@
 
 namespace board_test {
 
-// Fresh keys and the initial position, or the position of `fen`.
+// The position the tests of a process work on, and the ordering counts
+// their move lists are scored by.
+inline board::Position pos;
+inline board::History history{};
+
+// The initial position, or the position of `fen`, with no ordering counts.
 inline void set_up(const char* fen = nullptr) {
-    board::init_hash();
-    board::init_board();
-    for (auto& row : board::history)
+    pos = board::Position{};
+    for (auto& row : history)
         for (auto& h : row) h = 0;
     if (fen) {
-        const auto error = board::set_fen(fen);
+        const auto error = board::set_fen(pos, fen);
         ASSERT_FALSE(error) << *error << " in " << fen;
     }
 }
 
-// The ply-0 list as move texts, in order.
+// The current ply's list as move texts, in order.
 inline std::vector<std::string> list_texts() {
     std::vector<std::string> out;
-    for (int i = board::first_move[board::ply]; i < board::first_move[board::ply + 1]; ++i)
-        out.push_back(board::move_str(board::gen_dat[i].m.b));
+    for (int i = pos.first_move[pos.ply]; i < pos.first_move[pos.ply + 1]; ++i)
+        out.push_back(board::move_str(pos.gen_dat[i].m.b));
     return out;
 }
 
-// Every global of the position, for exact before-and-after comparisons.
+// The position's board, side, rights and counters, for exact before-and-after
+// comparisons.
 struct Snapshot {
     std::array<int16_t, 64> color, piece;
     int16_t side, xside, castle, ep, fifty, ply, hply;
     uint16_t hash;
 
-    static Snapshot take() {
+    static Snapshot take(const board::Position& p = pos) {
         Snapshot s;
-        for (int i = 0; i < 64; ++i) s.color[i] = board::color[i], s.piece[i] = board::piece[i];
-        s.side = board::side, s.xside = board::xside, s.castle = board::castle;
-        s.ep = board::ep, s.fifty = board::fifty, s.ply = board::ply, s.hply = board::hply;
-        s.hash = board::hash;
+        for (int i = 0; i < 64; ++i) s.color[i] = p.color[i], s.piece[i] = p.piece[i];
+        s.side = p.side, s.xside = p.xside, s.castle = p.castle;
+        s.ep = p.ep, s.fifty = p.fifty, s.ply = p.ply, s.hply = p.hply;
+        s.hash = p.hash;
         return s;
     }
     bool operator==(const Snapshot&) const = default;
@@ -57,14 +61,14 @@ struct Snapshot {
 // move that is not legal.
 inline void play(const std::vector<std::string>& moves) {
     for (const auto& text : moves) {
-        board::ply = 0;
-        board::gen();
-        const int i = board::parse_move(text.c_str());
+        pos.ply = 0;
+        board::gen(pos);
+        const int i = board::parse_move(pos, text.c_str());
         ASSERT_GE(i, 0) << text;
-        ASSERT_EQ(board::makemove(board::gen_dat[i].m.b), 1) << text;
+        ASSERT_EQ(board::makemove(pos, pos.gen_dat[i].m.b), 1) << text;
     }
-    board::ply = 0;
-    board::gen();
+    pos.ply = 0;
+    board::gen(pos);
 }
 
 } // namespace board_test

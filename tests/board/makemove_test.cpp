@@ -4,9 +4,11 @@
 #include <cstring>
 
 #include "board/attack.h"
+#include "board/hash.h"
 
 using namespace board;
 using board_test::play;
+using board_test::pos;
 using board_test::set_up;
 using board_test::Snapshot;
 
@@ -14,11 +16,11 @@ namespace {
 
 // Makes the move that `text` names in the ply-0 list and returns makemove's result.
 int16_t make_text(const char* text) {
-    ply = 0;
-    gen();
-    const int i = parse_move(text);
+    pos.ply = 0;
+    gen(pos);
+    const int i = parse_move(pos, text);
     EXPECT_GE(i, 0) << text;
-    return i < 0 ? int16_t{0} : makemove(gen_dat[i].m.b);
+    return i < 0 ? int16_t{0} : makemove(pos, pos.gen_dat[i].m.b);
 }
 
 } // namespace
@@ -27,20 +29,20 @@ TEST(MakeMove, E2E4RecordAndTakeback) {
     set_up();
     const Snapshot before = Snapshot::take();
     ASSERT_EQ(make_text("e2e4"), 1);
-    const hist_t& h = hist_dat[0];
+    const hist_t& h = pos.hist_dat[0];
     EXPECT_EQ(h.m.b, (move_bytes{52, 36, 0, 24}));
     EXPECT_EQ(h.capture, EMPTY);
     EXPECT_EQ(h.castle, 15);
     EXPECT_EQ(h.ep, -1);
     EXPECT_EQ(h.fifty, 0);
     EXPECT_EQ(h.hash, 0xCCB4);
-    EXPECT_EQ(ep, 44);
-    EXPECT_EQ(fifty, 0);
-    EXPECT_EQ(side, DARK);
-    EXPECT_EQ(xside, LIGHT);
-    EXPECT_EQ(ply, 1);
-    EXPECT_EQ(hply, 1);
-    takeback();
+    EXPECT_EQ(pos.ep, 44);
+    EXPECT_EQ(pos.fifty, 0);
+    EXPECT_EQ(pos.side, DARK);
+    EXPECT_EQ(pos.xside, LIGHT);
+    EXPECT_EQ(pos.ply, 1);
+    EXPECT_EQ(pos.hply, 1);
+    takeback(pos);
     EXPECT_EQ(Snapshot::take(), before);
 }
 
@@ -56,17 +58,17 @@ TEST(MakeMove, EveryMoveTakesBackExactly) {
     };
     for (const char* fen : fens) {
         set_up(fen);
-        gen();
+        gen(pos);
         const Snapshot before = Snapshot::take();
-        for (int i = first_move[0]; i < first_move[1]; ++i) {
-            const move_bytes m = gen_dat[i].m.b;
-            if (makemove(m)) {
+        for (int i = pos.first_move[0]; i < pos.first_move[1]; ++i) {
+            const move_bytes m = pos.gen_dat[i].m.b;
+            if (makemove(pos, m)) {
                 // The hash kept up to date equals the one computed afresh.
-                const uint16_t made = hash;
-                set_hash();
-                EXPECT_EQ(hash, made) << fen << ' ' << move_str(m);
-                EXPECT_EQ(in_check(xside), 0);
-                takeback();
+                const uint16_t made = pos.hash;
+                set_hash(pos);
+                EXPECT_EQ(pos.hash, made) << fen << ' ' << move_str(m);
+                EXPECT_EQ(in_check(pos, pos.xside), 0);
+                takeback(pos);
             }
             EXPECT_EQ(Snapshot::take(), before) << fen << ' ' << move_str(m);
         }
@@ -109,17 +111,17 @@ TEST(MakeMove, CastlingMovesTheRookAndTakesBack) {
     set_up("4k3/8/8/8/8/8/8/R3K2R w KQ - 7 1");
     const Snapshot before = Snapshot::take();
     ASSERT_EQ(make_text("e1g1"), 1);
-    EXPECT_EQ(piece[62], KING);
-    EXPECT_EQ(piece[61], ROOK);
-    EXPECT_EQ(color[61], LIGHT);
-    EXPECT_EQ(color[63], EMPTY);
-    EXPECT_EQ(castle, 0);
-    EXPECT_EQ(fifty, 8);
-    EXPECT_EQ(hist_dat[0].capture, EMPTY);
-    takeback();
+    EXPECT_EQ(pos.piece[62], KING);
+    EXPECT_EQ(pos.piece[61], ROOK);
+    EXPECT_EQ(pos.color[61], LIGHT);
+    EXPECT_EQ(pos.color[63], EMPTY);
+    EXPECT_EQ(pos.castle, 0);
+    EXPECT_EQ(pos.fifty, 8);
+    EXPECT_EQ(pos.hist_dat[0].capture, EMPTY);
+    takeback(pos);
     EXPECT_EQ(Snapshot::take(), before);
-    EXPECT_EQ(piece[60], KING);
-    EXPECT_EQ(piece[63], ROOK);
+    EXPECT_EQ(pos.piece[60], KING);
+    EXPECT_EQ(pos.piece[63], ROOK);
 }
 
 TEST(MakeMove, CastlingRightsCleared) {
@@ -139,7 +141,7 @@ TEST(MakeMove, CastlingRightsCleared) {
     for (const Case& c : cases) {
         set_up(c.fen);
         ASSERT_EQ(make_text(c.move), 1) << c.fen << ' ' << c.move;
-        EXPECT_EQ(castle, c.castle_after) << c.fen << ' ' << c.move;
+        EXPECT_EQ(pos.castle, c.castle_after) << c.fen << ' ' << c.move;
     }
 }
 
@@ -147,14 +149,14 @@ TEST(MakeMove, PromotionToKnightAndBack) {
     set_up("8/4P3/8/8/8/8/k7/4K3 w - - 3 1");
     const Snapshot before = Snapshot::take();
     ASSERT_EQ(make_text("e7e8N"), 1);
-    EXPECT_EQ(piece[4], KNIGHT);
-    EXPECT_EQ(color[4], LIGHT);
-    EXPECT_EQ(color[12], EMPTY);
-    EXPECT_EQ(fifty, 0);
-    takeback();
+    EXPECT_EQ(pos.piece[4], KNIGHT);
+    EXPECT_EQ(pos.color[4], LIGHT);
+    EXPECT_EQ(pos.color[12], EMPTY);
+    EXPECT_EQ(pos.fifty, 0);
+    takeback(pos);
     EXPECT_EQ(Snapshot::take(), before);
-    EXPECT_EQ(piece[12], PAWN);
-    EXPECT_EQ(color[4], EMPTY);
+    EXPECT_EQ(pos.piece[12], PAWN);
+    EXPECT_EQ(pos.color[4], EMPTY);
 }
 
 TEST(MakeMove, EnPassantRemovesThePassedPawn) {
@@ -162,15 +164,15 @@ TEST(MakeMove, EnPassantRemovesThePassedPawn) {
     play({"e7e5"});
     const Snapshot before = Snapshot::take();
     ASSERT_EQ(make_text("d5e6"), 1);
-    EXPECT_EQ(hist_dat[hply - 1].capture, EMPTY);
-    EXPECT_EQ(color[28], EMPTY); // e5
-    EXPECT_EQ(piece[20], PAWN);  // e6
-    EXPECT_EQ(color[20], LIGHT);
-    takeback();
+    EXPECT_EQ(pos.hist_dat[pos.hply - 1].capture, EMPTY);
+    EXPECT_EQ(pos.color[28], EMPTY); // e5
+    EXPECT_EQ(pos.piece[20], PAWN);  // e6
+    EXPECT_EQ(pos.color[20], LIGHT);
+    takeback(pos);
     EXPECT_EQ(Snapshot::take(), before);
-    EXPECT_EQ(color[28], DARK);
-    EXPECT_EQ(piece[28], PAWN);
-    EXPECT_EQ(color[20], EMPTY);
+    EXPECT_EQ(pos.color[28], DARK);
+    EXPECT_EQ(pos.piece[28], PAWN);
+    EXPECT_EQ(pos.color[20], EMPTY);
 }
 
 TEST(MakeMove, MoveIntoCheckIsRefused) {
@@ -186,12 +188,12 @@ TEST(Reps, KnightCycleCounts) {
     set_up();
     const std::vector<std::string> cycle = {"g1f3", "g8f6", "f3g1", "f6g8"};
     play(cycle);
-    EXPECT_EQ(fifty, 4);
-    EXPECT_EQ(reps(), 1);
+    EXPECT_EQ(pos.fifty, 4);
+    EXPECT_EQ(reps(pos), 1);
     play(cycle);
-    EXPECT_EQ(reps(), 2);
+    EXPECT_EQ(reps(pos), 2);
     play(cycle);
-    EXPECT_EQ(reps(), 3);
+    EXPECT_EQ(reps(pos), 3);
 }
 
 TEST(Reps, CountsOnlyWithinTheFiftyMoveWindow) {
@@ -199,29 +201,29 @@ TEST(Reps, CountsOnlyWithinTheFiftyMoveWindow) {
     const std::vector<std::string> cycle = {"g1f3", "g8f6", "f3g1", "f6g8"};
     play(cycle);
     play(cycle);
-    EXPECT_EQ(reps(), 2);
-    fifty = 4; // as if the first cycle had come before a pawn move
-    EXPECT_EQ(reps(), 1);
-    fifty = 3;
-    EXPECT_EQ(reps(), 0);
+    EXPECT_EQ(reps(pos), 2);
+    pos.fifty = 4; // as if the first cycle had come before a pawn move
+    EXPECT_EQ(reps(pos), 1);
+    pos.fifty = 3;
+    EXPECT_EQ(reps(pos), 0);
 }
 
 TEST(Reps, EnPassantSquareMakesAPositionDifferent) {
     set_up();
     play({"e2e4", "e7e5"}); // ep = e6
     play({"g1f3", "g8f6", "f3g1", "f6g8"});
-    EXPECT_EQ(reps(), 0);
+    EXPECT_EQ(reps(pos), 0);
     play({"g1f3", "g8f6", "f3g1", "f6g8"});
-    EXPECT_EQ(reps(), 1);
+    EXPECT_EQ(reps(pos), 1);
 }
 
 TEST(Reps, NeverReadsBeforeTheFirstRecord) {
     // fifty far above hply: only the game's own records are read.
     set_up("4k3/8/8/8/8/8/8/4K2R w - - 90 1");
-    for (auto& h : hist_dat) h.hash = hash; // anything read beyond the game would count
-    EXPECT_EQ(reps(), 0);
+    for (auto& h : pos.hist_dat) h.hash = pos.hash; // anything read beyond the game would count
+    EXPECT_EQ(reps(pos), 0);
     play({"h1h2", "e8d8", "h2h1", "d8e8"});
-    EXPECT_EQ(reps(), 1);
+    EXPECT_EQ(reps(pos), 1);
 }
 
 // Positions the same by the rules of chess: pieces, side to move, castling
@@ -271,12 +273,12 @@ TEST(Repetitions, CountPositionsTheRulesCallTheSame) {
         set_up(c.fen);
         play(c.moves);
         const Snapshot before = Snapshot::take();
-        std::vector<hist_t> records(hist_dat, hist_dat + hply);
-        EXPECT_EQ(repetitions(), c.repetitions) << c.what;
-        EXPECT_EQ(reps(), c.reps) << c.what;
+        std::vector<hist_t> records(pos.hist_dat, pos.hist_dat + pos.hply);
+        EXPECT_EQ(repetitions(pos), c.repetitions) << c.what;
+        EXPECT_EQ(reps(pos), c.reps) << c.what;
         // Taken back and made again, exactly.
         EXPECT_EQ(Snapshot::take(), before) << c.what;
-        EXPECT_EQ(std::memcmp(records.data(), hist_dat, records.size() * sizeof(hist_t)), 0)
+        EXPECT_EQ(std::memcmp(records.data(), pos.hist_dat, records.size() * sizeof(hist_t)), 0)
             << c.what;
     }
 }
@@ -287,14 +289,14 @@ TEST(Repetitions, CountPositionsTheRulesCallTheSame) {
 TEST(MakeMove, FiftyMoveCounterNeverWraps) {
     set_up("8/8/8/8/8/8/8/K6k w - - 32766 1");
     play({"a1a2"});
-    EXPECT_EQ(fifty, INT16_MAX);
+    EXPECT_EQ(pos.fifty, INT16_MAX);
     play({"h1h2", "a2a3"});
-    EXPECT_EQ(fifty, INT16_MAX);
-    EXPECT_NE(std::string(result_line() ? result_line() : "").find("fifty move rule"),
+    EXPECT_EQ(pos.fifty, INT16_MAX);
+    EXPECT_NE(std::string(result_line(pos) ? result_line(pos) : "").find("fifty move rule"),
               std::string::npos);
-    takeback();
-    takeback();
-    EXPECT_EQ(fifty, INT16_MAX);
-    takeback();
-    EXPECT_EQ(fifty, INT16_MAX - 1);
+    takeback(pos);
+    takeback(pos);
+    EXPECT_EQ(pos.fifty, INT16_MAX);
+    takeback(pos);
+    EXPECT_EQ(pos.fifty, INT16_MAX - 1);
 }

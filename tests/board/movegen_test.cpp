@@ -2,7 +2,9 @@
 #include "fixture.h"
 
 using namespace board;
+using board_test::history;
 using board_test::list_texts;
+using board_test::pos;
 using board_test::set_up;
 
 namespace {
@@ -15,8 +17,9 @@ struct Listed {
 
 std::vector<Listed> listed() {
     std::vector<Listed> out;
-    for (int i = first_move[ply]; i < first_move[ply + 1]; ++i)
-        out.push_back({move_str(gen_dat[i].m.b), gen_dat[i].m.b.bits, gen_dat[i].score});
+    for (int i = pos.first_move[pos.ply]; i < pos.first_move[pos.ply + 1]; ++i)
+        out.push_back(
+            {move_str(pos.gen_dat[i].m.b), pos.gen_dat[i].m.b.bits, pos.gen_dat[i].score});
     return out;
 }
 
@@ -25,7 +28,7 @@ std::vector<Listed> listed() {
 TEST(Gen, InitialPositionListInOrder) {
     set_up();
     history[52][36] = 7; // e2e4's history count becomes its score
-    gen();
+    gen(pos, history);
     const std::vector<Listed> want = {
         {"a2a3", 16, 0},    {"a2a4", 24, 0},    {"b2b3", 16, 0}, {"b2b4", 24, 0}, {"c2c3", 16, 0},
         {"c2c4", 24, 0},    {"d2d3", 16, 0},    {"d2d4", 24, 0}, {"e2e3", 16, 0}, {"e2e4", 24, 7},
@@ -41,12 +44,12 @@ TEST(Gen, InitialPositionListInOrder) {
         EXPECT_EQ(got[i].score, want[i].score) << want[i].text;
     }
     int legal = 0;
-    for (int i = 0; i < first_move[1]; ++i)
-        if (makemove(gen_dat[i].m.b)) ++legal, takeback();
+    for (int i = 0; i < pos.first_move[1]; ++i)
+        if (makemove(pos, pos.gen_dat[i].m.b)) ++legal, takeback(pos);
     EXPECT_EQ(legal, 20);
 
-    gen_caps();
-    EXPECT_EQ(first_move[1], 0);
+    gen_caps(pos, history);
+    EXPECT_EQ(pos.first_move[1], 0);
 }
 
 TEST(Gen, PromotionsInOrder) {
@@ -55,7 +58,7 @@ TEST(Gen, PromotionsInOrder) {
     const std::vector<std::string> want = {"e7d8n", "e7d8b", "e7d8r", "e7d8q", "e7f8n", "e7f8b",
                                            "e7f8r", "e7f8q", "e7e8n", "e7e8b", "e7e8r", "e7e8q"};
     for (bool caps : {false, true}) {
-        caps ? gen_caps() : gen();
+        caps ? gen_caps(pos, history) : gen(pos, history);
         auto got = listed();
         ASSERT_GE(got.size(), 12u);
         got.resize(12); // the pawn stands before the king on e1
@@ -70,9 +73,9 @@ TEST(Gen, PromotionsInOrder) {
 TEST(Gen, EnPassantCapturesComeLastLowerFileFirst) {
     set_up("4k3/3p4/8/2P1P3/8/8/8/4K3 b - - 0 1");
     board_test::play({"d7d5"});
-    EXPECT_EQ(ep, 19);
+    EXPECT_EQ(pos.ep, 19);
     history[26][19] = 3;
-    gen();
+    gen(pos, history);
     const auto got = listed();
     ASSERT_GE(got.size(), 2u);
     EXPECT_EQ(got[got.size() - 2].text, "c5d6");
@@ -86,17 +89,17 @@ TEST(Gen, EnPassantCapturesComeLastLowerFileFirst) {
 TEST(Gen, EdgeFilesDoNotWrap) {
     // a2 captures b3 only; 48 - 9 = 39 (h4) would wrap.
     set_up("4k3/8/8/8/7n/1n6/P7/4K3 w - - 0 1");
-    gen_caps();
+    gen_caps(pos, history);
     EXPECT_EQ(list_texts(), (std::vector<std::string>{"a2b3"}));
 }
 
 TEST(Gen, BlockedPawnHasNoAdvance) {
     set_up("4k3/8/8/8/8/4n3/4P3/K7 w - - 0 1");
-    gen();
+    gen(pos, history);
     for (const auto& t : list_texts()) EXPECT_NE(t.substr(0, 2), "e2") << t;
     // Blocked on the square two ahead only: the single step still goes.
     set_up("4k3/8/8/8/4n3/8/4P3/K7 w - - 0 1");
-    gen();
+    gen(pos, history);
     const auto texts = list_texts();
     EXPECT_NE(std::find(texts.begin(), texts.end(), "e2e3"), texts.end());
     EXPECT_EQ(std::find(texts.begin(), texts.end(), "e2e4"), texts.end());
@@ -106,7 +109,7 @@ TEST(Gen, SlidingDirectionEndsAtFirstPiece) {
     // Rook a1: up to a3 then the own pawn on a4 ends it; right to d1 with
     // the capture of the knight last.
     set_up("4k3/8/8/8/P7/8/8/R2nK3 w - - 0 1");
-    gen();
+    gen(pos, history);
     std::vector<std::string> rook;
     for (const auto& t : list_texts())
         if (t.substr(0, 2) == "a1") rook.push_back(t);
@@ -122,7 +125,7 @@ TEST(Gen, SlidingDirectionEndsAtFirstPiece) {
 TEST(Gen, CastlingListedFromRightsAlone) {
     // Pieces between king and rook, and the king in check: still listed.
     set_up("4k3/8/8/8/8/8/4r3/RN2K1NR w KQ - 0 1");
-    gen();
+    gen(pos, history);
     const auto texts = list_texts();
     ASSERT_GE(texts.size(), 2u);
     EXPECT_EQ(texts[texts.size() - 2], "e1g1");
@@ -132,7 +135,7 @@ TEST(Gen, CastlingListedFromRightsAlone) {
 TEST(Gen, CaptureScoresMostValuableVictimFirst) {
     // Pawn takes queen 17000; king takes pawn 16955.
     set_up("4k3/8/8/8/8/3q4/4Pp2/4K3 w - - 0 1");
-    gen();
+    gen(pos, history);
     int found = 0;
     for (const auto& l : listed()) {
         if (l.text == "e2d3") {

@@ -3,6 +3,7 @@
 
 using namespace board;
 using board_test::play;
+using board_test::pos;
 using board_test::set_up;
 
 TEST(MoveStr, Texts) {
@@ -22,12 +23,12 @@ TEST(MoveStr, Texts) {
         // A promote field without the promotion flag writes no letter.
         {{52, 44, QUEEN, 16}, "e2e3"},
     };
-    for (const Case& c : cases) EXPECT_STREQ(move_str(c.m), c.text);
+    for (const Case& c : cases) EXPECT_EQ(move_str(c.m), c.text);
 }
 
 TEST(ParseMove, InitialPosition) {
     set_up();
-    gen();
+    gen(pos);
     struct Case {
         const char* text;
         int index;
@@ -37,17 +38,17 @@ TEST(ParseMove, InitialPosition) {
         {"e2e5", -1}, {"i2i4", -1}, {"E2E4", -1}, {"e0e4", -1}, {"e9e4", -1},
         {"e2e", -1},  {"", -1},     {"e2", -1},
     };
-    for (const Case& c : cases) EXPECT_EQ(parse_move(c.text), c.index) << '"' << c.text << '"';
+    for (const Case& c : cases) EXPECT_EQ(parse_move(pos, c.text), c.index) << '"' << c.text << '"';
     // The castling record is found, and makemove refuses it.
-    EXPECT_EQ(makemove(gen_dat[20].m.b), 0);
+    EXPECT_EQ(makemove(pos, pos.gen_dat[20].m.b), 0);
 }
 
 TEST(ParseMove, PromotionLetters) {
     set_up("8/4P3/8/8/8/8/k7/4K3 w - - 0 1");
-    gen();
-    const int knight = parse_move("e7e8N");
+    gen(pos);
+    const int knight = parse_move(pos, "e7e8N");
     ASSERT_GE(knight, 0);
-    EXPECT_EQ(gen_dat[knight].m.b.promote, KNIGHT);
+    EXPECT_EQ(pos.gen_dat[knight].m.b.promote, KNIGHT);
     struct Case {
         const char* text;
         int16_t promote;
@@ -55,10 +56,10 @@ TEST(ParseMove, PromotionLetters) {
     const Case cases[] = {{"e7e8", QUEEN}, {"e7e8Q", QUEEN}, {"e7e8N", KNIGHT}, {"e7e8B", BISHOP},
                           {"e7e8R", ROOK}, {"e7e8n", QUEEN}, {"e7e8q", QUEEN},  {"e7e8x", QUEEN}};
     for (const Case& c : cases) {
-        const int i = parse_move(c.text);
+        const int i = parse_move(pos, c.text);
         ASSERT_GE(i, 0) << c.text;
-        EXPECT_EQ(gen_dat[i].m.b.promote, c.promote) << c.text;
-        EXPECT_EQ(gen_dat[i].m.u(), gen_dat[knight].m.u()) << c.text;
+        EXPECT_EQ(pos.gen_dat[i].m.b.promote, c.promote) << c.text;
+        EXPECT_EQ(pos.gen_dat[i].m.u(), pos.gen_dat[knight].m.u()) << c.text;
     }
 }
 
@@ -98,7 +99,7 @@ TEST(Result, Lines) {
     for (const Case& c : cases) {
         set_up(c.fen);
         play(c.moves);
-        const char* got = result_line();
+        const char* got = result_line(pos);
         if (c.line == nullptr)
             EXPECT_EQ(got, nullptr) << (c.fen ? c.fen : "start");
         else
@@ -114,7 +115,7 @@ TEST(Result, RepetitionFromTheThirdOccurrenceOn) {
     std::vector<int> announced;
     for (int n = 1; n <= 16; ++n) {
         play({cycle[(n - 1) % 4]});
-        if (const char* line = result_line()) {
+        if (const char* line = result_line(pos)) {
             EXPECT_STREQ(line, "1/2-1/2 {Draw by repetition}\n");
             announced.push_back(n);
         }
@@ -126,6 +127,6 @@ TEST(Result, LeavesThePositionAsItWas) {
     set_up();
     play({"e2e4"});
     const auto before = board_test::Snapshot::take();
-    EXPECT_EQ(result_line(), nullptr);
+    EXPECT_EQ(result_line(pos), nullptr);
     EXPECT_EQ(board_test::Snapshot::take(), before);
 }

@@ -7,10 +7,10 @@ using namespace board;
 
 namespace oracle {
 
-int16_t attack(int sq, int s) {
+int16_t attack(const Position& pos, int sq, int s) {
     for (int i = 0; i < 64; ++i) {
-        if (color[i] != s) continue;
-        const int p = piece[i];
+        if (pos.color[i] != s) continue;
+        const int p = pos.piece[i];
         if (p == PAWN) {
             if (s == LIGHT) {
                 if (i % 8 != 0 && i - 9 == sq) return 1;
@@ -27,7 +27,7 @@ int16_t attack(int sq, int s) {
                 n = mailbox[mailbox64[n] + offset[p][j]];
                 if (n == -1) break;
                 if (n == sq) return 1;
-                if (color[n] != EMPTY) break;
+                if (pos.color[n] != EMPTY) break;
                 if (!slide[p]) break;
             }
         }
@@ -35,23 +35,23 @@ int16_t attack(int sq, int s) {
     return 0;
 }
 
-int king_square(int s) {
+int king_square(const Position& pos, int s) {
     for (int i = 0; i < 64; ++i)
-        if (piece[i] == KING && color[i] == s) return i;
+        if (pos.piece[i] == KING && pos.color[i] == s) return i;
     return -1;
 }
 
-int16_t in_check(int s) {
-    const int k = king_square(s);
-    return k < 0 ? int16_t{1} : attack(k, s ^ 1);
+int16_t in_check(const Position& pos, int s) {
+    const int k = king_square(pos, s);
+    return k < 0 ? int16_t{1} : attack(pos, k, s ^ 1);
 }
 
-uint16_t hash() {
+uint16_t hash(const Position& pos) {
     uint16_t h = 0;
     for (int sq = 0; sq < 64; ++sq)
-        if (color[sq] != EMPTY) h ^= hash_piece[color[sq]][piece[sq]][sq];
-    if (side == DARK) h ^= hash_side;
-    if (ep != -1) h ^= hash_ep[ep];
+        if (pos.color[sq] != EMPTY) h ^= hash_piece[pos.color[sq]][pos.piece[sq]][sq];
+    if (pos.side == DARK) h ^= hash_side;
+    if (pos.ep != -1) h ^= hash_ep[pos.ep];
     return h;
 }
 

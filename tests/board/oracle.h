@@ -5,18 +5,20 @@
 
 #include <cstdint>
 
+#include "board/position.h"
+
 namespace oracle {
 
 // 1 when a piece of colour s attacks sq, looking from every piece of s.
-int16_t attack(int sq, int s);
+int16_t attack(const board::Position& pos, int sq, int s);
 
 // The first square in board order holding the king of colour s, or -1.
-int king_square(int s);
+int king_square(const board::Position& pos, int s);
 
 // 1 when the king of colour s is attacked, or when s has no king.
-int16_t in_check(int s);
+int16_t in_check(const board::Position& pos, int s);
 
-// The hash of the current position computed from scratch.
-uint16_t hash();
+// The hash of the position computed from scratch.
+uint16_t hash(const board::Position& pos);
 
 } // namespace oracle

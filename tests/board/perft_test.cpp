@@ -6,6 +6,7 @@
 #include "board/perft.h"
 
 using namespace board;
+using board_test::pos;
 using board_test::set_up;
 
 namespace {
@@ -51,7 +52,7 @@ TEST_P(Perft, MatchesPublishedCounts) {
     set_up(c.fen);
     const auto before = board_test::Snapshot::take();
     for (size_t d = 0; d < c.counts.size(); ++d)
-        EXPECT_EQ(perft(static_cast<int>(d + 1)), c.counts[d]) << c.name << " depth " << d + 1;
+        EXPECT_EQ(perft(pos, static_cast<int>(d + 1)), c.counts[d]) << c.name << " depth " << d + 1;
     EXPECT_EQ(board_test::Snapshot::take(), before);
 }
 
@@ -62,7 +63,7 @@ TEST(PerftDivide, SplitsByRootMoveInGenerationOrder) {
     set_up();
     std::vector<std::string> moves;
     uint64_t sum = 0;
-    const uint64_t total = perft_divide(3, [&](move_bytes m, uint64_t n) {
+    const uint64_t total = perft_divide(pos, 3, [&](move_bytes m, uint64_t n) {
         moves.push_back(move_str(m));
         sum += n;
     });
@@ -77,6 +78,6 @@ TEST(Perft, TooDeepForTheStacksIsRefusedAndRestores) {
     set_up();
     const auto before = board_test::Snapshot::take();
     // 40 plies cannot fit below MAX_PLY.
-    EXPECT_THROW(perft(40), std::length_error);
+    EXPECT_THROW(perft(pos, 40), std::length_error);
     EXPECT_EQ(board_test::Snapshot::take(), before);
 }

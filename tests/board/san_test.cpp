@@ -16,14 +16,15 @@
 
 using namespace board;
 using board_test::play;
+using board_test::pos;
 using board_test::set_up;
 
 namespace {
 
 // The index of the move with coordinate text `text` in the current list, or -1.
 int listed(const std::string& text) {
-    for (int i = first_move[ply]; i < first_move[ply + 1]; ++i)
-        if (text == move_str(gen_dat[i].m.b)) return i;
+    for (int i = pos.first_move[pos.ply]; i < pos.first_move[pos.ply + 1]; ++i)
+        if (text == move_str(pos.gen_dat[i].m.b)) return i;
     return -1;
 }
 
@@ -109,15 +110,15 @@ TEST(San, Written) {
         const int i = listed(c.move);
         ASSERT_GE(i, 0) << c.move;
         const auto before = board_test::Snapshot::take();
-        EXPECT_EQ(san(i), c.san) << c.move << " in " << get_fen();
+        EXPECT_EQ(san(pos, i), c.san) << c.move << " in " << get_fen(pos);
         EXPECT_EQ(board_test::Snapshot::take(), before) << c.move;
     }
 }
 
 TEST(San, MoveThatIsNotLegalHasNone) {
     set_up(PINNED);
-    gen();
-    EXPECT_EQ(san(listed("c3e2")), "");
+    gen(pos);
+    EXPECT_EQ(san(pos, listed("c3e2")), "");
 }
 
 TEST(San, Read) {
@@ -161,16 +162,16 @@ TEST(San, Read) {
     };
     for (const Case& c : cases) {
         set_up(c.fen);
-        gen();
+        gen(pos);
         const auto before = board_test::Snapshot::take();
-        const int got = find_san(c.text);
+        const int got = find_san(pos, c.text);
         EXPECT_EQ(board_test::Snapshot::take(), before) << c.text;
         if (c.move == nullptr)
-            EXPECT_EQ(got, -1) << '"' << c.text << "\" in " << get_fen();
+            EXPECT_EQ(got, -1) << '"' << c.text << "\" in " << get_fen(pos);
         else if (got < 0)
-            ADD_FAILURE() << '"' << c.text << "\" refused in " << get_fen();
+            ADD_FAILURE() << '"' << c.text << "\" refused in " << get_fen(pos);
         else
-            EXPECT_STREQ(move_str(gen_dat[got].m.b), c.move) << c.text;
+            EXPECT_EQ(move_str(pos.gen_dat[got].m.b), c.move) << c.text;
     }
 }
 
@@ -181,20 +182,20 @@ TEST(San, RoundTripOverThePerftTrees) {
     for (const board_test::WalkCase& c : board_test::walk_cases) {
         set_up(c.fen);
         board_test::walk_tree(c.depth, [&] {
-            gen();
+            gen(pos);
             std::vector<std::string> texts;
-            for (int i = first_move[ply]; i < first_move[ply + 1]; ++i) {
-                const move_bytes m = gen_dat[i].m.b;
-                if (!makemove(m)) continue;
-                const bool check = in_check(side) != 0;
-                gen();
-                const bool mate = check && !has_legal_move(ply);
-                takeback();
-                const std::string text = san(i);
+            for (int i = pos.first_move[pos.ply]; i < pos.first_move[pos.ply + 1]; ++i) {
+                const move_bytes m = pos.gen_dat[i].m.b;
+                if (!makemove(pos, m)) continue;
+                const bool check = in_check(pos, pos.side) != 0;
+                gen(pos);
+                const bool mate = check && !has_legal_move(pos, pos.ply);
+                takeback(pos);
+                const std::string text = san(pos, i);
                 ASSERT_TRUE(san_shaped(text)) << text << board_test::where();
                 EXPECT_EQ(text.back() == '#', mate) << text << board_test::where();
                 EXPECT_EQ(text.back() == '+', check && !mate) << text << board_test::where();
-                EXPECT_EQ(find_san(text), i) << text << board_test::where();
+                EXPECT_EQ(find_san(pos, text), i) << text << board_test::where();
                 for (const std::string& t : texts) ASSERT_NE(t, text) << board_test::where();
                 texts.push_back(text);
             }
@@ -218,21 +219,21 @@ TEST(San, AgreesWithPgnExtract) {
         const board_test::WalkCase& c =
             board_test::walk_cases[g % std::size(board_test::walk_cases)];
         set_up(c.fen);
-        gen();
+        gen(pos);
         pgn += std::string("[Event \"") + std::to_string(g) + "\"]\n[SetUp \"1\"]\n[FEN \"" +
                c.fen + "\"]\n\n";
         std::string ours;
-        for (int p = 0; p < 120 && hply < HIST_STACK_SIZE - 2; ++p) {
+        for (int p = 0; p < 120 && pos.hply < HIST_STACK_SIZE - 2; ++p) {
             std::vector<int> legal;
-            for (int i = 0; i < first_move[1]; ++i)
-                if (makemove(gen_dat[i].m.b)) legal.push_back(i), takeback();
+            for (int i = 0; i < pos.first_move[1]; ++i)
+                if (makemove(pos, pos.gen_dat[i].m.b)) legal.push_back(i), takeback(pos);
             if (legal.empty()) break;
             const int i = legal[rng() % legal.size()];
-            ours += san(i) + " ";
-            pgn += std::string(move_str(gen_dat[i].m.b)) + " ";
-            makemove(gen_dat[i].m.b);
-            ply = 0;
-            gen();
+            ours += san(pos, i) + " ";
+            pgn += std::string(move_str(pos.gen_dat[i].m.b)) + " ";
+            makemove(pos, pos.gen_dat[i].m.b);
+            pos.ply = 0;
+            gen(pos);
         }
         pgn += "*\n\n";
         expected.push_back(ours);

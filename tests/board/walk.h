@@ -36,7 +36,7 @@ inline void PrintTo(const WalkCase& c, std::ostream* os) {
 
 // The position as FEN, for naming a mismatch.
 inline std::string where() {
-    return " in " + board::get_fen();
+    return " in " + board::get_fen(pos);
 }
 
 // Calls `visit` at every node of the legal move tree `depth` half-moves deep
@@ -46,13 +46,13 @@ inline void walk_tree(int depth, const std::function<void()>& visit,
                       const std::function<void(board::move_bytes)>& made = {}) {
     visit();
     if (depth == 0 || ::testing::Test::HasFailure()) return;
-    board::gen();
-    for (int i = board::first_move[board::ply]; i < board::first_move[board::ply + 1]; ++i) {
-        const board::move_bytes m = board::gen_dat[i].m.b;
-        if (!board::makemove(m)) continue;
+    board::gen(pos);
+    for (int i = pos.first_move[pos.ply]; i < pos.first_move[pos.ply + 1]; ++i) {
+        const board::move_bytes m = pos.gen_dat[i].m.b;
+        if (!board::makemove(pos, m)) continue;
         if (made) made(m);
         walk_tree(depth - 1, visit, made);
-        board::takeback();
+        board::takeback(pos);
     }
 }
 
@@ -67,28 +67,28 @@ inline void walk_games(int games, int plies, const std::function<void()>& visit,
         set_up(walk_cases[g % std::size(walk_cases)].fen);
         visit();
         for (int p = 0; p < plies && !::testing::Test::HasFailure(); ++p) {
-            board::ply = 0;
-            board::gen();
-            const int n = board::first_move[1];
+            pos.ply = 0;
+            board::gen(pos);
+            const int n = pos.first_move[1];
             int legal = 0;
             for (int i = 0; i < n; ++i)
-                if (board::makemove(board::gen_dat[i].m.b)) ++legal, board::takeback();
+                if (board::makemove(pos, pos.gen_dat[i].m.b)) ++legal, board::takeback(pos);
             if (legal == 0) break;
             int pick = static_cast<int>(rng() % static_cast<unsigned>(legal));
             for (int i = 0; i < n; ++i) {
-                const board::move_bytes m = board::gen_dat[i].m.b;
-                if (!board::makemove(m)) continue;
+                const board::move_bytes m = pos.gen_dat[i].m.b;
+                if (!board::makemove(pos, m)) continue;
                 if (pick-- == 0) {
                     if (made) made(m);
                     break;
                 }
-                board::takeback();
+                board::takeback(pos);
             }
-            if (board::hist_full()) break;
+            if (board::hist_full(pos)) break;
             visit();
         }
     }
-    board::ply = 0;
+    pos.ply = 0;
 }
 
 } // namespace board_test

@@ -44,10 +44,26 @@ class TempBook {
     std::string path_;
 };
 
+// The book the tests of a process read, and the candidate table of the last
+// find_candidates.
+inline book::Book& the_book() {
+    static book::Book b;
+    return b;
+}
+inline book::Candidates last_table;
+
+using board_test::pos;
+
+// Reads the book for the position into last_table; returns its moves.
+inline int16_t find_candidates(book::Deadline deadline = book::NO_DEADLINE) {
+    last_table = the_book().find_candidates(pos, deadline);
+    return last_table.moves;
+}
+
 // Closes the book after every test.
 class BookTest : public ::testing::Test {
   protected:
-    void TearDown() override { book::close_book(); }
+    void TearDown() override { the_book().close(); }
 };
 
 inline std::vector<std::string> split(const std::string& text) {
@@ -68,14 +84,15 @@ using Table = std::vector<std::pair<std::string, int>>;
 // The candidate table as move texts and counts, in table order.
 inline Table table() {
     Table t;
-    for (int k = 0; k < book::moves; ++k)
-        t.emplace_back(board::move_str(book::candidates[k].m.b), book::candidates[k].count);
+    for (int k = 0; k < last_table.moves; ++k)
+        t.emplace_back(board::move_str(last_table.candidates[k].m.b),
+                       last_table.candidates[k].count);
     return t;
 }
 
 inline int count_sum() {
     int sum = 0;
-    for (int k = 0; k < book::moves; ++k) sum += book::candidates[k].count;
+    for (int k = 0; k < last_table.moves; ++k) sum += last_table.candidates[k].count;
     return sum;
 }
 

@@ -77,11 +77,11 @@ TEST_F(BookTest, ExampleBookSplitsEveryRandomValue) {
     };
     for (const Case& c : cases) {
         start(c.game);
-        ASSERT_FALSE(book::open_book_file(file.path()));
-        book::find_candidates();
+        ASSERT_FALSE(the_book().open_file(file.path()));
+        find_candidates();
         Table shares;
         for (int r = 0; r <= 32767; ++r) {
-            const board::move m = book::choose_candidate(static_cast<int16_t>(r));
+            const board::move m = last_table.choose(static_cast<int16_t>(r));
             if (m.u() == -1) continue;
             const std::string text = board::move_str(m.b);
             auto it = shares.begin();
@@ -95,27 +95,27 @@ TEST_F(BookTest, ExampleBookSplitsEveryRandomValue) {
     }
 }
 
-// book_move draws one number from the program's generator when it has
+// book_move draws one number from the book's generator when it has
 // candidates, and none when it has no answer.
-TEST_F(BookTest, DrawsFromTheOneGenerator) {
+TEST_F(BookTest, DrawsFromItsGenerator) {
     TempBook file(EXAMPLE_BOOK);
     for (uint16_t seed : {0, 1, 4321, 65535}) {
         start("e2e4");
-        ASSERT_FALSE(book::open_book_file(file.path()));
-        board::srand(seed);
-        const board::move m = book::book_move();
-        const int16_t next = board::rand();
-        board::srand(seed);
-        const int16_t r = board::rand();
-        EXPECT_EQ(next, board::rand()) << seed;
-        EXPECT_EQ(m.b, book::choose_candidate(r).b) << seed;
+        ASSERT_FALSE(the_book().open_file(file.path()));
+        the_book().random().seed(seed);
+        const board::move m = the_book().book_move(pos);
+        const int16_t next = the_book().random().next();
+        board::Random same(seed);
+        const int16_t r = same.next();
+        EXPECT_EQ(next, same.next()) << seed;
+        EXPECT_EQ(m.b, the_book().find_candidates(pos).choose(r).b) << seed;
 
         start("e2e4 e7e5 g1f3");
-        board::srand(seed);
-        EXPECT_EQ(book::book_move().u(), -1);
-        const int16_t after = board::rand();
-        board::srand(seed);
-        EXPECT_EQ(after, board::rand()) << seed;
+        the_book().random().seed(seed);
+        EXPECT_EQ(the_book().book_move(pos).u(), -1);
+        const int16_t after = the_book().random().next();
+        same.seed(seed);
+        EXPECT_EQ(after, same.next()) << seed;
     }
 }
 
@@ -193,12 +193,12 @@ TEST_F(BookTest, CandidateTable) {
     for (const Case& c : cases) {
         TempBook file(c.book);
         start(c.game);
-        ASSERT_FALSE(book::open_book_file(file.path()));
-        EXPECT_EQ(book::find_candidates(), static_cast<int16_t>(c.expected.size())) << c.what;
+        ASSERT_FALSE(the_book().open_file(file.path()));
+        EXPECT_EQ(find_candidates(), static_cast<int16_t>(c.expected.size())) << c.what;
         EXPECT_EQ(table(), c.expected) << c.what;
-        EXPECT_EQ(book::total_count, count_sum()) << c.what;
-        EXPECT_EQ(book::book_move().u() == -1, c.expected.empty()) << c.what;
-        book::close_book();
+        EXPECT_EQ(last_table.total_count, count_sum()) << c.what;
+        EXPECT_EQ(the_book().book_move(pos).u() == -1, c.expected.empty()) << c.what;
+        the_book().close();
     }
 }
 
@@ -207,38 +207,38 @@ TEST_F(BookTest, CandidateTable) {
 // no filter, or one that accepts every move, the table is the whole book's.
 TEST_F(BookTest, FilterLeavesOnlyTheMovesItAccepts) {
     TempBook file(EXAMPLE_BOOK);
-    ASSERT_FALSE(book::open_book_file(file.path()));
+    ASSERT_FALSE(the_book().open_file(file.path()));
     const book::MoveFilter every = [](const board::move&) { return true; };
     const book::MoveFilter d_pawn = [](const board::move& m) {
-        return std::string(board::move_str(m.b)) == "d2d4";
+        return board::move_str(m.b) == "d2d4";
     };
     const book::MoveFilter none = [](const board::move&) { return false; };
     const struct {
         book::MoveFilter allowed;
         Table expected;
     } cases[] = {
-        {nullptr, {{"e2e4", 3}, {"d2d4", 1}}},
+        {{}, {{"e2e4", 3}, {"d2d4", 1}}},
         {every, {{"e2e4", 3}, {"d2d4", 1}}},
         {d_pawn, {{"d2d4", 1}}},
         {none, {}},
     };
     for (const auto& c : cases) {
         start("");
-        EXPECT_EQ(book::find_candidates(book::NO_DEADLINE, c.allowed),
-                  static_cast<int16_t>(c.expected.size()));
+        last_table = the_book().find_candidates(pos, book::NO_DEADLINE, c.allowed);
+        EXPECT_EQ(last_table.moves, static_cast<int16_t>(c.expected.size()));
         EXPECT_EQ(table(), c.expected);
-        EXPECT_EQ(book::total_count, count_sum());
+        EXPECT_EQ(last_table.total_count, count_sum());
         for (uint16_t seed : {0, 4321}) {
-            board::srand(seed);
-            const board::move m = book::book_move(book::NO_DEADLINE, c.allowed);
-            board::srand(seed);
-            const board::move unfiltered = book::book_move();
+            the_book().random().seed(seed);
+            const board::move m = the_book().book_move(pos, book::NO_DEADLINE, c.allowed);
+            the_book().random().seed(seed);
+            const board::move unfiltered = the_book().book_move(pos);
             if (c.expected.empty())
                 EXPECT_EQ(m.u(), -1);
             else if (c.expected.size() == 2)
                 EXPECT_EQ(m.b, unfiltered.b) << seed;
             else
-                EXPECT_STREQ(board::move_str(m.b), "d2d4");
+                EXPECT_EQ(board::move_str(m.b), "d2d4");
         }
     }
 }
@@ -248,28 +248,28 @@ TEST_F(BookTest, FilterLeavesOnlyTheMovesItAccepts) {
 // square.
 TEST_F(BookTest, AnswerCarriesItsFlags) {
     TempBook file("e2e4 e7e5 g1f3 b8c6 f1c4 f8c5 e1g1\nd2d4\n");
-    ASSERT_FALSE(book::open_book_file(file.path()));
+    ASSERT_FALSE(the_book().open_file(file.path()));
 
     start("e2e4 e7e5 g1f3 b8c6 f1c4 f8c5");
-    board::move m = book::book_move();
-    EXPECT_EQ(m.b, board::gen_dat[board::parse_move("e1g1")].m.b);
+    board::move m = the_book().book_move(pos);
+    EXPECT_EQ(m.b, pos.gen_dat[board::parse_move(pos, "e1g1")].m.b);
     EXPECT_TRUE(m.b.bits & board::BITS_CASTLE);
-    ASSERT_EQ(board::makemove(m.b), 1);
-    EXPECT_EQ(board::piece[61], board::ROOK);
-    EXPECT_EQ(board::color[61], board::LIGHT);
-    EXPECT_EQ(board::color[63], board::EMPTY);
+    ASSERT_EQ(board::makemove(pos, m.b), 1);
+    EXPECT_EQ(pos.piece[61], board::ROOK);
+    EXPECT_EQ(pos.color[61], board::LIGHT);
+    EXPECT_EQ(pos.color[63], board::EMPTY);
 
     start("");
     for (int16_t r = 0; r < 2; ++r) {
-        book::find_candidates();
-        m = book::choose_candidate(r);
+        find_candidates();
+        m = last_table.choose(r);
         EXPECT_TRUE(m.b.bits & board::BITS_DOUBLE_PUSH) << board::move_str(m.b);
-        EXPECT_EQ(m.b, board::gen_dat[board::parse_move(board::move_str(m.b))].m.b);
-        ASSERT_EQ(board::makemove(m.b), 1);
-        EXPECT_EQ(board::ep, m.b.from - 8);
-        board::takeback();
+        EXPECT_EQ(m.b, pos.gen_dat[board::parse_move(pos, board::move_str(m.b).c_str())].m.b);
+        ASSERT_EQ(board::makemove(pos, m.b), 1);
+        EXPECT_EQ(pos.ep, m.b.from - 8);
+        board::takeback(pos);
     }
-    EXPECT_EQ(board::ply, 0);
+    EXPECT_EQ(pos.ply, 0);
 }
 
 // The book answers while at most 25 half-moves have been played, and only in
@@ -277,7 +277,7 @@ TEST_F(BookTest, AnswerCarriesItsFlags) {
 // otherwise the file is not read at all.
 TEST_F(BookTest, OnlyEarlyInAGameFromTheStart) {
     TempBook file(dance(26) + "f3g1\ng1f3 g8f6 f3g1 f6g8 e2e4\nf3g1 f6g8 d2d4\ne2e4\n");
-    ASSERT_FALSE(book::open_book_file(file.path()));
+    ASSERT_FALSE(the_book().open_file(file.path()));
     struct Case {
         const char* what;
         std::string game;
@@ -295,18 +295,18 @@ TEST_F(BookTest, OnlyEarlyInAGameFromTheStart) {
     for (const Case& c : cases) {
         board_test::set_up(c.fen);
         board_test::play(split(c.game));
-        if (c.keep) board::drop_history(c.keep);
-        std::fseek(book::book_file, 3, SEEK_SET);
-        const board::move m = book::book_move();
+        if (c.keep) board::drop_history(pos, c.keep);
+        std::fseek(the_book().file(), 3, SEEK_SET);
+        const board::move m = the_book().book_move(pos);
         if (c.answers) {
             EXPECT_NE(m.u(), -1) << c.what;
         } else {
             EXPECT_EQ(m.u(), -1) << c.what;
-            EXPECT_EQ(std::ftell(book::book_file), 3) << c.what << ": the file was read";
+            EXPECT_EQ(std::ftell(the_book().file()), 3) << c.what << ": the file was read";
         }
     }
     start(dance(25));
-    EXPECT_STREQ(board::move_str(book::book_move().b), "g8f6");
+    EXPECT_EQ(board::move_str(the_book().book_move(pos).b), "g8f6");
 }
 
 // The 51st distinct candidate is ignored; a later vote for a stored one
@@ -314,10 +314,10 @@ TEST_F(BookTest, OnlyEarlyInAGameFromTheStart) {
 TEST_F(BookTest, TableHoldsFiftyCandidates) {
     start(WIDE_GAME);
     std::vector<board::move> legal;
-    for (int i = 0; i < board::first_move[1]; ++i) {
-        if (!board::makemove(board::gen_dat[i].m.b)) continue;
-        board::takeback();
-        legal.push_back(board::gen_dat[i].m);
+    for (int i = 0; i < pos.first_move[1]; ++i) {
+        if (!board::makemove(pos, pos.gen_dat[i].m.b)) continue;
+        board::takeback(pos);
+        legal.push_back(pos.gen_dat[i].m);
     }
     ASSERT_GT(legal.size(), 51u);
     std::string text;
@@ -325,16 +325,16 @@ TEST_F(BookTest, TableHoldsFiftyCandidates) {
         text += std::string(WIDE_GAME) + ' ' + board::move_str(m.b) + '\n';
     text += std::string(WIDE_GAME) + ' ' + board::move_str(legal[0].b) + '\n';
     TempBook file(text);
-    ASSERT_FALSE(book::open_book_file(file.path()));
+    ASSERT_FALSE(the_book().open_file(file.path()));
 
-    EXPECT_EQ(book::find_candidates(), book::MAX_CANDIDATES);
-    EXPECT_EQ(book::total_count, 51);
-    EXPECT_EQ(book::total_count, count_sum());
-    EXPECT_EQ(book::candidates[0].count, 2);
+    EXPECT_EQ(find_candidates(), book::MAX_CANDIDATES);
+    EXPECT_EQ(last_table.total_count, 51);
+    EXPECT_EQ(last_table.total_count, count_sum());
+    EXPECT_EQ(last_table.candidates[0].count, 2);
     for (int k = 0; k < book::MAX_CANDIDATES; ++k)
-        EXPECT_EQ(book::candidates[k].m.b, legal[k].b) << k;
+        EXPECT_EQ(last_table.candidates[k].m.b, legal[k].b) << k;
     for (int r = 0; r <= 32767; ++r) {
-        const board::move m = book::choose_candidate(static_cast<int16_t>(r));
+        const board::move m = last_table.choose(static_cast<int16_t>(r));
         ASSERT_NE(m.u(), -1) << r;
         ASSERT_NE(m.u(), legal[50].u()) << r;
     }
@@ -348,11 +348,11 @@ TEST_F(BookTest, TotalStaysSixteenBits) {
     text += "d2d4\ne2e4\n";
     TempBook file(text);
     start("");
-    ASSERT_FALSE(book::open_book_file(file.path()));
-    EXPECT_EQ(book::find_candidates(), 1);
+    ASSERT_FALSE(the_book().open_file(file.path()));
+    EXPECT_EQ(find_candidates(), 1);
     EXPECT_EQ(table(), (Table{{"e2e4", 32767}}));
-    EXPECT_EQ(book::total_count, 32767);
-    EXPECT_STREQ(board::move_str(book::choose_candidate(32767).b), "e2e4");
+    EXPECT_EQ(last_table.total_count, 32767);
+    EXPECT_EQ(board::move_str(last_table.choose(32767).b), "e2e4");
 }
 
 // A missing file gives the message once, from open_book_file; the book then
@@ -361,37 +361,37 @@ TEST_F(BookTest, MissingFile) {
     start("");
     ::testing::internal::CaptureStdout();
     const std::string missing = ::testing::TempDir() + "no_such_dir/book.txt";
-    const auto message = book::open_book_file(missing.c_str());
+    const auto message = the_book().open_file(missing.c_str());
     int answers = 0;
-    for (int i = 0; i < 3; ++i) answers += book::book_move().u() != -1;
+    for (int i = 0; i < 3; ++i) answers += the_book().book_move(pos).u() != -1;
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(message, "Opening book missing.\n");
-    EXPECT_EQ(book::book_file, nullptr);
+    EXPECT_EQ(the_book().file(), nullptr);
     EXPECT_EQ(answers, 0);
 }
 
 TEST_F(BookTest, ClosedBookAnswersNothing) {
     TempBook file(EXAMPLE_BOOK);
     start("");
-    ASSERT_FALSE(book::open_book_file(file.path()));
-    EXPECT_NE(book::book_move().u(), -1);
-    book::close_book();
-    EXPECT_EQ(book::book_file, nullptr);
-    EXPECT_EQ(book::book_move().u(), -1);
-    book::close_book();
-    EXPECT_EQ(book::book_file, nullptr);
+    ASSERT_FALSE(the_book().open_file(file.path()));
+    EXPECT_NE(the_book().book_move(pos).u(), -1);
+    the_book().close();
+    EXPECT_EQ(the_book().file(), nullptr);
+    EXPECT_EQ(the_book().book_move(pos).u(), -1);
+    the_book().close();
+    EXPECT_EQ(the_book().file(), nullptr);
 }
 
 // Nothing of the file is kept: a change between requests is seen.
 TEST_F(BookTest, ReadAfreshOnEveryRequest) {
     TempBook file("e2e4\n");
     start("");
-    ASSERT_FALSE(book::open_book_file(file.path()));
-    EXPECT_STREQ(board::move_str(book::book_move().b), "e2e4");
+    ASSERT_FALSE(the_book().open_file(file.path()));
+    EXPECT_EQ(board::move_str(the_book().book_move(pos).b), "e2e4");
     file.write("d2d4\n");
-    EXPECT_STREQ(board::move_str(book::book_move().b), "d2d4");
+    EXPECT_EQ(board::move_str(the_book().book_move(pos).b), "d2d4");
     file.write("c2c4\nc2c4\ng1f3\n");
-    book::find_candidates();
+    find_candidates();
     EXPECT_EQ(table(), (Table{{"c2c4", 2}, {"g1f3", 1}}));
 }
 
@@ -406,15 +406,15 @@ TEST_F(BookTest, FoundInTheCurrentDirectoryThenBesideTheProgram) {
     {
         TempBook local("g1f3\n", "book_cwd_" + std::to_string(getpid()) + "/book.txt");
         start("");
-        EXPECT_FALSE(book::open_book());
-        book::find_candidates();
+        EXPECT_FALSE(the_book().open());
+        find_candidates();
         EXPECT_EQ(table(), (Table{{"g1f3", 1}}));
     }
-    EXPECT_FALSE(book::open_book());
-    book::find_candidates();
+    EXPECT_FALSE(the_book().open());
+    find_candidates();
     const Table beside = table();
-    ASSERT_FALSE(book::open_book_file(CHESS_SHIPPED_BOOK));
-    book::find_candidates();
+    ASSERT_FALSE(the_book().open_file(CHESS_SHIPPED_BOOK));
+    find_candidates();
     EXPECT_EQ(beside, table());
     EXPECT_EQ(chdir(here), 0);
     EXPECT_EQ(rmdir(dir.c_str()), 0);
@@ -432,9 +432,9 @@ TEST_F(BookTest, OnlyARegularFileIsABook) {
     for (const std::string& path : {fifo, zero, folder}) {
         const int status = guarded([&] {
             start("");
-            const auto message = book::open_book_file(path.c_str());
-            const bool answered = book::book_move().u() != -1;
-            return message == book::BOOK_MISSING && !book::book_file && !answered ? 0 : 1;
+            const auto message = the_book().open_file(path.c_str());
+            const bool answered = the_book().book_move(pos).u() != -1;
+            return message == book::BOOK_MISSING && !the_book().file() && !answered ? 0 : 1;
         });
         EXPECT_EQ(status, 0) << path << (status == -1 ? ": hangs" : ": opened");
     }
@@ -466,10 +466,10 @@ TEST_F(BookTest, ReadsABoundedNumberOfBytes) {
     for (const auto& c : cases) {
         TempBook file(c.book);
         start("");
-        ASSERT_FALSE(book::open_book_file(file.path()));
-        book::find_candidates();
+        ASSERT_FALSE(the_book().open_file(file.path()));
+        find_candidates();
         EXPECT_EQ(table(), c.expected) << c.what;
-        book::close_book();
+        the_book().close();
     }
 }
 
@@ -477,13 +477,13 @@ TEST_F(BookTest, ReadsABoundedNumberOfBytes) {
 TEST_F(BookTest, LookUpEndsAtItsDeadline) {
     TempBook file(EXAMPLE_BOOK);
     start("");
-    ASSERT_FALSE(book::open_book_file(file.path()));
+    ASSERT_FALSE(the_book().open_file(file.path()));
     const auto now = std::chrono::steady_clock::now();
-    EXPECT_EQ(book::book_move(now - std::chrono::milliseconds(1)).u(), -1);
-    EXPECT_EQ(book::moves, 0);
-    EXPECT_EQ(book::total_count, 0);
-    EXPECT_NE(book::book_move(now + std::chrono::seconds(60)).u(), -1);
-    EXPECT_NE(book::book_move().u(), -1);
+    EXPECT_EQ(the_book().book_move(pos, now - std::chrono::milliseconds(1)).u(), -1);
+    EXPECT_EQ(find_candidates(now - std::chrono::milliseconds(1)), 0);
+    EXPECT_EQ(last_table.total_count, 0);
+    EXPECT_NE(the_book().book_move(pos, now + std::chrono::seconds(60)).u(), -1);
+    EXPECT_NE(the_book().book_move(pos).u(), -1);
 }
 
 // Beside the program, the book is also looked for in ../share/chess/ from the

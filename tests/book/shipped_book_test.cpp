@@ -38,14 +38,14 @@ std::string fault(const std::string& text) {
         return std::to_string(words.size()) + " half-moves, not 8 to 20";
     board_test::set_up();
     for (size_t n = 0; n < words.size(); ++n) {
-        board::ply = 0;
-        board::gen();
+        pos.ply = 0;
+        board::gen(pos);
         const std::string where = "move " + std::to_string(n + 1) + " " + words[n] + ": ";
-        const int i = board::parse_move(words[n].c_str());
+        const int i = board::parse_move(pos, words[n].c_str());
         if (i < 0) return where + "not a move of the position";
-        const board::move_bytes m = board::gen_dat[i].m.b;
+        const board::move_bytes m = pos.gen_dat[i].m.b;
         if (board::move_str(m) != words[n]) return where + "not written as the game text has it";
-        if (!board::makemove(m)) return where + "illegal";
+        if (!board::makemove(pos, m)) return where + "illegal";
     }
     return "";
 }
@@ -108,58 +108,60 @@ TEST(ShippedBook, CoversTheNamedOpenings) {
 // Read through the book's own reader, every line is answered along its whole
 // length with moves that include the line's own next move.
 TEST_F(BookTest, ShippedBookAnswersAlongEveryLine) {
-    ASSERT_FALSE(book::open_book_file(CHESS_SHIPPED_BOOK));
+    ASSERT_FALSE(the_book().open_file(CHESS_SHIPPED_BOOK));
     for (const BookLine& line : shipped_lines()) {
         const std::vector<std::string> words = split(line.text);
         board_test::set_up();
         for (const std::string& word : words) {
-            board::ply = 0;
-            board::gen();
-            book::find_candidates();
+            pos.ply = 0;
+            board::gen(pos);
+            find_candidates();
             bool found = false;
-            for (int k = 0; k < book::moves; ++k)
-                found = found || board::move_str(book::candidates[k].m.b) == word;
+            for (int k = 0; k < last_table.moves; ++k)
+                found = found || board::move_str(last_table.candidates[k].m.b) == word;
             ASSERT_TRUE(found) << "line " << line.number << " at " << word;
-            ASSERT_EQ(board::makemove(board::gen_dat[board::parse_move(word.c_str())].m.b), 1);
+            ASSERT_EQ(board::makemove(pos, pos.gen_dat[board::parse_move(pos, word.c_str())].m.b),
+                      1);
         }
     }
 }
 
 // The popular first moves are given by more lines.
 TEST_F(BookTest, ShippedBookWeighsThePopularFirstMoves) {
-    ASSERT_FALSE(book::open_book_file(CHESS_SHIPPED_BOOK));
+    ASSERT_FALSE(the_book().open_file(CHESS_SHIPPED_BOOK));
     start("");
-    book::find_candidates();
+    find_candidates();
     auto count = [](const char* text) {
-        for (int k = 0; k < book::moves; ++k)
-            if (board::move_str(book::candidates[k].m.b) == std::string(text))
-                return static_cast<int>(book::candidates[k].count);
+        for (int k = 0; k < last_table.moves; ++k)
+            if (board::move_str(last_table.candidates[k].m.b) == std::string(text))
+                return static_cast<int>(last_table.candidates[k].count);
         return 0;
     };
     EXPECT_GT(count("e2e4"), count("d2d4"));
     EXPECT_GT(count("d2d4"), count("c2c4"));
     EXPECT_GT(count("c2c4"), count("b1c3"));
     EXPECT_GT(count("g1f3"), count("b1c3"));
-    EXPECT_EQ(book::total_count, static_cast<int16_t>(shipped_lines().size()));
+    EXPECT_EQ(last_table.total_count, static_cast<int16_t>(shipped_lines().size()));
 }
 
 // The computer playing both sides from the initial position answers from the
 // book until the game leaves it, and the games differ with the seed.
 TEST_F(BookTest, ComputerPlaysVariedBookGames) {
-    ASSERT_FALSE(book::open_book_file(CHESS_SHIPPED_BOOK));
+    ASSERT_FALSE(the_book().open_file(CHESS_SHIPPED_BOOK));
     const std::vector<BookLine> lines = shipped_lines();
     std::set<std::string> games, first_moves;
     for (uint16_t seed = 0; seed < 64; ++seed) {
         start("");
-        board::srand(seed);
+        the_book().random().seed(seed);
         std::string game;
-        for (board::move m = book::book_move(); m.u() != -1; m = book::book_move()) {
+        for (board::move m = the_book().book_move(pos); m.u() != -1;
+             m = the_book().book_move(pos)) {
             game += std::string(board::move_str(m.b)) + ' ';
-            ASSERT_EQ(board::makemove(m.b), 1) << game;
-            board::ply = 0;
-            board::gen();
+            ASSERT_EQ(board::makemove(pos, m.b), 1) << game;
+            pos.ply = 0;
+            board::gen(pos);
         }
-        ASSERT_GE(board::hply, 8) << game;
+        ASSERT_GE(pos.hply, 8) << game;
         bool in_book = false;
         for (const BookLine& line : lines) in_book = in_book || line.text + ' ' == game;
         EXPECT_TRUE(in_book) << "the game ends where no line does: " << game;

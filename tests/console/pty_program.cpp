@@ -7,11 +7,10 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "board/hash.h"
-#include "board/position.h"
 #include "console/conio.h"
 #include "console/terminal.h"
 #include "game/draw.h"
+#include "game/game.h"
 
 using namespace console;
 using namespace game;
@@ -25,8 +24,7 @@ static int run(Terminal& terminal) {
     static std::atomic<bool> stop{false};
     set_end_flag(&stop);
 
-    board::init_hash();
-    board::init_board();
+    game::engine().new_game();
     au1 au = new_game_view(au1{});
     textcolor(7);
     textbackground(0);

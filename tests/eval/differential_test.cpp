@@ -12,16 +12,20 @@ using board_test::where;
 
 namespace {
 
+// The engine's scratch, kept from node to node as a search keeps it, and the
+// plain evaluation's.
+eval::Scratch fast_scratch, plain_scratch;
+
 void compare_eval() {
-    const int16_t fast = eval::eval();
-    int16_t rank[2][10], pieces[2], pawns[2];
-    std::memcpy(rank, eval::pawn_rank, sizeof rank);
-    std::memcpy(pieces, eval::piece_mat, sizeof pieces);
-    std::memcpy(pawns, eval::pawn_mat, sizeof pawns);
-    ASSERT_EQ(fast, oracle::eval()) << where();
-    ASSERT_EQ(std::memcmp(rank, eval::pawn_rank, sizeof rank), 0) << "pawn_rank" << where();
-    ASSERT_EQ(std::memcmp(pieces, eval::piece_mat, sizeof pieces), 0) << "piece_mat" << where();
-    ASSERT_EQ(std::memcmp(pawns, eval::pawn_mat, sizeof pawns), 0) << "pawn_mat" << where();
+    const board::Position& pos = board_test::pos;
+    const int16_t fast = eval::eval(pos, fast_scratch);
+    ASSERT_EQ(fast, oracle::eval(pos, plain_scratch)) << where();
+    const eval::Scratch &f = fast_scratch, &p = plain_scratch;
+    ASSERT_EQ(std::memcmp(f.pawn_rank, p.pawn_rank, sizeof f.pawn_rank), 0)
+        << "pawn_rank" << where();
+    ASSERT_EQ(std::memcmp(f.piece_mat, p.piece_mat, sizeof f.piece_mat), 0)
+        << "piece_mat" << where();
+    ASSERT_EQ(std::memcmp(f.pawn_mat, p.pawn_mat, sizeof f.pawn_mat), 0) << "pawn_mat" << where();
 }
 
 class EvalDifferentialTree : public ::testing::TestWithParam<board_test::WalkCase> {};

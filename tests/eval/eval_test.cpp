@@ -3,13 +3,17 @@
 
 #include "../board/fixture.h"
 
+using board_test::pos;
 using board_test::set_up;
+
+// The scratch values the evaluations of these tests leave.
+eval::Scratch scratch;
 
 namespace {
 
 int16_t eval_of(const char* fen) {
     set_up(fen);
-    return eval::eval();
+    return eval::eval(pos, scratch);
 }
 
 } // namespace
@@ -59,7 +63,7 @@ TEST(Eval, PawnTerms) {
     struct Case {
         const char* fen;
         int sq;
-        int16_t (*term)(int);
+        int16_t (*term)(const eval::Scratch&, int);
         int16_t value;
         const char* what;
     };
@@ -84,15 +88,15 @@ TEST(Eval, PawnTerms) {
     };
     for (const Case& c : cases) {
         set_up(c.fen);
-        eval::eval();
-        EXPECT_EQ(c.term(c.sq), c.value) << c.what << " " << c.sq << " in " << c.fen;
+        eval::eval(pos, scratch);
+        EXPECT_EQ(c.term(scratch, c.sq), c.value) << c.what << " " << c.sq << " in " << c.fen;
     }
 }
 
 TEST(Eval, ShelterTerms) {
     struct Case {
         const char* fen;
-        int16_t (*term)(int);
+        int16_t (*term)(const eval::Scratch&, int);
         int16_t by_file[8]; // files a to h
     };
     const Case cases[] = {
@@ -119,8 +123,9 @@ TEST(Eval, ShelterTerms) {
     };
     for (const Case& c : cases) {
         set_up(c.fen);
-        eval::eval();
-        for (int f = 1; f <= 8; ++f) EXPECT_EQ(c.term(f), c.by_file[f - 1]) << f << " " << c.fen;
+        eval::eval(pos, scratch);
+        for (int f = 1; f <= 8; ++f)
+            EXPECT_EQ(c.term(scratch, f), c.by_file[f - 1]) << f << " " << c.fen;
     }
 }
 
@@ -128,7 +133,7 @@ TEST(Eval, KingTerms) {
     struct Case {
         const char* fen;
         int sq;
-        int16_t (*term)(int);
+        int16_t (*term)(const eval::Scratch&, int);
         int16_t value;
         const char* what;
     };
@@ -150,22 +155,22 @@ TEST(Eval, KingTerms) {
     };
     for (const Case& c : cases) {
         set_up(c.fen);
-        eval::eval();
-        EXPECT_EQ(c.term(c.sq), c.value) << c.what << " in " << c.fen;
+        eval::eval(pos, scratch);
+        EXPECT_EQ(c.term(scratch, c.sq), c.value) << c.what << " in " << c.fen;
     }
 }
 
 TEST(Eval, GuardFilesAndMaterialSummary) {
     set_up("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPP1/RNBQKBN1 w - - 0 1");
-    eval::eval();
-    EXPECT_EQ(eval::pawn_rank[board::LIGHT][0], 0);
-    EXPECT_EQ(eval::pawn_rank[board::LIGHT][9], 0);
-    EXPECT_EQ(eval::pawn_rank[board::DARK][0], 7);
-    EXPECT_EQ(eval::pawn_rank[board::DARK][9], 7);
-    EXPECT_EQ(eval::pawn_rank[board::LIGHT][8], 0);
-    EXPECT_EQ(eval::pawn_rank[board::DARK][8], 1);
-    EXPECT_EQ(eval::piece_mat[board::LIGHT], 2600);
-    EXPECT_EQ(eval::piece_mat[board::DARK], 3100);
-    EXPECT_EQ(eval::pawn_mat[board::LIGHT], 700);
-    EXPECT_EQ(eval::pawn_mat[board::DARK], 800);
+    eval::eval(pos, scratch);
+    EXPECT_EQ(scratch.pawn_rank[board::LIGHT][0], 0);
+    EXPECT_EQ(scratch.pawn_rank[board::LIGHT][9], 0);
+    EXPECT_EQ(scratch.pawn_rank[board::DARK][0], 7);
+    EXPECT_EQ(scratch.pawn_rank[board::DARK][9], 7);
+    EXPECT_EQ(scratch.pawn_rank[board::LIGHT][8], 0);
+    EXPECT_EQ(scratch.pawn_rank[board::DARK][8], 1);
+    EXPECT_EQ(scratch.piece_mat[board::LIGHT], 2600);
+    EXPECT_EQ(scratch.piece_mat[board::DARK], 3100);
+    EXPECT_EQ(scratch.pawn_mat[board::LIGHT], 700);
+    EXPECT_EQ(scratch.pawn_mat[board::DARK], 800);
 }

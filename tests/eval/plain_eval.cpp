@@ -8,34 +8,34 @@ using namespace eval;
 
 namespace oracle {
 
-int16_t eval() {
+int16_t eval(const Position& pos, Scratch& s) {
     for (int i = 0; i < 10; ++i) {
-        pawn_rank[LIGHT][i] = 0;
-        pawn_rank[DARK][i] = 7;
+        s.pawn_rank[LIGHT][i] = 0;
+        s.pawn_rank[DARK][i] = 7;
     }
-    piece_mat[LIGHT] = piece_mat[DARK] = pawn_mat[LIGHT] = pawn_mat[DARK] = 0;
+    s.piece_mat[LIGHT] = s.piece_mat[DARK] = s.pawn_mat[LIGHT] = s.pawn_mat[DARK] = 0;
     for (int sq = 0; sq < 64; ++sq) {
-        const int c = color[sq];
+        const int c = pos.color[sq];
         if (c == EMPTY) continue;
-        if (piece[sq] == PAWN) {
-            pawn_mat[c] = static_cast<int16_t>(pawn_mat[c] + piece_value[PAWN]);
+        if (pos.piece[sq] == PAWN) {
+            s.pawn_mat[c] = static_cast<int16_t>(s.pawn_mat[c] + piece_value[PAWN]);
             const int f = sq % 8 + 1;
             const int16_t row = static_cast<int16_t>(sq / 8);
-            if (c == LIGHT ? pawn_rank[LIGHT][f] < row : pawn_rank[DARK][f] > row)
-                pawn_rank[c][f] = row;
+            if (c == LIGHT ? s.pawn_rank[LIGHT][f] < row : s.pawn_rank[DARK][f] > row)
+                s.pawn_rank[c][f] = row;
         } else {
-            piece_mat[c] = static_cast<int16_t>(piece_mat[c] + piece_value[piece[sq]]);
+            s.piece_mat[c] = static_cast<int16_t>(s.piece_mat[c] + piece_value[pos.piece[sq]]);
         }
     }
-    int score[2] = {piece_mat[LIGHT] + pawn_mat[LIGHT], piece_mat[DARK] + pawn_mat[DARK]};
+    int score[2] = {s.piece_mat[LIGHT] + s.pawn_mat[LIGHT], s.piece_mat[DARK] + s.pawn_mat[DARK]};
     for (int sq = 0; sq < 64; ++sq) {
-        const int c = color[sq];
+        const int c = pos.color[sq];
         if (c == EMPTY) continue;
         const int own = c == LIGHT ? sq : flip[sq];
         const int f = sq % 8 + 1;
-        switch (piece[sq]) {
+        switch (pos.piece[sq]) {
         case PAWN:
-            score[c] += c == LIGHT ? eval_light_pawn(sq) : eval_dark_pawn(sq);
+            score[c] += c == LIGHT ? eval_light_pawn(s, sq) : eval_dark_pawn(s, sq);
             break;
         case KNIGHT:
             score[c] += knight_pcsq[own];
@@ -45,25 +45,25 @@ int16_t eval() {
             break;
         case ROOK:
             if (c == LIGHT) {
-                if (pawn_rank[LIGHT][f] == 0) score[c] += pawn_rank[DARK][f] == 7 ? 15 : 10;
+                if (s.pawn_rank[LIGHT][f] == 0) score[c] += s.pawn_rank[DARK][f] == 7 ? 15 : 10;
                 if (sq / 8 == 1) score[c] += 20;
             } else {
-                if (pawn_rank[DARK][f] == 7) score[c] += pawn_rank[LIGHT][f] == 0 ? 15 : 10;
+                if (s.pawn_rank[DARK][f] == 7) score[c] += s.pawn_rank[LIGHT][f] == 0 ? 15 : 10;
                 if (sq / 8 == 6) score[c] += 20;
             }
             break;
         case KING:
-            if (piece_mat[c ^ 1] <= 1200)
+            if (s.piece_mat[c ^ 1] <= 1200)
                 score[c] += king_endgame_pcsq[own];
             else
-                score[c] += c == LIGHT ? eval_light_king(sq) : eval_dark_king(sq);
+                score[c] += c == LIGHT ? eval_light_king(s, sq) : eval_dark_king(s, sq);
             break;
         default:
             break;
         }
     }
-    return static_cast<int16_t>(side == LIGHT ? score[LIGHT] - score[DARK]
-                                              : score[DARK] - score[LIGHT]);
+    return static_cast<int16_t>(pos.side == LIGHT ? score[LIGHT] - score[DARK]
+                                                  : score[DARK] - score[LIGHT]);
 }
 
 } // namespace oracle

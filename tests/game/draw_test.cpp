@@ -19,7 +19,7 @@ namespace {
 
 struct Draw : ::testing::Test {
     void SetUp() override {
-        game::engine().start();
+        game::engine().new_game();
         au = new_game_view(au1{});
         std::memset(au.s, ' ', sizeof au.s);
         textcolor(7);
@@ -118,11 +118,13 @@ TEST_F(Draw, CursorOnEmptyCell) {
 }
 
 TEST_F(Draw, DarkSideCursor) {
-    board::side = board::DARK;
+    // The initial placement with DARK to move.
+    ASSERT_FALSE(
+        game::engine().set_fen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1"));
     prnx1(au);
     expect_cell(11, " P ", 0, 7);
     expect_cell(52, " P ", 12, 4);
-    board::side = board::LIGHT;
+    game::engine().new_game();
 }
 
 TEST_F(Draw, GlyphsOfE2E4) {

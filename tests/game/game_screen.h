@@ -21,6 +21,15 @@
 
 namespace console_test {
 
+// A one-ply search with no deadline: its answer tells whether the game's
+// engine answers from the book.
+inline engine::Limits book_limits() {
+    engine::Limits l;
+    l.depth = 1;
+    l.budget_ms.reset();
+    return l;
+}
+
 using console::Screen;
 using console::TestConsole;
 
@@ -138,9 +147,9 @@ inline void script_selection(TestConsole& tc, int16_t& cursor, const char* text)
 // Plays moves on the game's engine, as the player would.
 inline void make_moves(std::initializer_list<const char*> moves) {
     for (const char* m : moves) {
-        const int i = game::engine().parse_move(m);
-        ASSERT_NE(i, -1) << m;
-        ASSERT_TRUE(game::engine().play_listed(i)) << m;
+        const std::optional<engine::Move> i = game::engine().parse_move(m);
+        ASSERT_TRUE(i) << m;
+        ASSERT_TRUE(game::engine().play(*i)) << m;
     }
 }
 

@@ -39,7 +39,7 @@ constexpr int64_t FRAME_KEY_MS = 40000;
 struct Moment {
     Screen screen;
     int64_t now;
-    int16_t side, hply;
+    int side, hply;
     int32_t pause_ms; // 0 at a key wait
 };
 
@@ -55,13 +55,14 @@ struct Game : ::testing::Test {
         write_book("");
         tc.observe([this](Wait wait, int32_t ms) {
             if (tc.now() < FRAME_KEY_MS) return; // the title screens
-            Moment m{tc.model(), tc.now(), board::side, board::hply, ms};
+            Moment m{tc.model(), tc.now(), game::engine().side(), game::engine().moves_played(),
+                     ms};
             (wait == Wait::key ? key_waits : pauses).push_back(m);
             if (wait == Wait::key && at_key) at_key(key_waits.size());
         });
     }
     void TearDown() override {
-        book::close_book();
+        game::engine().close_book();
         std::remove((dir_ + "/book.txt").c_str());
         EXPECT_EQ(chdir(home_), 0);
         EXPECT_EQ(rmdir(dir_.c_str()), 0);
@@ -257,7 +258,7 @@ TEST_F(Game, MateByThePlayerThenTheComputerHasNoMove) {
     EXPECT_EQ(text(again, 28, 24, 33), text(mate, 28, 24, 33));
     EXPECT_EQ(last_wait().hply, 0);
     EXPECT_EQ(text(last_wait(), 28, 24, 33), no_result);
-    EXPECT_EQ(board::side, board::LIGHT);
+    EXPECT_EQ(game::engine().side(), board::LIGHT);
 }
 
 // Every move, the player's and the computer's, rewrites the places of
@@ -320,16 +321,16 @@ TEST_F(Game, ThePlayersPromotionIsAQueen) {
     titles();
     moves({"h2h4", "g7g5", "h4g5", "g8h6", "g5h6", "f8g7", "h6g7", "a7a6", "g7g8"});
     EXPECT_EQ(play(), 0);
-    EXPECT_EQ(board::hply, 9);
-    EXPECT_EQ(board::color[board::text_square("g8")], board::LIGHT);
-    EXPECT_EQ(board::piece[board::text_square("g8")], board::QUEEN);
+    EXPECT_EQ(game::engine().moves_played(), 9);
+    EXPECT_EQ(game::engine().color(board::text_square("g8")), board::LIGHT);
+    EXPECT_EQ(game::engine().piece(board::text_square("g8")), board::QUEEN);
     expect_cell(last_wait().screen, board::text_square("g8"), " Q ", 12, 4);
 }
 
 // The move the computer will choose in the initial position, searched here
 // the same way.
 std::string computers_first_move() {
-    game::engine().start();
+    game::engine().new_game();
     engine::Limits limits;
     limits.depth = 2;
     return engine::Engine::move_text(game::engine().search(limits).best);
@@ -399,11 +400,11 @@ TEST_F(Game, ComputersMoveOnTheTurnedBoard) {
 TEST_F(Game, ComputersPromotionThenThePlayersIsAQueen) {
     // Both sides a step from promoting, LIGHT to move.
     const char* fen = "8/4P3/8/8/8/8/3p4/K6k w - - 0 1";
-    game::engine().start();
+    game::engine().new_game();
     ASSERT_FALSE(game::engine().set_fen(fen));
     engine::Limits limits;
     limits.depth = 2;
-    ASSERT_STREQ(engine::Engine::move_text(game::engine().search(limits).best), "e7e8q");
+    ASSERT_EQ(engine::Engine::move_text(game::engine().search(limits).best), "e7e8q");
 
     at_key = [&](std::size_t n) {
         if (n != 1) return;
@@ -422,9 +423,9 @@ TEST_F(Game, ComputersPromotionThenThePlayersIsAQueen) {
     EXPECT_EQ(large_square(pauses[0].screen, 0), "e7");
     EXPECT_EQ(large_square(pauses[1].screen, 1), "e8");
     expect_cell(pauses[1].screen, board::text_square("e8"), " Q ", 8, 7); // under the cursor
-    EXPECT_EQ(board::piece[board::text_square("e8")], board::QUEEN);
-    EXPECT_EQ(board::color[board::text_square("d1")], board::DARK);
-    EXPECT_EQ(board::piece[board::text_square("d1")], board::QUEEN);
+    EXPECT_EQ(game::engine().piece(board::text_square("e8")), board::QUEEN);
+    EXPECT_EQ(game::engine().color(board::text_square("d1")), board::DARK);
+    EXPECT_EQ(game::engine().piece(board::text_square("d1")), board::QUEEN);
 }
 
 // A depth below 1 would leave the computer without a move; it is refused
@@ -580,8 +581,8 @@ TEST_F(Game, EscLeavesAtTheNextKeyWait) {
     EXPECT_EQ(play(), 0);
     EXPECT_EQ(tc.keys_left(), 1u);
     EXPECT_EQ(pauses.size(), 2u);
-    EXPECT_EQ(board::hply, 2);
-    EXPECT_EQ(book::book_move().u(), -1); // the book is closed
+    EXPECT_EQ(game::engine().moves_played(), 2);
+    EXPECT_FALSE(game::engine().search(book_limits()).from_book); // the book is closed
     // The last screen stays as it was.
     EXPECT_EQ(tc.model(), last_wait().screen);
 }

@@ -28,7 +28,7 @@ namespace {
 
 struct Keyboard : ::testing::Test {
     void SetUp() override {
-        game::engine().start();
+        game::engine().new_game();
         game::limits().depth = 2;
         au = new_game_view(au1{});
         std::memset(au.s, ' ', sizeof au.s);
@@ -152,7 +152,7 @@ TEST_F(Keyboard, KeysThatDoNothing) {
         EXPECT_EQ(au.cmpsd, board::DARK) << k.code;
         EXPECT_EQ(key_waits, 3) << k.code;
     }
-    EXPECT_EQ(board::hply, 1);
+    EXPECT_EQ(game::engine().moves_played(), 1);
     EXPECT_EQ(game::limits().depth, 2);
 }
 
@@ -169,7 +169,7 @@ TEST_F(Keyboard, MenuLettersDoNothingWhileTheToSquareIsChosen) {
         EXPECT_EQ(au.cmpsd, board::DARK) << key;
         EXPECT_EQ(tc.keys_left(), 0u) << key;
     }
-    EXPECT_EQ(board::hply, 1);
+    EXPECT_EQ(game::engine().moves_played(), 1);
 }
 
 TEST_F(Keyboard, LabelsAndGlyphsFollowTheCursor) {
@@ -320,7 +320,7 @@ TEST_F(Keyboard, ComputerOnAndOff) {
     au = arros1(au);
     EXPECT_EQ(au.uu, 1);
     EXPECT_EQ(au.cmpsd, board::EMPTY);
-    EXPECT_EQ(board::hply, 1);
+    EXPECT_EQ(game::engine().moves_played(), 1);
 }
 
 TEST_F(Keyboard, TakeBack) {
@@ -333,19 +333,16 @@ TEST_F(Keyboard, TakeBack) {
 
     make_moves({"e2e4", "e7e5"});
     au.cmpsd = board::LIGHT;
-    board::ply = 3; // left over from elsewhere
     tc.press('e');
     au = arros1(au);
     EXPECT_EQ(au.uu, 1);
     EXPECT_EQ(au.cmpsd, board::EMPTY);
-    EXPECT_EQ(board::hply, 1);
-    EXPECT_EQ(board::ply, 0);
-    EXPECT_EQ(board::side, board::DARK);
-    EXPECT_EQ(board::piece[12], board::PAWN); // e7
-    // The list is the new position's, at ply 0.
-    EXPECT_EQ(board::first_move[0], 0);
-    EXPECT_NE(board::parse_move("e7e5"), -1);
-    EXPECT_EQ(board::parse_move("d2d4"), -1);
+    EXPECT_EQ(game::engine().moves_played(), 1);
+    EXPECT_EQ(game::engine().side(), board::DARK);
+    EXPECT_EQ(game::engine().piece(12), board::PAWN); // e7
+    // The list is the new position's.
+    EXPECT_TRUE(game::engine().parse_move("e7e5"));
+    EXPECT_FALSE(game::engine().parse_move("d2d4"));
 }
 
 TEST_F(Keyboard, NewGame) {
@@ -364,10 +361,10 @@ TEST_F(Keyboard, NewGame) {
     EXPECT_EQ(au.rx, 0);
     EXPECT_EQ(au.crs[board::LIGHT], 52);
     EXPECT_EQ(au.crs[board::DARK], 11);
-    EXPECT_EQ(board::hply, 0);
-    EXPECT_EQ(board::side, board::LIGHT);
-    EXPECT_EQ(board::piece[52], board::PAWN);
-    EXPECT_NE(board::parse_move("e2e4"), -1);
+    EXPECT_EQ(game::engine().moves_played(), 0);
+    EXPECT_EQ(game::engine().side(), board::LIGHT);
+    EXPECT_EQ(game::engine().piece(52), board::PAWN);
+    EXPECT_TRUE(game::engine().parse_move("e2e4"));
     EXPECT_EQ(game::limits().depth, 7);
     EXPECT_EQ(tc.text_at(4, 6, 4), "MARK"); // the screen is not cleared
 }
@@ -469,7 +466,7 @@ TEST_F(Keyboard, EscAndTheEndOfInputLeave) {
         }
         EXPECT_EQ(status, 0) << c.script.size();
         EXPECT_EQ(tc.keys_left(), c.esc ? 1u : 0u) << c.script.size();
-        EXPECT_EQ(book::book_move().u(), -1);
+        EXPECT_FALSE(game::engine().search(book_limits()).from_book);
         while (tc.keys_left()) getch();
     }
 }

@@ -69,10 +69,12 @@ struct GameOptions : ::testing::Test {
         tc.set_epoch_seconds(EPOCH);
         tc.observe([this](TestConsole::Wait wait, int32_t) {
             if (wait != TestConsole::Wait::key) {
-                pauses.push_back({tc.model(), tc.now(), board::side, board::hply});
+                pauses.push_back(
+                    {tc.model(), tc.now(), game::engine().side(), game::engine().moves_played()});
                 return;
             }
-            waits.push_back({tc.model(), tc.now(), board::side, board::hply});
+            waits.push_back(
+                {tc.model(), tc.now(), game::engine().side(), game::engine().moves_played()});
             if (at_key) at_key(waits.size());
         });
     }
@@ -199,7 +201,7 @@ TEST_F(GameOptions, RepetitionIsTheRecordedResult) {
         if (!fs::exists(pgn)) return;
         const std::string text = read_file(pgn);
         const std::size_t value = text.find("[Result \"") + 9;
-        results[board::hply] = text.substr(value, text.find('"', value) - value);
+        results[game::engine().moves_played()] = text.substr(value, text.find('"', value) - value);
     };
     for (int i = 0; i < 4; ++i)
         for (const char* m : {"g1f3", "g8f6", "f3g1", "f6g8"}) select(m);

@@ -76,7 +76,6 @@ TEST(Panel, TurnOrEnd) {
         {"4k3/8/8/8/8/8/8/4K2R w - - 99 1", {"h1h2"}, "Draw by the fifty-move rule"},
     };
     engine::Engine e;
-    e.start();
     for (const auto& c : cases) {
         if (c.fen) {
             ASSERT_FALSE(e.set_fen(c.fen)) << c.fen;

@@ -102,7 +102,7 @@ std::string crlf(std::string_view text) {
 
 struct Pgn : ::testing::Test {
     engine::Engine engine;
-    void SetUp() override { engine.start(); }
+    void SetUp() override { engine.new_game(); }
 
     std::vector<PgnGame> read(const std::string& text) {
         std::vector<PgnGame> games;
@@ -120,12 +120,10 @@ struct Pgn : ::testing::Test {
             engine.new_game();
             std::vector<std::string> moves;
             while (engine.result() == nullptr && moves.size() < 300) {
-                std::vector<int> legal;
-                for (int i = 0; i < static_cast<int>(engine.moves().size()); ++i)
-                    if (engine.legal(i)) legal.push_back(i);
-                const int index = legal[random() % legal.size()];
-                moves.push_back(engine.san(index));
-                engine.play_listed(index);
+                const std::vector<engine::Move> legal = engine.legal_moves();
+                const engine::Move m = legal[random() % legal.size()];
+                moves.push_back(engine.san(m));
+                engine.play(m);
             }
             const std::string line = engine.result() != nullptr ? engine.result() : "*";
             games.push_back(game_of(moves, line.substr(0, line.find(' '))));
@@ -144,15 +142,14 @@ struct Pgn : ::testing::Test {
         std::vector<std::string> moves;
         while (moves.size() < plies) {
             std::vector<std::string> legal;
-            for (int i = 0; i < static_cast<int>(engine.moves().size()); ++i)
-                if (engine.legal(i)) legal.push_back(engine.san(i));
+            for (const engine::Move& m : engine.legal_moves()) legal.push_back(engine.san(m));
             std::shuffle(legal.begin(), legal.end(), random);
             std::stable_partition(legal.begin(), legal.end(), [](const std::string& san) {
                 return san.find('x') == std::string::npos;
             });
             bool moved = false;
             for (const std::string& san : legal) {
-                engine.play_listed(engine.find_san(san));
+                engine.play(*engine.find_san(san));
                 if (engine.result() == nullptr) {
                     moves.push_back(san);
                     moved = true;
@@ -758,10 +755,10 @@ TEST_F(PgnFileTest, AResumedGameKeepsWhatTheFileHeld) {
     ASSERT_EQ(sheet.open(path, engine), std::nullopt);
     sheet.begin(engine, {}, 0);
     ASSERT_EQ(engine.moves_played(), 4);
-    const int index = engine.find_san("Bb5");
-    ASSERT_GE(index, 0);
-    std::string san = engine.san(index);
-    ASSERT_TRUE(engine.play_listed(index));
+    const std::optional<engine::Move> m = engine.find_san("Bb5");
+    ASSERT_TRUE(m);
+    std::string san = engine.san(*m);
+    ASSERT_TRUE(engine.play(*m));
     sheet.played(engine, std::move(san), true);
     // The computer plays Black now: Bob keeps his name.
     ASSERT_EQ(sheet.save(engine::DARK), std::nullopt);
@@ -819,9 +816,10 @@ TEST_F(PgnFileTest, AResumedGameNamesOnlyUnnamedPlayers) {
         game::ScoreSheet sheet;
         ASSERT_EQ(sheet.open(path, engine), std::nullopt) << c.tags;
         sheet.begin(engine, {}, 0);
-        const int index = engine.find_san("e5");
-        std::string san = engine.san(index);
-        ASSERT_TRUE(engine.play_listed(index));
+        const std::optional<engine::Move> m = engine.find_san("e5");
+        ASSERT_TRUE(m);
+        std::string san = engine.san(*m);
+        ASSERT_TRUE(engine.play(*m));
         sheet.played(engine, std::move(san), true);
         ASSERT_EQ(sheet.save(engine::DARK), std::nullopt) << c.tags;
         std::vector<PgnGame> games;

@@ -141,14 +141,14 @@ TEST_F(Title, CursorHiddenWhileTheScreensRun) {
 // The logo's cells in the order a generator seeded with `seed` picks them:
 // row, then offset, again while the cell has been shown.
 std::vector<std::pair<int, int>> logo_order(uint16_t seed) {
-    board::srand(seed);
+    board::Random random(seed);
     bool shown[7][79] = {};
     std::vector<std::pair<int, int>> order;
     for (int n = 0; n < 553; ++n) {
         int y, z;
         do {
-            y = board::rand() % 7;
-            z = board::rand() % 79;
+            y = random.next() % 7;
+            z = random.next() % 79;
         } while (shown[y][z]);
         shown[y][z] = true;
         order.emplace_back(z + 2, y + 8);
@@ -313,14 +313,15 @@ TEST_F(Title, LightRunsRoundTheFrame) {
 
 // The notice's picks in the order of the generator as it stands: row, then
 // column, again while the cell is shown (a blank is marked shown when met).
-std::vector<std::pair<int, int>> notice_order(const std::vector<std::string>& notice) {
+std::vector<std::pair<int, int>> notice_order(board::Random& random,
+                                              const std::vector<std::string>& notice) {
     bool shown[4][50] = {};
     std::vector<std::pair<int, int>> order;
     for (int n = 0; n < 151; ++n) {
         int ya, xa;
         do {
-            ya = board::rand() % 4;
-            xa = board::rand() % 50;
+            ya = random.next() % 4;
+            xa = random.next() % 50;
             if (notice[ya][xa] == ' ') shown[ya][xa] = true;
         } while (shown[ya][xa]);
         shown[ya][xa] = true;
@@ -337,15 +338,15 @@ TEST_F(Title, NoticeComesUpOneCharacterAtATime) {
         const auto cell = last_written();
         draws.push_back({cell, tc.cell(cell.first, cell.second).fg});
     };
-    board::srand(777);
+    title_random().seed(777);
     frm2();
     EXPECT_EQ(timeline.pauses.front(), 800);
     ASSERT_EQ(draws.size(), 891u);
 
     std::vector<std::string> notice;
     for (int r = 0; r < 4; ++r) notice.push_back(tc.text_at(17, 9 + 2 * r, 50));
-    board::srand(777);
-    const auto order = notice_order(notice);
+    board::Random same(777);
+    const auto order = notice_order(same, notice);
 
     // The picks are the newest draw of each step: step p draws
     // min(p, 5) + 1 cells, newest first.

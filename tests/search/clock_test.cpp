@@ -3,6 +3,9 @@
 
 #include "fixture.h"
 
+using search_test::L;
+using search_test::pos;
+using search_test::S;
 using search_test::set_up;
 
 TEST(Clock, ReadingWrapsEvery65536Milliseconds) {
@@ -36,83 +39,84 @@ TEST(Clock, DeadlineMeasuresElapsedTimeAcrossTheWrap) {
         {0, 32767, 32766, false, "the largest budget"},
         {0, 32767, 32767, true, "the largest budget spent"},
     };
+    set_up();
     for (const Case& c : cases) {
-        search::start_time = c.start;
-        search::stop_time = static_cast<int16_t>(c.start + c.budget);
-        EXPECT_EQ(search::time_up(c.now), c.up) << c.what;
+        S->clock.start_time = c.start;
+        S->clock.stop_time = static_cast<int16_t>(c.start + c.budget);
+        EXPECT_EQ(S->clock.time_up(c.now), c.up) << c.what;
     }
 }
 
 TEST(Clock, CheckupAbandonsOnlyWhenItMay) {
     set_up();
     const int16_t now = search::get_ms();
-    search::start_time = now;
-    search::stop_time = static_cast<int16_t>(now + 30000);
+    S->clock.start_time = now;
+    S->clock.stop_time = static_cast<int16_t>(now + 30000);
 
-    search::use_clock = true;
-    EXPECT_NO_THROW(search::checkup()) << "time left";
-    search::stop_time = now; // no budget
-    EXPECT_THROW(search::checkup(), search::Abandoned);
-    EXPECT_EQ(search::stop_search, 1);
+    S->clock.use_clock = true;
+    EXPECT_NO_THROW(S->checkup()) << "time left";
+    S->clock.stop_time = now; // no budget
+    EXPECT_THROW(S->checkup(), search::Abandoned);
+    EXPECT_EQ(S->clock.stop_search, 1);
 
-    search::stop_search = 0;
-    search::use_clock = false;
-    EXPECT_NO_THROW(search::checkup()) << "no deadline";
-    search::stop_request = true;
-    EXPECT_THROW(search::checkup(), search::Abandoned) << "a stop request without a deadline";
-    EXPECT_EQ(search::stop_search, 1);
+    S->clock.stop_search = 0;
+    S->clock.use_clock = false;
+    EXPECT_NO_THROW(S->checkup()) << "no deadline";
+    S->clock.stop_request = true;
+    EXPECT_THROW(S->checkup(), search::Abandoned) << "a stop request without a deadline";
+    EXPECT_EQ(S->clock.stop_search, 1);
 
-    search::can_stop = false;
-    search::use_clock = true;
-    EXPECT_NO_THROW(search::checkup()) << "an iteration that must complete";
-    search::can_stop = true;
-    search::stop_request = false;
+    S->clock.can_stop = false;
+    S->clock.use_clock = true;
+    EXPECT_NO_THROW(S->checkup()) << "an iteration that must complete";
+    S->clock.can_stop = true;
+    S->clock.stop_request = false;
 }
 
 TEST(Clock, NodeLimitAndPondering) {
     set_up();
     const int16_t now = search::get_ms();
-    search::use_clock = true;
-    search::max_time = 30000;
-    search::start_time = now;
-    search::stop_time = now; // no time left
+    S->clock.use_clock = true;
+    S->clock.max_time = 30000;
+    S->clock.start_time = now;
+    S->clock.stop_time = now; // no time left
 
     // Pondering: no deadline applies, a stop request still does.
-    search::start_pondering();
-    EXPECT_NO_THROW(search::checkup());
-    search::stop_request = true;
-    EXPECT_THROW(search::checkup(), search::Abandoned);
-    search::stop_request = false;
+    S->clock.start_pondering();
+    EXPECT_NO_THROW(S->checkup());
+    S->clock.stop_request = true;
+    EXPECT_THROW(S->checkup(), search::Abandoned);
+    S->clock.stop_request = false;
 
     // ponderhit: the budget of 30 s runs from now.
-    search::ponderhit();
-    EXPECT_NO_THROW(search::checkup());
-    EXPECT_EQ(static_cast<int16_t>(search::stop_time - search::start_time), 30000);
+    S->clock.ponderhit();
+    EXPECT_NO_THROW(S->checkup());
+    EXPECT_EQ(static_cast<int16_t>(S->clock.stop_time - S->clock.start_time), 30000);
     // With no budget the next check after the hit ends the search.
-    search::max_time = 0;
-    search::start_pondering();
-    search::ponderhit();
-    EXPECT_THROW(search::checkup(), search::Abandoned);
+    S->clock.max_time = 0;
+    S->clock.start_pondering();
+    S->clock.ponderhit();
+    EXPECT_THROW(S->checkup(), search::Abandoned);
     // A ponderhit with no pondering search changes nothing.
-    search::stop_pondering();
-    search::max_time = 30000;
-    search::start_time = now;
-    search::stop_time = static_cast<int16_t>(now + 30000);
-    search::ponderhit();
-    EXPECT_NO_THROW(search::checkup());
-    EXPECT_EQ(search::start_time, now);
+    S->clock.stop_pondering();
+    S->clock.max_time = 30000;
+    S->clock.start_time = now;
+    S->clock.stop_time = static_cast<int16_t>(now + 30000);
+    S->clock.ponderhit();
+    EXPECT_NO_THROW(S->checkup());
+    EXPECT_EQ(S->clock.start_time, now);
 
     // The node limit, with or without the clock.
     for (bool clock : {true, false}) {
-        search::use_clock = clock;
-        search::nodes_total = 4999;
-        search::node_limit = 5000;
-        EXPECT_NO_THROW(search::checkup());
-        search::nodes_total = 5000;
-        EXPECT_THROW(search::checkup(), search::Abandoned);
-        search::node_limit = 0;
-        EXPECT_NO_THROW(search::checkup());
+        S->clock.use_clock = clock;
+        S->nodes_total = 4999;
+        S->clock.node_limit = 5000;
+        EXPECT_NO_THROW(S->checkup());
+        S->nodes_total = 5000;
+        EXPECT_THROW(S->checkup(), search::Abandoned);
+        S->clock.node_limit = 0;
+        EXPECT_NO_THROW(S->checkup());
     }
-    search::nodes_total = 0;
-    search::stop_search = 0;
+    S->nodes_total = 0;
+    S->clock.stop_search = 0;
 }

@@ -1,6 +1,8 @@
 // Shared set-up for the search tests.
 #pragma once
 
+#include <memory>
+
 #include "../board/fixture.h"
 #include "search/clock.h"
 #include "search/search.h"
@@ -8,33 +10,31 @@
 
 namespace search_test {
 
-// The position of `fen` (the initial one by default) with the search state and
-// settings as a fresh search finds them: no deadline, no stop request.
+using board_test::pos;
+
+// The search object of the current test, and the limits its searches get.
+inline std::unique_ptr<search::Search> S;
+inline search::Limits L;
+
+// The position of `fen` (the initial one by default) with a fresh search
+// object, and limits of depth 2 without a deadline.
 inline void set_up(const char* fen = nullptr) {
     board_test::set_up(fen);
-    search::nodes = 0;
-    search::nodes_total = 0;
-    search::follow_pv = 0;
-    for (auto& row : search::pv)
-        for (auto& m : row) m = board::move{};
-    for (auto& n : search::pv_length) n = 0;
-    search::max_depth = 2;
-    search::max_time = search::DEFAULT_MAX_TIME;
-    search::use_clock = false;
-    search::can_stop = true;
-    search::stop_request = false;
-    search::stop_search = 0;
-    search::complete_first_iteration = false;
-    search::node_limit = 0;
-    search::root_move_count = 0;
-    search::stop_pondering();
+    S = std::make_unique<search::Search>();
+    L = search::Limits{};
+    L.budget_ms.reset();
+}
+
+// Iterative deepening on the test's position within L.
+inline void deepen(const search::Reporter& report = nullptr,
+                   const search::RootMoveObserver* root_move = nullptr) {
+    search::deepen(*S, pos, L, report, root_move);
 }
 
 // The text of row 0 of the principal variation.
 inline std::vector<std::string> pv_texts() {
     std::vector<std::string> out;
-    for (int i = 0; i < search::pv_length[0]; ++i)
-        out.push_back(board::move_str(search::pv[0][i].b));
+    for (int i = 0; i < S->pv_length[0]; ++i) out.push_back(board::move_str(S->pv[0][i].b));
     return out;
 }
 

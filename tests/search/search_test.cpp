@@ -6,7 +6,10 @@
 #include "fixture.h"
 
 using board_test::play;
+using search_test::L;
+using search_test::pos;
 using search_test::pv_texts;
+using search_test::S;
 using search_test::set_up;
 
 namespace {
@@ -34,16 +37,16 @@ TEST(Search, DepthZeroIsQuiesceAndCountsOneNode) {
     };
     for (const Case& c : cases) {
         set_up(c.fen);
-        const int16_t by_search = search::search(c.alpha, c.beta, 0);
-        const int16_t search_nodes = search::nodes;
+        const int16_t by_search = S->search(pos, c.alpha, c.beta, 0);
+        const int16_t search_nodes = S->nodes;
         set_up(c.fen);
-        EXPECT_EQ(search::quiesce(c.alpha, c.beta), by_search) << c.fen;
-        EXPECT_EQ(search::nodes, search_nodes) << c.fen;
-        EXPECT_EQ(search::nodes_total, static_cast<uint64_t>(search_nodes));
+        EXPECT_EQ(S->quiesce(pos, c.alpha, c.beta), by_search) << c.fen;
+        EXPECT_EQ(S->nodes, search_nodes) << c.fen;
+        EXPECT_EQ(S->nodes_total, static_cast<uint64_t>(search_nodes));
     }
     set_up();
-    EXPECT_EQ(search::search(-search::MATE, -100, 0), -100);
-    EXPECT_EQ(search::nodes, 1);
+    EXPECT_EQ(S->search(pos, -search::MATE, -100, 0), -100);
+    EXPECT_EQ(S->nodes, 1);
 }
 
 TEST(Search, RepetitionScoresZeroBelowTheRootOnly) {
@@ -51,24 +54,24 @@ TEST(Search, RepetitionScoresZeroBelowTheRootOnly) {
     // the root sees that as a draw, so at depth 2 the draw is its best line.
     set_up(ROOK_UP);
     play({"a1a2", "e8d8", "a2a1"});
-    EXPECT_LT(search::search(-search::MATE, search::MATE, 1), -400);
+    EXPECT_LT(S->search(pos, -search::MATE, search::MATE, 1), -400);
     set_up(ROOK_UP);
     play({"a1a2", "e8d8", "a2a1"});
-    EXPECT_EQ(search::search(-search::MATE, search::MATE, 2), 0);
+    EXPECT_EQ(S->search(pos, -search::MATE, search::MATE, 2), 0);
     EXPECT_EQ(pv_texts(), std::vector<std::string>{"d8e8"});
 
     // At the root the repeated position is searched normally.
     set_up(ROOK_UP);
     play({"a1a2", "e8d8", "a2a1", "d8e8"});
-    ASSERT_EQ(board::reps(), 1);
-    EXPECT_GT(search::search(-search::MATE, search::MATE, 1), 400);
+    ASSERT_EQ(board::reps(pos), 1);
+    EXPECT_GT(S->search(pos, -search::MATE, search::MATE, 1), 400);
     // One ply deeper the same position is a draw at once.
-    board::ply = 1;
-    board::first_move[1] = board::first_move[0];
-    search::nodes = 0;
-    EXPECT_EQ(search::search(-search::MATE, search::MATE, 3), 0);
-    EXPECT_EQ(search::nodes, 1);
-    EXPECT_EQ(search::pv_length[1], 1);
+    pos.ply = 1;
+    pos.first_move[1] = pos.first_move[0];
+    S->nodes = 0;
+    EXPECT_EQ(S->search(pos, -search::MATE, search::MATE, 3), 0);
+    EXPECT_EQ(S->nodes, 1);
+    EXPECT_EQ(S->pv_length[1], 1);
 }
 
 TEST(Search, MateAndStalemateComeBeforeTheFiftyMoveRule) {
@@ -86,21 +89,21 @@ TEST(Search, MateAndStalemateComeBeforeTheFiftyMoveRule) {
     };
     for (const Case& c : cases) {
         set_up(c.fen);
-        board::ply = c.ply;
-        board::first_move[c.ply] = 0;
-        EXPECT_EQ(search::search(-search::MATE, search::MATE, 2), c.score)
+        pos.ply = c.ply;
+        pos.first_move[c.ply] = 0;
+        EXPECT_EQ(S->search(pos, -search::MATE, search::MATE, 2), c.score)
             << c.fen << " at ply " << c.ply;
-        EXPECT_EQ(search::pv_length[c.ply], c.ply);
+        EXPECT_EQ(S->pv_length[c.ply], c.ply);
     }
 }
 
 TEST(Search, FiftyMoveDrawOnlyAfterALoopWithoutCutOff) {
     set_up("4k3/8/8/8/8/8/8/R3K3 w - - 99 80");
-    EXPECT_GT(search::search(-search::MATE, search::MATE, 1), 400);
+    EXPECT_GT(S->search(pos, -search::MATE, search::MATE, 1), 400);
     set_up("4k3/8/8/8/8/8/8/R3K3 w - - 100 80");
-    EXPECT_EQ(search::search(-search::MATE, search::MATE, 1), 0);
+    EXPECT_EQ(S->search(pos, -search::MATE, search::MATE, 1), 0);
     set_up("4k3/8/8/8/8/8/8/R3K3 w - - 100 80");
-    EXPECT_EQ(search::search(-search::MATE, 100, 1), 100) << "a cut-off still returns beta";
+    EXPECT_EQ(S->search(pos, -search::MATE, 100, 1), 100) << "a cut-off still returns beta";
 }
 
 TEST(Search, CheckExtensionAddsItsDepthToHistory) {
@@ -109,39 +112,39 @@ TEST(Search, CheckExtensionAddsItsDepthToHistory) {
     // first and a1b2 raises it again. The replies are searched to depth 1,
     // where DARK's moves train history too.
     set_up("k7/8/8/8/8/8/8/K6r w - - 0 1");
-    search::search(-search::MATE, search::MATE, 1);
-    EXPECT_EQ(board::history[56][48], 2);
-    EXPECT_EQ(board::history[56][49], 2);
+    S->search(pos, -search::MATE, search::MATE, 1);
+    EXPECT_EQ(S->history[56][48], 2);
+    EXPECT_EQ(S->history[56][49], 2);
     int dark_trained = 0;
     for (int from : {0, 1, 8, 9, 63})
-        for (int to = 0; to < 64; ++to) dark_trained += board::history[from][to];
+        for (int to = 0; to < 64; ++to) dark_trained += S->history[from][to];
     EXPECT_GT(dark_trained, 0);
 
     // Not in check: the one legal move a1b1 adds 1 and the replies are left
     // to quiesce, which trains nothing.
     set_up("k7/8/8/8/8/8/7r/K7 w - - 0 1");
-    search::search(-search::MATE, search::MATE, 1);
-    EXPECT_EQ(board::history[56][57], 1);
+    S->search(pos, -search::MATE, search::MATE, 1);
+    EXPECT_EQ(S->history[56][57], 1);
     int total = 0;
-    for (auto& row : board::history)
+    for (auto& row : S->history)
         for (int16_t h : row) total += h;
     EXPECT_EQ(total, 1);
 }
 
 TEST(Search, QuiesceStandPat) {
     set_up();
-    board::first_move[1] = 77;
-    EXPECT_EQ(search::quiesce(-search::MATE, -100), -100);
-    EXPECT_EQ(search::nodes, 1);
-    EXPECT_EQ(board::first_move[1], 77) << "no moves generated";
+    pos.first_move[1] = 77;
+    EXPECT_EQ(S->quiesce(pos, -search::MATE, -100), -100);
+    EXPECT_EQ(S->nodes, 1);
+    EXPECT_EQ(pos.first_move[1], 77) << "no moves generated";
 
     // No captures: the larger of alpha and the stand-pat score (0).
     set_up();
-    EXPECT_EQ(search::quiesce(-search::MATE, search::MATE), 0);
+    EXPECT_EQ(S->quiesce(pos, -search::MATE, search::MATE), 0);
     set_up();
-    EXPECT_EQ(search::quiesce(50, search::MATE), 50);
+    EXPECT_EQ(S->quiesce(pos, 50, search::MATE), 50);
     set_up();
-    EXPECT_EQ(search::quiesce(-50, search::MATE), 0);
+    EXPECT_EQ(S->quiesce(pos, -50, search::MATE), 0);
 }
 
 TEST(Search, HorizonsReturnTheStaticScore) {
@@ -157,47 +160,47 @@ TEST(Search, HorizonsReturnTheStaticScore) {
     for (const Case& c : cases) {
         for (bool quiescence : {false, true}) {
             set_up(ROOK_UP);
-            const int16_t static_score = eval::eval();
-            board::ply = c.ply;
-            board::hply = c.hply;
-            board::first_move[c.ply] = c.first;
-            if (c.ply + 1 < board::MAX_PLY) board::first_move[c.ply + 1] = -1;
-            const int16_t x = quiescence ? search::quiesce(-search::MATE, search::MATE)
-                                         : search::search(-search::MATE, search::MATE, 3);
+            const int16_t static_score = eval::eval(pos, S->eval_scratch);
+            pos.ply = c.ply;
+            pos.hply = c.hply;
+            pos.first_move[c.ply] = c.first;
+            if (c.ply + 1 < board::MAX_PLY) pos.first_move[c.ply + 1] = -1;
+            const int16_t x = quiescence ? S->quiesce(pos, -search::MATE, search::MATE)
+                                         : S->search(pos, -search::MATE, search::MATE, 3);
             EXPECT_EQ(x, static_score) << c.what;
-            EXPECT_EQ(search::nodes, 1) << c.what;
-            EXPECT_EQ(search::pv_length[c.ply], c.ply) << c.what;
+            EXPECT_EQ(S->nodes, 1) << c.what;
+            EXPECT_EQ(S->pv_length[c.ply], c.ply) << c.what;
             if (c.ply + 1 < board::MAX_PLY) {
-                EXPECT_EQ(board::first_move[c.ply + 1], -1) << c.what;
+                EXPECT_EQ(pos.first_move[c.ply + 1], -1) << c.what;
             }
         }
     }
     // One record less on the move stack and the longest list still fits.
     set_up(ROOK_UP);
-    board::ply = 5;
-    board::first_move[5] = board::GEN_STACK_SIZE - board::MAX_GEN_MOVES;
-    search::search(-search::MATE, search::MATE, 1);
-    EXPECT_GT(search::nodes, 1);
+    pos.ply = 5;
+    pos.first_move[5] = board::GEN_STACK_SIZE - board::MAX_GEN_MOVES;
+    S->search(pos, -search::MATE, search::MATE, 1);
+    EXPECT_GT(S->nodes, 1);
 }
 
 TEST(Search, PrincipalVariation) {
     // Pawn takes queen, pawn takes back: the line is copied up from ply 1.
     set_up("4k3/8/8/2p5/3q4/4P3/8/4K3 w - - 0 1");
-    search::quiesce(-search::MATE, search::MATE);
+    S->quiesce(pos, -search::MATE, search::MATE);
     EXPECT_EQ(pv_texts(), (std::vector<std::string>{"e3d4", "c5d4"}));
-    EXPECT_EQ(search::pv_length[1], 2);
+    EXPECT_EQ(S->pv_length[1], 2);
 
     // Mate in one, found at depth 2 (the replies are searched at depth 1).
     set_up("6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1");
-    EXPECT_EQ(search::search(-search::MATE, search::MATE, 2), search::MATE - 1);
+    EXPECT_EQ(S->search(pos, -search::MATE, search::MATE, 2), search::MATE - 1);
     EXPECT_EQ(pv_texts(), std::vector<std::string>{"d1d8"});
 
     // A cut-off leaves the row as it was.
     set_up();
-    search::pv[0][0] = make_move(1, 2);
-    EXPECT_EQ(search::search(-search::MATE, -9000, 1), -9000);
-    EXPECT_EQ(search::pv[0][0].b, (board::move_bytes{1, 2, 0, 0}));
-    EXPECT_EQ(search::pv_length[0], 0);
+    S->pv[0][0] = make_move(1, 2);
+    EXPECT_EQ(S->search(pos, -search::MATE, -9000, 1), -9000);
+    EXPECT_EQ(S->pv[0][0].b, (board::move_bytes{1, 2, 0, 0}));
+    EXPECT_EQ(S->pv_length[0], 0);
 }
 
 TEST(Search, SortSelectsTheFirstBestScore) {
@@ -214,51 +217,51 @@ TEST(Search, SortSelectsTheFirstBestScore) {
     for (const Case& c : cases) {
         set_up();
         const int n = static_cast<int>(c.scores.size());
-        board::first_move[0] = 0;
-        board::first_move[1] = static_cast<int16_t>(n);
-        for (int i = 0; i < n; ++i) board::gen_dat[i] = {make_move(i, 40 + i), c.scores[i]};
-        search::sort(c.from);
-        EXPECT_EQ(board::gen_dat[c.from].m.b.from, c.picked);
-        EXPECT_EQ(board::gen_dat[c.from].score, c.scores[c.picked]);
-        EXPECT_EQ(board::gen_dat[c.picked].m.b.from, c.from) << "the records swap";
+        pos.first_move[0] = 0;
+        pos.first_move[1] = static_cast<int16_t>(n);
+        for (int i = 0; i < n; ++i) pos.gen_dat[i] = {make_move(i, 40 + i), c.scores[i]};
+        S->sort(pos, c.from);
+        EXPECT_EQ(pos.gen_dat[c.from].m.b.from, c.picked);
+        EXPECT_EQ(pos.gen_dat[c.from].score, c.scores[c.picked]);
+        EXPECT_EQ(pos.gen_dat[c.picked].m.b.from, c.from) << "the records swap";
         for (int i = 0; i < n; ++i)
             if (i != c.from && i != c.picked) {
-                EXPECT_EQ(board::gen_dat[i].m.b.from, i);
+                EXPECT_EQ(pos.gen_dat[i].m.b.from, i);
             }
     }
 }
 
 TEST(Search, SortPvMatchesOnSquaresOnly) {
     set_up("k7/4P3/8/8/8/8/8/4K3 w - - 0 1");
-    board::gen();
-    search::pv[0][0] = make_move(12, 4, board::QUEEN, 48);
-    search::sort_pv();
-    EXPECT_EQ(search::follow_pv, 1);
-    ASSERT_EQ(board::gen_dat[0].m.b, (board::move_bytes{12, 4, board::KNIGHT, 48}));
-    EXPECT_EQ(board::gen_dat[0].score, 32767) << "the knight promotion, first in the list";
-    for (int i = 1; i < board::first_move[1]; ++i) EXPECT_LT(board::gen_dat[i].score, 32767);
+    board::gen(pos);
+    S->pv[0][0] = make_move(12, 4, board::QUEEN, 48);
+    S->sort_pv(pos);
+    EXPECT_EQ(S->follow_pv, 1);
+    ASSERT_EQ(pos.gen_dat[0].m.b, (board::move_bytes{12, 4, board::KNIGHT, 48}));
+    EXPECT_EQ(pos.gen_dat[0].score, 32767) << "the knight promotion, first in the list";
+    for (int i = 1; i < pos.first_move[1]; ++i) EXPECT_LT(pos.gen_dat[i].score, 32767);
 
-    search::pv[0][0] = make_move(12, 5);
-    search::follow_pv = 1;
-    board::gen();
-    search::sort_pv();
-    EXPECT_EQ(search::follow_pv, 0);
-    for (int i = 0; i < board::first_move[1]; ++i) EXPECT_LT(board::gen_dat[i].score, 32767);
+    S->pv[0][0] = make_move(12, 5);
+    S->follow_pv = 1;
+    board::gen(pos);
+    S->sort_pv(pos);
+    EXPECT_EQ(S->follow_pv, 0);
+    for (int i = 0; i < pos.first_move[1]; ++i) EXPECT_LT(pos.gen_dat[i].score, 32767);
 }
 
 TEST(Search, PrincipalVariationCaptureFirstInQuiesce) {
     // c4 takes the rook on b5 (ordered first) or the knight on d5.
     const char* fen = "4k3/8/8/1r1n4/2P5/8/8/4K3 w - - 0 1";
     set_up(fen);
-    search::quiesce(-search::MATE, search::MATE);
-    EXPECT_EQ(board::gen_dat[0].m.b, (board::move_bytes{34, 25, 0, 17}));
+    S->quiesce(pos, -search::MATE, search::MATE);
+    EXPECT_EQ(pos.gen_dat[0].m.b, (board::move_bytes{34, 25, 0, 17}));
 
     set_up(fen);
-    search::pv[0][0] = make_move(34, 27, 0, 17);
-    search::follow_pv = 1;
-    search::quiesce(-search::MATE, search::MATE);
-    EXPECT_EQ(board::gen_dat[0].m.b, (board::move_bytes{34, 27, 0, 17}));
-    EXPECT_EQ(search::follow_pv, 0) << "ply 1 holds no move of the variation";
+    S->pv[0][0] = make_move(34, 27, 0, 17);
+    S->follow_pv = 1;
+    S->quiesce(pos, -search::MATE, search::MATE);
+    EXPECT_EQ(pos.gen_dat[0].m.b, (board::move_bytes{34, 27, 0, 17}));
+    EXPECT_EQ(S->follow_pv, 0) << "ply 1 holds no move of the variation";
 }
 
 TEST(Search, NodeCheckEvery1024NodesAndAfterTheWrap) {
@@ -271,31 +274,31 @@ TEST(Search, NodeCheckEvery1024NodesAndAfterTheWrap) {
     for (const Case& c : cases) {
         for (bool quiescence : {false, true}) {
             set_up(ROOK_UP);
-            if (!quiescence) board::ply = 31; // one node, then the horizon
-            search::nodes = c.before;
-            const uint32_t calls = search::checkup_calls;
-            quiescence ? search::quiesce(-search::MATE, -search::MATE)
-                       : search::search(-search::MATE, search::MATE, 1);
-            EXPECT_EQ(search::nodes, static_cast<int16_t>(c.before + 1));
-            EXPECT_EQ(search::nodes_total, 1u);
-            EXPECT_EQ(search::checkup_calls - calls, c.fires ? 1u : 0u) << c.before;
+            if (!quiescence) pos.ply = 31; // one node, then the horizon
+            S->nodes = c.before;
+            const uint32_t calls = S->clock.checkup_calls;
+            quiescence ? S->quiesce(pos, -search::MATE, -search::MATE)
+                       : S->search(pos, -search::MATE, search::MATE, 1);
+            EXPECT_EQ(S->nodes, static_cast<int16_t>(c.before + 1));
+            EXPECT_EQ(S->nodes_total, 1u);
+            EXPECT_EQ(S->clock.checkup_calls - calls, c.fires ? 1u : 0u) << c.before;
         }
     }
     // A check that finds a stop request abandons the search.
     set_up();
-    search::nodes = 1023;
-    search::stop_request = true;
-    EXPECT_THROW(search::quiesce(-search::MATE, search::MATE), search::Abandoned);
-    EXPECT_EQ(search::stop_search, 1);
-    search::stop_request = false;
+    S->nodes = 1023;
+    S->clock.stop_request = true;
+    EXPECT_THROW(S->quiesce(pos, -search::MATE, search::MATE), search::Abandoned);
+    EXPECT_EQ(S->clock.stop_search, 1);
+    S->clock.stop_request = false;
 }
 
 TEST(Search, MoveStackNeverOverflowsWithManyQueens) {
     // Nine queens a side and a deep search: long capture lines through long
     // lists would run past the move stack without the guard.
     set_up("qqqqkqqq/1q6/8/8/8/8/6Q1/QQQQKQQQ w - - 0 1");
-    search::max_depth = 4;
-    search::deepen();
-    EXPECT_EQ(board::ply, 0);
-    EXPECT_NE(search::pv[0][0].u(), 0);
+    L.depth = 4;
+    search_test::deepen();
+    EXPECT_EQ(pos.ply, 0);
+    EXPECT_NE(S->pv[0][0].u(), 0);
 }

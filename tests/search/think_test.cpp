@@ -12,51 +12,54 @@
 
 using board_test::play;
 using board_test::Snapshot;
+using search_test::L;
+using search_test::pos;
 using search_test::pv_texts;
+using search_test::S;
 using search_test::set_up;
 
 namespace {
 
 std::vector<search::Iteration> think_reports() {
     std::vector<search::Iteration> out;
-    search::think([&](const search::Iteration& it) { out.push_back(it); });
+    search::think(*S, pos, L, nullptr, [&](const search::Iteration& it) { out.push_back(it); });
     return out;
 }
 
 // Plays row 0 of the principal variation and tells whether it ends in mate.
 bool pv_mates() {
-    const int n = search::pv_length[0];
+    const int n = S->pv_length[0];
     int made = 0;
     for (; made < n; ++made) {
-        board::gen();
+        board::gen(pos);
         bool legal = false;
-        for (int i = board::first_move[board::ply]; i < board::first_move[board::ply + 1]; ++i)
-            if (board::gen_dat[i].m.b == search::pv[0][made].b) {
-                legal = board::makemove(board::gen_dat[i].m.b);
+        for (int i = pos.first_move[pos.ply]; i < pos.first_move[pos.ply + 1]; ++i)
+            if (pos.gen_dat[i].m.b == S->pv[0][made].b) {
+                legal = board::makemove(pos, pos.gen_dat[i].m.b);
                 break;
             }
         if (!legal) break;
     }
-    bool mate = made == n && board::in_check(board::side);
+    bool mate = made == n && board::in_check(pos, pos.side);
     if (mate) {
-        board::gen();
-        for (int i = board::first_move[board::ply]; i < board::first_move[board::ply + 1]; ++i)
-            if (board::makemove(board::gen_dat[i].m.b)) board::takeback(), mate = false;
+        board::gen(pos);
+        for (int i = pos.first_move[pos.ply]; i < pos.first_move[pos.ply + 1]; ++i)
+            if (board::makemove(pos, pos.gen_dat[i].m.b)) board::takeback(pos), mate = false;
     }
-    while (board::ply > 0) board::takeback();
+    while (pos.ply > 0) board::takeback(pos);
     return mate;
 }
 
 // The first legal move of the generated ply-0 list that `allowed` accepts, or
 // an all-zero move.
 board::move first_legal(const std::function<bool(const std::string&)>& allowed = nullptr) {
-    board::ply = 0;
-    board::gen();
-    for (int i = board::first_move[0]; i < board::first_move[1]; ++i) {
-        const board::move m = board::gen_dat[i].m;
+    pos.ply = 0;
+    board::gen(pos);
+    for (int i = pos.first_move[0]; i < pos.first_move[1]; ++i) {
+        const board::move m = pos.gen_dat[i].m;
         if (allowed && !allowed(board::move_str(m.b))) continue;
-        if (board::makemove(m.b)) {
-            board::takeback();
+        if (board::makemove(pos, m.b)) {
+            board::takeback(pos);
             return m;
         }
     }
@@ -69,11 +72,11 @@ TEST(Think, NoIterationBelowDepthOne) {
     // No search, but a legal move all the same: the first of the list.
     for (int16_t depth : {0, -3}) {
         set_up();
-        search::max_depth = depth;
+        L.depth = depth;
         EXPECT_TRUE(think_reports().empty());
-        EXPECT_EQ(board::move_str(search::pv[0][0].b), std::string("a2a3"));
-        EXPECT_EQ(search::pv_length[0], 1);
-        EXPECT_EQ(search::nodes, 0);
+        EXPECT_EQ(board::move_str(S->pv[0][0].b), std::string("a2a3"));
+        EXPECT_EQ(S->pv_length[0], 1);
+        EXPECT_EQ(S->nodes, 0);
     }
 }
 
@@ -83,23 +86,23 @@ TEST(Think, EndsWithALegalMoveWhenThereIsOne) {
     // legal move of the list answers; the score is no mate.
     const char* queens = "R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - - 0 1";
     set_up(queens);
-    search::max_depth = 1;
+    L.depth = 1;
     auto reports = think_reports();
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].score, search::MATE);
     EXPECT_FALSE(reports[0].mate);
     EXPECT_EQ(reports[0].pv_length, 0);
     set_up(queens);
-    EXPECT_EQ(search::pv[0][0].b, board::move_bytes{});
-    search::max_depth = 1;
+    EXPECT_EQ(S->pv[0][0].b, board::move_bytes{});
+    L.depth = 1;
     think_reports();
-    EXPECT_EQ(search::pv[0][0].b, first_legal().b);
-    EXPECT_EQ(board::move_str(search::pv[0][0].b), std::string("a8b8"));
+    EXPECT_EQ(S->pv[0][0].b, first_legal().b);
+    EXPECT_EQ(board::move_str(S->pv[0][0].b), std::string("a8b8"));
 
     // One queen fewer, static score 9,344: 9619 at depth 1 is no mate, and
     // the deepening goes on to the real mate in one at depth 2.
     set_up("R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp6/kBNN1KB1 w - - 0 1");
-    search::max_depth = 6;
+    L.depth = 6;
     reports = think_reports();
     ASSERT_EQ(reports.size(), 2u);
     EXPECT_EQ(reports[0].score, 9619);
@@ -111,19 +114,19 @@ TEST(Think, EndsWithALegalMoveWhenThereIsOne) {
     // A search stopped before its first root move: the first legal move.
     const char* fen = "qqqqkqqq/1q6/8/8/8/8/6Q1/QQQQKQQQ w - - 0 1";
     set_up(fen);
-    search::stop_request = true;
-    search::max_depth = 3;
+    S->clock.stop_request = true;
+    L.depth = 3;
     EXPECT_TRUE(think_reports().empty());
-    search::stop_request = false;
-    EXPECT_NE(search::pv[0][0].u(), 0);
-    EXPECT_EQ(search::pv[0][0].b, first_legal().b);
+    S->clock.stop_request = false;
+    EXPECT_NE(S->pv[0][0].u(), 0);
+    EXPECT_EQ(S->pv[0][0].b, first_legal().b);
 
     // Mated and stalemated sides have none.
     for (const char* none : {"7k/8/8/8/8/8/1r6/Kr6 w - - 0 1", "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1"}) {
         set_up(none);
-        search::max_depth = 0;
+        L.depth = 0;
         think_reports();
-        EXPECT_EQ(search::pv[0][0].b, board::move_bytes{}) << none;
+        EXPECT_EQ(S->pv[0][0].b, board::move_bytes{}) << none;
     }
 }
 
@@ -140,66 +143,67 @@ TEST(Think, NodeLimitStopsAtTheFirstCheckPastIt) {
     };
     for (const Case& c : cases) {
         set_up();
-        search::max_depth = 10;
-        search::node_limit = c.limit;
+        L.depth = 10;
+        L.nodes = c.limit;
         const auto reports = think_reports();
-        EXPECT_EQ(search::nodes_total, c.nodes) << c.limit;
+        EXPECT_EQ(S->nodes_total, c.nodes) << c.limit;
         EXPECT_EQ(reports.size(), c.iterations) << c.limit;
-        EXPECT_EQ(search::stop_search, 1);
-        EXPECT_EQ(board::ply, 0);
+        EXPECT_EQ(S->clock.stop_search, 1);
+        EXPECT_EQ(pos.ply, 0);
     }
-    search::node_limit = 0;
+    L.nodes = 0;
 }
 
 TEST(Think, RootMovesRestrictTheSearch) {
     auto allow = [](std::initializer_list<const char*> texts) {
-        search::root_move_count = 0;
-        board::ply = 0;
-        board::gen();
+        L.root_moves.clear();
+        pos.ply = 0;
+        board::gen(pos);
         for (const char* t : texts)
-            for (int i = board::first_move[0]; i < board::first_move[1]; ++i)
-                if (board::move_str(board::gen_dat[i].m.b) == std::string(t))
-                    search::root_moves[search::root_move_count++] = board::gen_dat[i].m;
+            for (int i = pos.first_move[0]; i < pos.first_move[1]; ++i)
+                if (board::move_str(pos.gen_dat[i].m.b) == std::string(t))
+                    L.root_moves.push_back(pos.gen_dat[i].m);
     };
     set_up();
     allow({"h2h4", "b1a3"});
-    search::max_depth = 4;
+    L.depth = 4;
     // Each iteration's line starts with an allowed move: b1a3 scores best at
     // depths 1 and 2, h2h4 from depth 3. The line is read as each iteration
     // reports it: the report's line is the search's own, which later
     // iterations overwrite.
     std::vector<std::string> firsts;
-    search::think([&](const search::Iteration& it) {
+    search::think(*S, pos, L, nullptr, [&](const search::Iteration& it) {
         firsts.push_back(it.pv_length > 0 ? board::move_str(it.pv[0].b) : "");
     });
     EXPECT_EQ(firsts, (std::vector<std::string>{"b1a3", "b1a3", "h2h4", "h2h4"}));
     // A search stopped at once: the first allowed legal move of the list.
     set_up();
     allow({"h2h4", "b1a3"});
-    search::max_depth = 3;
-    search::stop_request = true;
+    L.depth = 3;
+    S->clock.stop_request = true;
     think_reports();
-    search::stop_request = false;
-    EXPECT_EQ(search::pv[0][0].b,
+    S->clock.stop_request = false;
+    EXPECT_EQ(S->pv[0][0].b,
               first_legal([](const std::string& t) { return t == "h2h4" || t == "b1a3"; }).b);
     // A promotion is told apart by its piece.
     set_up("8/4P3/8/8/8/8/k7/4K3 w - - 0 1");
     allow({"e7e8n"});
-    search::max_depth = 2;
+    L.depth = 2;
     think_reports();
-    EXPECT_EQ(board::move_str(search::pv[0][0].b), std::string("e7e8n"));
-    search::root_move_count = 0;
+    EXPECT_EQ(board::move_str(S->pv[0][0].b), std::string("e7e8n"));
 }
 
 TEST(Think, ReportsSeldepthAndEachRootMove) {
     set_up();
-    search::max_depth = 4;
+    L.depth = 4;
     std::vector<std::pair<std::string, int>> seen;
     const search::RootMoveObserver observer = [&](const board::move& m, int number) {
         seen.emplace_back(board::move_str(m.b), number);
     };
     std::vector<search::Iteration> reports;
-    search::think([&](const search::Iteration& it) { reports.push_back(it); }, &observer);
+    search::think(
+        *S, pos, L, nullptr, [&](const search::Iteration& it) { reports.push_back(it); },
+        &observer);
     ASSERT_EQ(reports.size(), 4u);
     for (const auto& r : reports) EXPECT_GE(r.seldepth, r.depth);
     EXPECT_EQ(reports[0].seldepth, 1);
@@ -210,13 +214,13 @@ TEST(Think, ReportsSeldepthAndEachRootMove) {
     std::set<std::string> first_iteration;
     for (size_t i = 0; i < 20; ++i) first_iteration.insert(seen[i].first);
     EXPECT_EQ(first_iteration.size(), 20u) << "every root move once";
-    EXPECT_EQ(search::root_move_observer, nullptr);
+    EXPECT_EQ(S->root_move_observer, nullptr);
     // Nodes and line are those of a search without an observer.
-    const uint64_t nodes = search::nodes_total;
+    const uint64_t nodes = S->nodes_total;
     set_up();
-    search::max_depth = 4;
+    L.depth = 4;
     think_reports();
-    EXPECT_EQ(search::nodes_total, nodes);
+    EXPECT_EQ(S->nodes_total, nodes);
 }
 
 TEST(Think, FindsMates) {
@@ -232,14 +236,14 @@ TEST(Think, FindsMates) {
     };
     for (const Case& c : cases) {
         set_up(c.fen);
-        search::max_depth = 8;
+        L.depth = 8;
         const auto reports = think_reports();
         ASSERT_EQ(reports.size(), c.iterations) << c.fen;
         EXPECT_EQ(reports.back().score, c.score) << c.fen;
         EXPECT_TRUE(reports.back().mate) << c.fen;
         for (size_t i = 0; i + 1 < reports.size(); ++i) EXPECT_FALSE(reports[i].mate);
         EXPECT_EQ(reports.back().depth, static_cast<int>(c.iterations));
-        EXPECT_EQ(board::ply, 0);
+        EXPECT_EQ(pos.ply, 0);
         if (c.score > 0) {
             EXPECT_TRUE(pv_mates()) << c.fen;
         }
@@ -249,24 +253,24 @@ TEST(Think, FindsMates) {
 TEST(Think, NoLegalMove) {
     // Mated: the first iteration's -MATE ends the deepening.
     set_up("7k/8/8/8/8/8/1r6/Kr6 w - - 0 1");
-    search::max_depth = 5;
+    L.depth = 5;
     auto reports = think_reports();
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].score, -search::MATE);
-    EXPECT_EQ(search::pv[0][0].b, board::move_bytes{});
+    EXPECT_EQ(S->pv[0][0].b, board::move_bytes{});
 
     // Stalemated: 0 in every iteration up to the limit.
     set_up("7k/5Q2/6K1/8/8/8/8/8 b - - 0 1");
-    search::max_depth = 5;
+    L.depth = 5;
     reports = think_reports();
     ASSERT_EQ(reports.size(), 5u);
     for (const auto& r : reports) EXPECT_EQ(r.score, 0);
-    EXPECT_EQ(search::pv[0][0].b, board::move_bytes{});
+    EXPECT_EQ(S->pv[0][0].b, board::move_bytes{});
 }
 
 TEST(Think, ReportsEachIteration) {
     set_up();
-    search::max_depth = 4;
+    L.depth = 4;
     const auto reports = think_reports();
     ASSERT_EQ(reports.size(), 4u);
     uint64_t last = 0;
@@ -276,9 +280,9 @@ TEST(Think, ReportsEachIteration) {
         EXPECT_GE(reports[i].pv_length, 1);
         last = reports[i].nodes;
     }
-    EXPECT_EQ(last, search::nodes_total);
-    EXPECT_EQ(static_cast<int16_t>(last), search::nodes);
-    EXPECT_EQ(reports.back().pv[0].b, search::pv[0][0].b);
+    EXPECT_EQ(last, S->nodes_total);
+    EXPECT_EQ(static_cast<int16_t>(last), S->nodes);
+    EXPECT_EQ(reports.back().pv[0].b, S->pv[0][0].b);
     // Depth 1 from the initial position: 21 nodes, d2d4 for +48.
     EXPECT_EQ(reports[0].nodes, 21u);
     EXPECT_EQ(reports[0].score, 48);
@@ -289,25 +293,24 @@ TEST(Think, AbandonedSearchRestoresThePosition) {
         set_up();
         play({"e2e4", "e7e5", "g1f3", "b8c6"});
         const Snapshot before = Snapshot::take();
-        const std::vector<board::hist_t> records(board::hist_dat, board::hist_dat + board::hply);
-        search::max_depth = 10;
+        const std::vector<board::hist_t> records(pos.hist_dat, pos.hist_dat + pos.hply);
+        L.depth = 10;
         if (by_clock) {
-            search::use_clock = true;
-            search::max_time = 0;
+            L.budget_ms = 0;
         } else {
-            search::stop_request = true;
+            S->clock.stop_request = true;
         }
         const auto reports = think_reports();
-        search::stop_request = false;
-        EXPECT_EQ(search::stop_search, 1);
-        EXPECT_EQ(search::nodes, 1024) << "abandoned at the first check";
+        S->clock.stop_request = false;
+        EXPECT_EQ(S->clock.stop_search, 1);
+        EXPECT_EQ(S->nodes, 1024) << "abandoned at the first check";
         EXPECT_LT(reports.size(), 10u);
         EXPECT_TRUE(Snapshot::take() == before);
-        for (int i = 0; i < board::hply; ++i) {
-            EXPECT_EQ(board::hist_dat[i].m.b, records[i].m.b);
-            EXPECT_EQ(board::hist_dat[i].hash, records[i].hash);
+        for (int i = 0; i < pos.hply; ++i) {
+            EXPECT_EQ(pos.hist_dat[i].m.b, records[i].m.b);
+            EXPECT_EQ(pos.hist_dat[i].hash, records[i].hash);
         }
-        EXPECT_NE(search::pv[0][0].u(), 0) << "the best move of the last iteration";
+        EXPECT_NE(S->pv[0][0].u(), 0) << "the best move of the last iteration";
     }
 }
 
@@ -316,27 +319,27 @@ TEST(Think, FirstIterationCanBeMadeToComplete) {
     // first check would abandon it.
     const char* fen = "qqqqkqqq/1q6/8/8/8/8/6Q1/QQQQKQQQ w - - 0 1";
     set_up(fen);
-    search::max_depth = 1;
+    L.depth = 1;
     ASSERT_EQ(think_reports().size(), 1u);
-    ASSERT_GT(search::nodes_total, 1024u);
+    ASSERT_GT(S->nodes_total, 1024u);
 
     set_up(fen);
-    search::max_depth = 3;
-    search::stop_request = true;
+    L.depth = 3;
+    S->clock.stop_request = true;
     EXPECT_TRUE(think_reports().empty());
-    EXPECT_EQ(search::pv_length[0], 1) << "only the first legal move";
+    EXPECT_EQ(S->pv_length[0], 1) << "only the first legal move";
 
     set_up(fen);
-    search::max_depth = 3;
-    search::stop_request = true;
-    search::complete_first_iteration = true;
+    L.depth = 3;
+    S->clock.stop_request = true;
+    L.complete_first_iteration = true;
     const auto reports = think_reports();
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].depth, 1);
-    EXPECT_NE(search::pv[0][0].u(), 0);
-    EXPECT_EQ(search::stop_search, 1) << "the second iteration was abandoned";
-    EXPECT_TRUE(search::can_stop);
-    search::stop_request = false;
+    EXPECT_NE(S->pv[0][0].u(), 0);
+    EXPECT_EQ(S->clock.stop_search, 1) << "the second iteration was abandoned";
+    EXPECT_TRUE(S->clock.can_stop);
+    S->clock.stop_request = false;
 }
 
 TEST(Think, DefaultBudgetOutlastsTheFirstCheck) {
@@ -344,9 +347,9 @@ TEST(Think, DefaultBudgetOutlastsTheFirstCheck) {
     // several seconds lets depth 4 from the initial position (4219 nodes) end.
     set_up();
     ASSERT_EQ(search::DEFAULT_MAX_TIME, 5000);
-    search::use_clock = true;
-    search::max_depth = 4;
+    L.budget_ms = search::DEFAULT_MAX_TIME;
+    L.depth = 4;
     EXPECT_EQ(think_reports().size(), 4u);
-    EXPECT_EQ(search::stop_search, 0);
-    EXPECT_EQ(search::nodes_total, 4219u);
+    EXPECT_EQ(S->clock.stop_search, 0);
+    EXPECT_EQ(S->nodes_total, 4219u);
 }

@@ -160,7 +160,6 @@ TEST(Uci, PositionAndDisplay) {
         if (!c.info.empty()) {
             EXPECT_TRUE(contains(out, c.info)) << c.lines[0] << "\n" << out;
         }
-        EXPECT_EQ(board::ply, 0);
     }
 }
 
@@ -187,9 +186,8 @@ TEST(Uci, LongGameKeepsRoomForTheSearch) {
     for (int k = 0; k < 8; ++k) moves += std::string(" ") + cycle[k % 4];
     const std::string out = run({"position startpos moves" + moves, "d"});
     EXPECT_FALSE(contains(out, "illegal move")) << out.substr(0, 200);
-    EXPECT_LE(board::hply, board::HIST_STACK_SIZE / 2);
-    EXPECT_FALSE(board::game_from_start);
-    EXPECT_EQ(board::reps(), 2);
+    // The records the engine keeps are tested in the engine's suite
+    // (LongGameKeepsItsLastRecords); here the protocol's view of them.
     EXPECT_EQ(fen_of(out).substr(fen_of(out).find(' ')), " w KQkq - 8 157");
 }
 
@@ -369,25 +367,6 @@ TEST(Uci, ClockBudgets) {
     EXPECT_EQ(uci::movetime_budget(100000, 30), 32767);
 }
 
-namespace {
-
-// The deadline of the search that runs, as its first clock check finds it;
-// the check then stops the search.
-std::atomic<bool> deadline_seen{false};
-std::atomic<bool> deadline_set{false};
-std::atomic<int> deadline_ms{0};
-
-bool see_deadline_and_stop() {
-    if (!deadline_seen.exchange(true)) {
-        deadline_set = search::use_clock;
-        deadline_ms = search::max_time;
-    }
-    search::stop_request = true;
-    return false;
-}
-
-} // namespace
-
 TEST(Uci, DeadlineOfEveryGo) {
     const std::string moved = "position startpos moves e2e4";
     const std::string missing = "info string go: the clock of the side to move is missing (";
@@ -417,30 +396,25 @@ TEST(Uci, DeadlineOfEveryGo) {
         {moved, "go", 5000, ""},
     };
     for (const Case& c : cases) {
-        deadline_seen = false;
-        search::check_hook = see_deadline_and_stop;
-        std::ostringstream out;
-        {
-            uci::Protocol protocol(out);
-            protocol.command(c.position);
-            protocol.command(c.go);
-            protocol.finish_search();
+        engine::Engine e;
+        if (c.position == moved) {
+            ASSERT_FALSE(e.play("e2e4"));
         }
-        search::check_hook = nullptr;
-        ASSERT_TRUE(deadline_seen) << c.go << "\n" << out.str();
-        EXPECT_EQ(deadline_set, c.budget.has_value()) << c.go;
-        if (c.budget) {
-            EXPECT_EQ(deadline_ms, *c.budget) << c.go;
-        }
-        if (c.note.empty())
-            EXPECT_FALSE(contains(out.str(), missing)) << c.go << "\n" << out.str();
-        else
-            EXPECT_TRUE(
-                contains(out.str(), missing + c.note + "); searching on the default budget\n"))
-                << c.go << "\n"
-                << out.str();
-        EXPECT_EQ(count_of(out.str(), "bestmove "), 1u) << c.go;
+        const uci::GoRequest r = uci::read_go(e, std::string_view(c.go).substr(2), 10);
+        EXPECT_EQ(r.limits.budget_ms, c.budget) << c.go;
+        const std::string notes = [&] {
+            std::string all;
+            for (const std::string& n : r.notes) all += "info string " + n + "\n";
+            return all;
+        }();
+        const std::string expected =
+            c.note.empty() ? "" : missing + c.note + "); searching on the default budget\n";
+        EXPECT_EQ(notes, expected) << c.go;
     }
+    // The protocol reports the notes and answers each go once.
+    const std::string out = run({moved, "go depth 2 wtime 31"});
+    EXPECT_TRUE(contains(out, missing + "btime); searching on the default budget\n")) << out;
+    EXPECT_EQ(count_of(out, "bestmove "), 1u) << out;
 }
 
 TEST(Uci, TinyBudgetStillReportsAScore) {
