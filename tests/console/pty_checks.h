@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <thread>
 
@@ -39,6 +40,27 @@ inline Vt shown(const std::string& output) {
 // True once the terminal shows `text` at the start of `row`.
 inline auto row_starts(int row, const std::string& text) {
     return [=](const std::string& out) { return shown(out).row_text(row).rfind(text, 0) == 0; };
+}
+
+// A run of cells in one row: the glyphs of `text` from `column`, on `bg`,
+// in `fg` where the glyph is not blank.
+struct Cells {
+    int column, row;
+    const char* text;
+    int fg, bg;
+};
+
+inline void expect_cells(const Vt& vt, std::initializer_list<Cells> runs) {
+    for (const Cells& c : runs) {
+        for (int i = 0; c.text[i]; ++i) {
+            const auto& cell = vt.at(c.column + i, c.row);
+            EXPECT_EQ(cell.glyph, std::string(1, c.text[i])) << c.column + i << "," << c.row;
+            EXPECT_EQ(cell.bg, c.bg) << c.column + i << "," << c.row;
+            if (cell.glyph != " ") {
+                EXPECT_EQ(cell.fg, c.fg) << c.column + i << "," << c.row;
+            }
+        }
+    }
 }
 
 inline void expect_given_back(const PtyProcess& p, bool modes = true) {

@@ -37,24 +37,10 @@ TEST(Terminal, DrawsThePicture) {
     EXPECT_TRUE(vt.unknown().empty()) << vt.unknown().front();
     EXPECT_FALSE(vt.autowrap());
     EXPECT_FALSE(vt.cursor_visible());
-    const struct {
-        int column, row;
-        const char* text;
-        int fg, bg;
-    } cells[] = {
+    expect_cells(vt, {
         {28, 6, " A ", 9, 4}, {40, 12, " X ", 8, 7}, {49, 13, " Z ", 12, 4},
         {31, 6, " B ", 9, 1}, {28, 8, "   ", -2, 4}, {40, 13, " Y ", 12, 1},
-    };
-    for (const auto& c : cells) {
-        for (int i = 0; i < 3; ++i) {
-            const auto& cell = vt.at(c.column + i, c.row);
-            EXPECT_EQ(cell.glyph, std::string(1, c.text[i])) << c.column << "," << c.row;
-            EXPECT_EQ(cell.bg, c.bg) << c.column << "," << c.row;
-            if (cell.glyph != " ") {
-                EXPECT_EQ(cell.fg, c.fg) << c.column << "," << c.row;
-            }
-        }
-    }
+    });
     EXPECT_EQ(vt.row_text(6).substr(27, 24), " A  B  C  D  E  F  G  H ");
     EXPECT_EQ(vt.row_text(18).substr(12, 11), "( ) ( ) ( )");
     EXPECT_EQ(vt.at(13, 18).fg, 9);

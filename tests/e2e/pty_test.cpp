@@ -48,10 +48,12 @@ struct GameOnPty {
         for (int r = 6; r <= 13; ++r) rows += vt.row_text(r).substr(27, 24);
         return rows;
     }
-    // Sets a depth the search cannot reach in its budget and lets the
-    // computer play White; returns once it has thought for a fifth of a
-    // second of processor time.
+    // At the board, sets a depth the search cannot reach in its budget and
+    // lets the computer play White; returns once it has thought for a fifth
+    // of a second of processor time. `before_move` keeps the board as it was.
     bool computer_thinking() {
+        if (!p->started() || !at_the_board()) return false;
+        before_move = board_rows();
         p->send("d30\ra");
         const long before = cpu_ticks(p->pid());
         const long fifth = sysconf(_SC_CLK_TCK) / 5;
@@ -61,6 +63,7 @@ struct GameOnPty {
 
     fs::path dir;
     std::unique_ptr<PtyProcess> p;
+    std::string before_move;
 };
 
 TEST(GameTerminal, DrawsTheInitialBoard) {
@@ -72,24 +75,10 @@ TEST(GameTerminal, DrawsTheInitialBoard) {
     EXPECT_TRUE(vt.unknown().empty()) << vt.unknown().front();
     // Light cells on red, dark on blue, the cursor on e2 light gray; the
     // pieces light blue and light red, dark gray on the cursor.
-    const struct {
-        int column, row;
-        const char* text;
-        int fg, bg;
-    } cells[] = {
+    expect_cells(vt, {
         {28, 6, " R ", 9, 4}, {40, 12, " P ", 8, 7}, {49, 13, " R ", 12, 4},
         {31, 6, " N ", 9, 1}, {28, 8, "   ", -2, 4}, {40, 13, " K ", 12, 1},
-    };
-    for (const auto& c : cells) {
-        for (int i = 0; i < 3; ++i) {
-            const auto& cell = vt.at(c.column + i, c.row);
-            EXPECT_EQ(cell.glyph, std::string(1, c.text[i])) << c.column << "," << c.row;
-            EXPECT_EQ(cell.bg, c.bg) << c.column << "," << c.row;
-            if (cell.glyph != " ") {
-                EXPECT_EQ(cell.fg, c.fg) << c.column << "," << c.row;
-            }
-        }
-    }
+    });
     EXPECT_EQ(vt.row_text(6).substr(27, 24), " R  N  B  Q  K  B  N  R ");
     // The cursor's square spelled out large: e, with "(" light blue and ")"
     // dark gray.
@@ -111,10 +100,8 @@ TEST(GameTerminal, CtrlZWhileTheComputerThinks) {
     if (cpu_ticks(getpid()) < 0) GTEST_SKIP() << "no /proc: the processor time cannot be read";
     GameOnPty game;
     PtyProcess& p = *game.p;
-    ASSERT_TRUE(p.started());
-    ASSERT_TRUE(game.at_the_board()) << p.output();
-    const std::string before_move = game.board_rows();
-    ASSERT_TRUE(game.computer_thinking());
+    ASSERT_TRUE(game.computer_thinking()) << p.output();
+    const std::string& before_move = game.before_move;
 
     const long asked = cpu_ticks(p.pid());
     p.send("\x1a");
@@ -154,10 +141,8 @@ TEST(GameTerminal, EndRequestWhileTheComputerThinks) {
         SCOPED_TRACE(c.what);
         GameOnPty game;
         PtyProcess& p = *game.p;
-        ASSERT_TRUE(p.started());
-        ASSERT_TRUE(game.at_the_board()) << p.output();
-        const std::string before_move = game.board_rows();
-        ASSERT_TRUE(game.computer_thinking());
+        ASSERT_TRUE(game.computer_thinking()) << p.output();
+        const std::string& before_move = game.before_move;
         const long asked = cpu_ticks(p.pid());
         long last = asked;
         if (c.key)
