@@ -78,22 +78,26 @@ inline void expect_given_back(const PtyProcess& p, bool modes = true) {
     EXPECT_EQ(vt.row_text(25), std::string(80, ' '));
 }
 
-// The processor time (user and system) the process has used, in clock ticks;
-// -1 where the system does not tell.
-inline long cpu_ticks(pid_t pid) {
+// The fields of /proc/PID/stat after the command name (which is in
+// parentheses), or "" where the system does not tell.
+inline std::string stat_fields(pid_t pid) {
     FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
-    if (!f) return -1;
+    if (!f) return "";
     char text[1024];
     const std::size_t n = std::fread(text, 1, sizeof text - 1, f);
     std::fclose(f);
     text[n] = '\0';
-    // The fields after the command name, which is in parentheses: state is
-    // the first, user and system time the 12th and 13th.
     const char* p = std::strrchr(text, ')');
-    if (!p) return -1;
+    return p ? p + 1 : "";
+}
+
+// The processor time (user and system) the process has used, in clock ticks;
+// -1 where the system does not tell.
+inline long cpu_ticks(pid_t pid) {
+    // State is the first field, user and system time the 12th and 13th.
     long utime = 0, stime = 0;
-    if (std::sscanf(p + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %ld %ld", &utime,
-                    &stime) != 2)
+    if (std::sscanf(stat_fields(pid).c_str(), " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %ld %ld",
+                    &utime, &stime) != 2)
         return -1;
     return utime + stime;
 }
@@ -113,14 +117,8 @@ inline double idle_load(const PtyProcess& p) {
 
 // The process's state letter (R running, S sleeping, T stopped), or 0.
 inline char process_state(pid_t pid) {
-    FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
-    if (!f) return 0;
-    char text[1024];
-    const std::size_t n = std::fread(text, 1, sizeof text - 1, f);
-    std::fclose(f);
-    text[n] = '\0';
-    const char* p = std::strrchr(text, ')');
-    return p && p[1] == ' ' ? p[2] : 0;
+    const std::string fields = stat_fields(pid);
+    return fields.size() > 1 && fields[0] == ' ' ? fields[1] : 0;
 }
 
 // Sends SIGCONT to a program that gave the terminal back at `suspended` in its
