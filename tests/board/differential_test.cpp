@@ -166,9 +166,9 @@ namespace {
 
 // stockfish's total for `go perft depth` from `fen`, or 0 when it cannot run.
 uint64_t stockfish_perft(const char* fen, int depth) {
-    const test_support::Outcome r =
-        test_support::run(STOCKFISH, {}, "position fen " + std::string(fen) + "\ngo perft " +
-                                             std::to_string(depth) + "\nquit\n");
+    const test_support::Outcome r = test_support::run(
+        STOCKFISH, {},
+        "position fen " + std::string(fen) + "\ngo perft " + std::to_string(depth) + "\nquit\n");
     const std::size_t at = r.out.find("Nodes searched: ");
     return at == std::string::npos ? 0 : std::strtoull(r.out.c_str() + at + 16, nullptr, 10);
 }

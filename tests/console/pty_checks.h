@@ -10,7 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <initializer_list>
+#include <span>
 #include <string>
 #include <thread>
 
@@ -50,7 +50,7 @@ struct Cells {
     int fg, bg;
 };
 
-inline void expect_cells(const Vt& vt, std::initializer_list<Cells> runs) {
+inline void expect_cells(const Vt& vt, std::span<const Cells> runs) {
     for (const Cells& c : runs) {
         for (int i = 0; c.text[i]; ++i) {
             const auto& cell = vt.at(c.column + i, c.row);
@@ -96,8 +96,8 @@ inline std::string stat_fields(pid_t pid) {
 inline long cpu_ticks(pid_t pid) {
     // State is the first field, user and system time the 12th and 13th.
     long utime = 0, stime = 0;
-    if (std::sscanf(stat_fields(pid).c_str(), " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %ld %ld",
-                    &utime, &stime) != 2)
+    if (std::sscanf(stat_fields(pid).c_str(),
+                    " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %ld %ld", &utime, &stime) != 2)
         return -1;
     return utime + stime;
 }

@@ -37,10 +37,11 @@ TEST(Terminal, DrawsThePicture) {
     EXPECT_TRUE(vt.unknown().empty()) << vt.unknown().front();
     EXPECT_FALSE(vt.autowrap());
     EXPECT_FALSE(vt.cursor_visible());
-    expect_cells(vt, {
+    const Cells cells[] = {
         {28, 6, " A ", 9, 4}, {40, 12, " X ", 8, 7}, {49, 13, " Z ", 12, 4},
         {31, 6, " B ", 9, 1}, {28, 8, "   ", -2, 4}, {40, 13, " Y ", 12, 1},
-    });
+    };
+    expect_cells(vt, cells);
     EXPECT_EQ(vt.row_text(6).substr(27, 24), " A  B  C  D  E  F  G  H ");
     EXPECT_EQ(vt.row_text(18).substr(12, 11), "( ) ( ) ( )");
     EXPECT_EQ(vt.at(13, 18).fg, 9);

@@ -34,10 +34,9 @@ TEST(Install, MovedInstallationFindsItsBook) {
     std::ofstream(book, std::ios::trunc) << "a2a3\n";
 
     // Started from a directory without a book, by its full path.
-    const Outcome engine =
-        run((root / "moved" / "bin" / "chess-engine").string(), {},
-            "setoption name OwnBook value true\nposition startpos\ngo depth 1\n",
-            {.dir = (root / "work").string(), .merge_errors = true});
+    const Outcome engine = run((root / "moved" / "bin" / "chess-engine").string(), {},
+                               "setoption name OwnBook value true\nposition startpos\ngo depth 1\n",
+                               {.dir = (root / "work").string(), .merge_errors = true});
     const std::string& out = engine.out;
     EXPECT_EQ(engine.status, 0) << out;
     EXPECT_EQ(out.find("Opening book missing"), std::string::npos) << out;
@@ -65,10 +64,10 @@ TEST(Install, EngineAnswersWhateverBookTxtIs) {
         else
             fs::create_symlink("/dev/zero", book);
         // A look-up that never ends is killed by the runner's hang guard.
-        const Outcome engine = run(
-            ENGINE_PATH, {}, "setoption name OwnBook value true\nposition startpos\n"
-                             "go movetime 200\nisready\n",
-            {.dir = root.string(), .merge_errors = true}, 60000);
+        const Outcome engine = run(ENGINE_PATH, {},
+                                   "setoption name OwnBook value true\nposition startpos\n"
+                                   "go movetime 200\nisready\n",
+                                   {.dir = root.string(), .merge_errors = true}, 60000);
         const std::string& out = engine.out;
         EXPECT_EQ(engine.status, 0) << out;
         EXPECT_NE(out.find("bestmove "), std::string::npos) << out;

@@ -75,10 +75,11 @@ TEST(GameTerminal, DrawsTheInitialBoard) {
     EXPECT_TRUE(vt.unknown().empty()) << vt.unknown().front();
     // Light cells on red, dark on blue, the cursor on e2 light gray; the
     // pieces light blue and light red, dark gray on the cursor.
-    expect_cells(vt, {
+    const Cells cells[] = {
         {28, 6, " R ", 9, 4}, {40, 12, " P ", 8, 7}, {49, 13, " R ", 12, 4},
         {31, 6, " N ", 9, 1}, {28, 8, "   ", -2, 4}, {40, 13, " K ", 12, 1},
-    });
+    };
+    expect_cells(vt, cells);
     EXPECT_EQ(vt.row_text(6).substr(27, 24), " R  N  B  Q  K  B  N  R ");
     // The cursor's square spelled out large: e, with "(" light blue and ")"
     // dark gray.

@@ -29,7 +29,9 @@ std::string quoted(const std::string& s) {
     return q + "'";
 }
 
-bool have_tmux() { return access(TMUX_PATH, X_OK) == 0; }
+bool have_tmux() {
+    return access(TMUX_PATH, X_OK) == 0;
+}
 
 std::string read_file(const fs::path& p) {
     std::ifstream in(p);
@@ -84,8 +86,7 @@ class Pane {
     std::string tmux(std::vector<std::string> args) const {
         args.insert(args.begin(), {"-L", socket_});
         // A terminal type of its own, and outside any tmux the test may run in.
-        return test_support::run(TMUX_PATH, args, "", {.env = {"TMUX", "TERM=xterm-256color"}})
-            .out;
+        return test_support::run(TMUX_PATH, args, "", {.env = {"TMUX", "TERM=xterm-256color"}}).out;
     }
 
     // Keys in tmux's names (Up, Enter, Escape, or plain characters).
@@ -310,8 +311,7 @@ TEST(Tmux, PgnGameResumesAfterCtrlCAndAKill) {
 
     // Another program reads the same moves from it.
     if (access(PGN_EXTRACT, X_OK) != 0) {
-        std::printf("%s is not installed: the file was not read by another program\n",
-                    PGN_EXTRACT);
+        std::printf("%s is not installed: the file was not read by another program\n", PGN_EXTRACT);
         return;
     }
     const std::string theirs =

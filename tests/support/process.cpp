@@ -24,7 +24,9 @@ int ms_left(clock::time_point deadline) {
     return left > 0 ? static_cast<int>(left) : 0;
 }
 
-std::string name_of(const std::string& entry) { return entry.substr(0, entry.find('=')); }
+std::string name_of(const std::string& entry) {
+    return entry.substr(0, entry.find('='));
+}
 
 // A pipe whose ends close on exec (pipe2 is not everywhere).
 bool make_pipe(int fds[2]) {
@@ -113,7 +115,8 @@ Process::Process(const std::string& path, const std::vector<std::string>& args,
         return;
     }
     pid_ = pid;
-    for (const int fd : {in_, out_fd_, err_fd_}) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    for (const int fd : {in_, out_fd_, err_fd_})
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
 }
 
 Process::~Process() {
@@ -190,8 +193,8 @@ bool Process::read_until(const std::function<bool(const std::string&)>& done, in
 }
 
 bool Process::read_until_text(const std::string& text, int timeout_ms) {
-    return read_until(
-        [&](const std::string& out) { return out.find(text) != std::string::npos; }, timeout_ms);
+    return read_until([&](const std::string& out) { return out.find(text) != std::string::npos; },
+                      timeout_ms);
 }
 
 bool Process::read_until_line(const std::string& line, int timeout_ms) {
@@ -229,8 +232,8 @@ int Process::wait(int timeout_ms) {
     return status;
 }
 
-Outcome run(const std::string& path, const std::vector<std::string>& args,
-            const std::string& input, const Options& options, int timeout_ms) {
+Outcome run(const std::string& path, const std::vector<std::string>& args, const std::string& input,
+            const Options& options, int timeout_ms) {
     const auto deadline = clock::now() + std::chrono::milliseconds(timeout_ms);
     Process p(path, args, options);
     if (!p.started()) return {127, "", p.errors()};

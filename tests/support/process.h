@@ -13,9 +13,9 @@ namespace test_support {
 
 // How a program is started.
 struct Options {
-    std::string dir = {};         // its working directory; empty: this one
+    std::string dir = {};              // its working directory; empty: this one
     std::vector<std::string> env = {}; // "NAME=value" sets NAME, "NAME" alone removes it
-    bool merge_errors = false;    // standard error goes with standard output
+    bool merge_errors = false;         // standard error goes with standard output
 };
 
 // A program's arguments and environment made ready for execve before the

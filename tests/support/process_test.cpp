@@ -64,11 +64,12 @@ TEST(Process, WorkingDirectoryEnvironmentAndMergedErrors) {
     const std::string dir = std::filesystem::canonical(::testing::TempDir()).string();
     setenv("PROCESS_TEST_KEPT", "kept", 1);
     setenv("PROCESS_TEST_GONE", "gone", 1);
-    const Outcome r = run(child,
-                          {"pwd", "env:PROCESS_TEST_KEPT", "env:PROCESS_TEST_GONE",
-                           "env:PROCESS_TEST_SET", "err:E", "out:O"},
-                          "", {.dir = dir, .env = {"PROCESS_TEST_GONE", "PROCESS_TEST_SET=set"},
-                               .merge_errors = true});
+    const Outcome r = run(
+        child,
+        {"pwd", "env:PROCESS_TEST_KEPT", "env:PROCESS_TEST_GONE", "env:PROCESS_TEST_SET", "err:E",
+         "out:O"},
+        "",
+        {.dir = dir, .env = {"PROCESS_TEST_GONE", "PROCESS_TEST_SET=set"}, .merge_errors = true});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, dir + "\nkept\n(unset)\nset\nEO");
     EXPECT_EQ(r.err, "");

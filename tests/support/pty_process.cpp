@@ -93,7 +93,9 @@ void PtyProcess::send(const std::string& bytes) {
     [[maybe_unused]] ssize_t n = write(master_, bytes.data(), bytes.size());
 }
 
-void PtyProcess::signal_program(int sig) { kill(child_, sig); }
+void PtyProcess::signal_program(int sig) {
+    kill(child_, sig);
+}
 
 void PtyProcess::close_input() {
     if (master_ != out_master_) close(master_);
@@ -121,7 +123,9 @@ bool PtyProcess::read_until(const std::function<bool(const std::string&)>& done,
 bool PtyProcess::read_until(const std::string& text, int timeout_ms) {
     std::size_t at = std::string::npos;
     if (!read_until(
-            [&](const std::string& out) { return (at = out.find(text, consumed_)) != std::string::npos; },
+            [&](const std::string& out) {
+                return (at = out.find(text, consumed_)) != std::string::npos;
+            },
             timeout_ms))
         return false;
     consumed_ = at + text.size();
