@@ -24,13 +24,13 @@ static int run(Terminal& terminal) {
     static std::atomic<bool> stop{false};
     set_end_flag(&stop);
 
-    game::engine().new_game();
+    const engine::Engine initial;
     au1 au = new_game_view(au1{});
     textcolor(7);
     textbackground(0);
     clrscr();
     _setcursortype(NOCURSOR);
-    prnx1(au);
+    prnx1(initial, au);
     au.s[0] = 'e';
     au.s[1] = '2';
     cary1(au, 0);
