@@ -652,7 +652,8 @@ std::optional<std::string> PgnFile::open(std::string path) {
     const auto reader = std::make_unique<engine::Engine>();
     if (auto refused = read_pgn(text, path, *reader, games, &spans)) return refused;
     if (!games.empty() && games.back().result == "*") {
-        // The game to play on: it is written anew after the games before it, in the line ends it had.
+        // The game to play on: it is written anew after the games before it,
+        // in the line ends it had.
         const PgnSpan span = spans.back();
         kept_ = text.substr(0, span.begin);
         unfinished_text_ = text.substr(span.begin);

@@ -193,7 +193,8 @@ TEST_F(GameOptions, RepetitionIsTheRecordedResult) {
         if (!fs::exists(pgn)) return;
         const std::string text = read_file(pgn);
         const std::size_t value = text.find("[Result \"") + 9;
-        results[session.engine().moves_played()] = text.substr(value, text.find('"', value) - value);
+        results[session.engine().moves_played()] =
+            text.substr(value, text.find('"', value) - value);
     };
     for (int i = 0; i < 4; ++i)
         for (const char* m : {"g1f3", "g8f6", "f3g1", "f6g8"}) select(m);

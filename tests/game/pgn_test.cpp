@@ -1023,8 +1023,7 @@ TEST_F(PgnFileTest, RefusesWhatIsNotARegularFileWithoutBlocking) {
     for (const auto& c : cases) {
         const int status = guarded([&] {
             PgnFile file;
-            return file.open(c.path) == c.message && file.save(game_of({})).has_value() ? 0
-                                                                                                : 1;
+            return file.open(c.path) == c.message && file.save(game_of({})).has_value() ? 0 : 1;
         });
         EXPECT_EQ(status, 0) << c.path << (status == -1 ? ": blocks" : ": not refused so");
     }

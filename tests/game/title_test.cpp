@@ -13,8 +13,8 @@
 
 #include "board/random.h"
 #include "console/conio.h"
-#include "game/keyboard.h"
 #include "game/game.h"
+#include "game/keyboard.h"
 #include "game/title.h"
 #include "test_console.h"
 
