@@ -41,7 +41,6 @@ class Session {
 
     // The engine the game plays on.
     engine::Engine& engine() { return engine_; }
-    const engine::Engine& engine() const { return engine_; }
     // The limits of the computer's searches: the depth that the menu sets and
     // the game's time budget.
     engine::Limits& limits() { return limits_; }
