@@ -54,6 +54,26 @@ uint16_t hash_after(const hist_t& h) {
     return k;
 }
 
+// The 64-bit key after the same move, from the key before it, which also
+// follows the castling rights.
+uint64_t zobrist_after(const hist_t& h, uint64_t before) {
+    const ZobristKeys& z = zobrist_keys;
+    const move_bytes m = h.m.b;
+    const int mover = xside;
+    const int moved = (m.bits & BITS_PROMOTE) ? PAWN : piece[m.to];
+    uint64_t k = before ^ z.side ^ z.piece[mover][moved][m.from] ^ z.piece[mover][piece[m.to]][m.to];
+    if (h.capture != EMPTY) k ^= z.piece[side][h.capture][m.to];
+    if (m.bits & BITS_EP) k ^= z.piece[side][PAWN][mover == LIGHT ? m.to + 8 : m.to - 8];
+    if (m.bits & BITS_CASTLE) {
+        const rook_move r = castling_rook(m.to);
+        k ^= z.piece[mover][ROOK][r.home] ^ z.piece[mover][ROOK][r.dest];
+    }
+    if (h.castle != castle) k ^= z.castle[h.castle & 15] ^ z.castle[castle & 15];
+    if (h.ep != -1) k ^= z.ep[h.ep];
+    if (ep != -1) k ^= z.ep[ep];
+    return k;
+}
+
 // Tests the castling conditions of a castling move to `to` and moves its rook.
 // The conditions have no effects, so the cheap emptiness tests go first.
 bool castle_rook(int to) {
@@ -103,6 +123,7 @@ inline int16_t make(move_bytes m, bool known_legal) {
     h.ep = ep;
     h.fifty = fifty;
     h.hash = hash;
+    zobrist_dat[hply] = zobrist;
     ++ply;
     ++hply;
 
@@ -135,6 +156,7 @@ inline int16_t make(move_bytes m, bool known_legal) {
         return 0;
     }
     hash = hash_after(h);
+    zobrist = zobrist_after(h, zobrist);
     return 1;
 }
 
@@ -159,6 +181,7 @@ void takeback() {
     ep = h.ep;
     fifty = h.fifty;
     hash = h.hash;
+    zobrist = zobrist_dat[hply];
 
     color[m.from] = side;
     piece[m.from] = (m.bits & BITS_PROMOTE) ? PAWN : piece[m.to];
@@ -183,6 +206,42 @@ void takeback() {
         color[sq] = xside;
         piece[sq] = PAWN;
     }
+}
+
+void make_null() {
+    hist_t& h = hist_dat[hply];
+    h.m = move{};
+    h.capture = EMPTY;
+    h.castle = castle;
+    h.ep = ep;
+    h.fifty = fifty;
+    h.hash = hash;
+    zobrist_dat[hply] = zobrist;
+    ++ply;
+    ++hply;
+    hash ^= hash_side;
+    zobrist ^= zobrist_keys.side;
+    if (ep != -1) {
+        hash ^= hash_ep[ep];
+        zobrist ^= zobrist_keys.ep[ep];
+        ep = -1;
+    }
+    fifty = 0;
+    side ^= 1;
+    xside ^= 1;
+}
+
+void take_null() {
+    side ^= 1;
+    xside ^= 1;
+    --ply;
+    --hply;
+    const hist_t& h = hist_dat[hply];
+    castle = h.castle;
+    ep = h.ep;
+    fifty = h.fifty;
+    hash = h.hash;
+    zobrist = zobrist_dat[hply];
 }
 
 bool has_legal_move(int p) {

@@ -119,8 +119,8 @@ void gen_ep(List& list) {
     }
 }
 
-void gen_all(bool caps_only) {
-    List list{gen_dat + first_move[ply]};
+gen_t* gen_all(gen_t* out, bool caps_only) {
+    List list{out};
     const uint64_t occ = occupied_squares();
     for (uint64_t own = squares_of(side); own;) {
         const int i = pop_square(own);
@@ -139,17 +139,21 @@ void gen_all(bool caps_only) {
         }
     }
     gen_ep(list);
-    first_move[ply + 1] = static_cast<int16_t>(list.top - gen_dat);
+    return list.top;
 }
 
 } // namespace
 
 void gen() {
-    gen_all(false);
+    first_move[ply + 1] = static_cast<int16_t>(gen_all(gen_dat + first_move[ply], false) - gen_dat);
 }
 
 void gen_caps() {
-    gen_all(true);
+    first_move[ply + 1] = static_cast<int16_t>(gen_all(gen_dat + first_move[ply], true) - gen_dat);
+}
+
+int gen_into(gen_t* out, bool caps_only) {
+    return static_cast<int>(gen_all(out, caps_only) - out);
 }
 
 void gen_push(int from, int to, int bits) {

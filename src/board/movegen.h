@@ -12,6 +12,11 @@ void gen();
 // The same for captures, promotions and en-passant captures only.
 void gen_caps();
 
+// The same lists written to a caller's buffer of at least MAX_GEN_MOVES
+// records, with gen's scores; returns the number of moves. Leaves gen_dat
+// and first_move alone, for a search that keeps move lists of its own.
+int gen_into(gen_t* out, bool caps_only);
+
 // Appends one move, or the four promotions when a pawn reaches the last row.
 void gen_push(int from, int to, int bits);
 

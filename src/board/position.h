@@ -17,6 +17,7 @@ extern int16_t castle;    // castling-right bits
 extern int16_t ep;        // en-passant target square, -1 for none
 extern int16_t fifty;     // half-moves since the last capture or pawn move
 extern uint16_t hash;     // position hash
+extern uint64_t zobrist;  // 64-bit position key, castling rights included
 extern int16_t ply;       // depth below the start of the current search or game step
 extern int16_t hply;      // records on hist_dat
 
@@ -32,6 +33,9 @@ extern int32_t start_halfmove;
 extern gen_t gen_dat[GEN_STACK_SIZE];
 extern int16_t first_move[MAX_PLY];
 extern hist_t hist_dat[HIST_STACK_SIZE];
+// zobrist_dat[i]: the 64-bit key of the position in which hist_dat[i] was
+// made, beside it.
+extern uint64_t zobrist_dat[HIST_STACK_SIZE];
 extern int16_t history[64][64];
 
 // True when the undo stack has no room for another move and the test that
@@ -117,9 +121,11 @@ struct saved_game {
     int16_t color[64], piece[64];
     int16_t side, xside, castle, ep, fifty, ply, hply;
     uint16_t hash;
+    uint64_t zobrist;
     bool game_from_start;
     int32_t start_halfmove;
     hist_t hist[HIST_STACK_SIZE];
+    uint64_t keys[HIST_STACK_SIZE];
 };
 
 void save_game(saved_game& g);

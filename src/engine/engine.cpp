@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 
 #include "board/attack.h"
 #include "board/fen.h"
@@ -14,8 +15,43 @@
 #include "board/random.h"
 #include "book/book.h"
 #include "eval/eval.h"
+#include "search/full.h"
 
 namespace engine {
+
+Engine::Engine() = default;
+Engine::~Engine() = default;
+
+search::FullSearch& Engine::full_search() {
+    if (!full_) {
+        full_ = std::make_unique<search::FullSearch>();
+        if (hash_mb_ != DEFAULT_HASH_MB) full_->set_hash_mb(hash_mb_);
+        full_->set_multipv(multipv_);
+    }
+    return *full_;
+}
+
+void Engine::set_search(SearchKind kind) {
+    kind_ = kind;
+}
+
+std::optional<std::string> Engine::set_hash_mb(int mb) {
+    mb = std::clamp(mb, 1, MAX_HASH_MB);
+    if (!full_search().set_hash_mb(mb))
+        return "not enough memory for a table of " + std::to_string(mb) + " MB; keeping " +
+               std::to_string(hash_mb_) + " MB";
+    hash_mb_ = mb;
+    return std::nullopt;
+}
+
+void Engine::clear_hash() {
+    if (full_) full_->clear();
+}
+
+void Engine::set_multipv(int lines) {
+    multipv_ = std::clamp(lines, 1, MAX_MULTIPV);
+    if (full_) full_->set_multipv(multipv_);
+}
 
 void Engine::prepare_root() {
     board::ply = 0;
@@ -167,7 +203,7 @@ uint64_t Engine::perft_divide(int depth, const std::function<void(MoveBytes, uin
 BenchResult Engine::bench() {
     // A stop left over from the last search must not cut the benchmark short.
     search::stop_request.store(false);
-    const BenchResult r = search::bench();
+    const BenchResult r = kind_ == SearchKind::full ? full_search().bench() : search::bench();
     prepare_root();
     return r;
 }
@@ -186,6 +222,31 @@ void Engine::close_book() {
 
 Answer Engine::search(const Limits& limits, const Reporter& report,
                       const RootMoveObserver* root_move) {
+    if (kind_ == SearchKind::full) {
+        prepare_root();
+        Answer a;
+        // The book first, as in the classic search.
+        const Move book_answer = book::book_move(
+            limits.budget_ms ? std::chrono::steady_clock::now() +
+                                   std::chrono::milliseconds(*limits.budget_ms)
+                             : book::NO_DEADLINE);
+        if (book_answer.u() != -1) {
+            a.best = book_answer;
+            a.from_book = true;
+        } else {
+            search::FullLimits fl;
+            fl.depth = limits.depth;
+            fl.soft_ms = limits.budget_ms;
+            fl.hard_ms = limits.hard_ms;
+            fl.nodes = limits.nodes;
+            fl.root_moves = limits.root_moves;
+            const search::FullAnswer f = full_search().run(fl, report, root_move);
+            a.best = f.best;
+            a.ponder = f.ponder;
+        }
+        prepare_root();
+        return a;
+    }
     search::use_clock = limits.budget_ms.has_value();
     search::max_time = static_cast<int16_t>(limits.budget_ms.value_or(DEFAULT_BUDGET_MS));
     search::max_depth = static_cast<int16_t>(limits.depth);

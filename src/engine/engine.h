@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -23,6 +24,10 @@
 #include "search/clock.h"
 #include "search/search.h"
 #include "search/think.h"
+
+namespace search {
+class FullSearch;
+}
 
 namespace engine {
 
@@ -66,6 +71,10 @@ struct Limits {
     // The time budget in milliseconds, from 0 to 32767; none: no deadline (an
     // infinite search, or one that only depth or nodes end).
     std::optional<int> budget_ms = DEFAULT_BUDGET_MS;
+    // The most the full search may take when it plans its own time from
+    // budget_ms (a move on the clock); none: budget_ms is also the limit.
+    // The classic search keeps to budget_ms.
+    std::optional<int> hard_ms;
     // Stop at the first check at or past this many nodes; 0: no limit.
     uint64_t nodes = 0;
     // The root moves the search may play; empty: every legal move.
@@ -91,13 +100,23 @@ inline constexpr int BENCH_DEPTH = search::BENCH_DEPTH;
 // search always has the other half for its line.
 inline constexpr int GAME_RECORDS = board::HIST_STACK_SIZE / 2;
 
+// The two searches: the classic one, and the full one with its
+// transposition table, pruning and MultiPV.
+enum class SearchKind { classic, full };
+
+// Hash: the full search's table in megabytes.
+inline constexpr int DEFAULT_HASH_MB = 16;
+inline constexpr int MAX_HASH_MB = 4096;
+inline constexpr int MAX_MULTIPV = 256;
+
 // There is one position and one search behind every Engine (the board and the
 // search keep them as single globals): a program uses one Engine at a time.
 // After every change of position the ply-0 list is generated, so moves(),
 // parse_move() and result() always see the position as it stands.
 class Engine {
   public:
-    Engine() = default;
+    Engine();
+    ~Engine();
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
@@ -171,8 +190,10 @@ class Engine {
     // Per root move, its perft count to `depth`; returns the total. Throws
     // std::length_error when the depth is too deep for the move stacks.
     uint64_t perft_divide(int depth, const std::function<void(MoveBytes, uint64_t)>& each);
-    // The benchmark: every benchmark position searched to BENCH_DEPTH without
-    // book, deadline or stop; the game is given back as it was.
+    // The benchmark: every benchmark position searched without book, deadline
+    // or stop by the search in force, the classic one to BENCH_DEPTH, the
+    // full one to its own depth from a cleared table; the game is given back
+    // as it was.
     BenchResult bench();
     // The number of benchmark positions.
     static std::size_t bench_positions();
@@ -181,8 +202,20 @@ class Engine {
     std::optional<std::string> open_book();
     void close_book();
 
+    // The search that search() and bench() use; the classic one until set.
+    void set_search(SearchKind kind);
+    SearchKind search_kind() const { return kind_; }
+    // The full search's table: resized (cleared) to `mb` megabytes, from 1
+    // to MAX_HASH_MB; the message when the memory is not to be had, with
+    // the table as it was. clear_hash empties it and forgets the history
+    // of earlier searches (a new game).
+    std::optional<std::string> set_hash_mb(int mb);
+    void clear_hash();
+    // The number of best lines the full search reports, from 1 to MAX_MULTIPV.
+    void set_multipv(int lines);
+
     // Searches the position within `limits`: the book's move when it has one,
-    // else iterative deepening, calling `report` after each completed
+    // else iterative deepening by the search in force, calling `report` after each completed
     // iteration and `root_move` before each root move is searched.
     Answer search(const Limits& limits, const Reporter& report = nullptr,
                   const RootMoveObserver* root_move = nullptr);
@@ -205,6 +238,13 @@ class Engine {
   private:
     // The ply-0 list of the position, generated afresh.
     void prepare_root();
+    // The full search, made when first needed.
+    search::FullSearch& full_search();
+
+    SearchKind kind_ = SearchKind::classic;
+    int hash_mb_ = DEFAULT_HASH_MB;
+    int multipv_ = 1;
+    std::unique_ptr<search::FullSearch> full_;
 };
 
 // The board's pseudo-random numbers (the game's screens draw with them):

@@ -64,7 +64,7 @@ BenchResult bench(int depth) {
     use_clock = false;
     node_limit = 0;
     root_move_count = 0;
-    BenchResult r{0, 0};
+    BenchResult r{0, 0, depth};
     const auto started = std::chrono::steady_clock::now();
     for (const char* fen : POSITIONS) {
         board::set_fen(fen);

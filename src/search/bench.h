@@ -15,6 +15,7 @@ std::span<const char* const> bench_positions();
 struct BenchResult {
     uint64_t nodes;
     uint64_t time_ms;
+    int depth;
 };
 
 // Searches every benchmark position to `depth` without book, deadline or stop

@@ -64,6 +64,10 @@ void stop_pondering() {
     ponder_state.store(NOT_PONDERING);
 }
 
+bool pondering() {
+    return ponder_state.load(std::memory_order_acquire) == PONDERING;
+}
+
 int16_t ms_reading(int64_t ms) {
     return static_cast<int16_t>(static_cast<uint16_t>(ms));
 }

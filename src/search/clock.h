@@ -49,6 +49,8 @@ void start_pondering();
 void ponderhit();
 // Ends pondering; the search then keeps the deadline it has.
 void stop_pondering();
+// True from start_pondering until ponderhit or stop_pondering.
+bool pondering();
 
 // The number of checkup calls since the program started; lets tests see when
 // the node counter triggers a check.

@@ -27,6 +27,8 @@ struct Iteration {
     uint64_t time_ms; // since the search started
     const board::move* pv;
     int pv_length;
+    int multipv = 0;   // the line's rank among the best lines from 1; 0: one line only
+    int hashfull = -1; // per mille of the transposition table in use; -1: none
 };
 
 using Reporter = std::function<void(const Iteration&)>;

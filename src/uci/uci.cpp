@@ -68,9 +68,11 @@ std::string score_text(const engine::Iteration& it) {
 std::string info_line(const engine::Iteration& it) {
     const uint64_t nps = it.nodes * 1000 / std::max<uint64_t>(it.time_ms, 1);
     std::string line = "info depth " + std::to_string(it.depth) + " seldepth " +
-                       std::to_string(it.seldepth) + " score " + score_text(it) + " nodes " +
-                       std::to_string(it.nodes) + " nps " + std::to_string(nps) + " time " +
-                       std::to_string(it.time_ms);
+                       std::to_string(it.seldepth);
+    if (it.multipv > 0) line += " multipv " + std::to_string(it.multipv);
+    line += " score " + score_text(it) + " nodes " + std::to_string(it.nodes) + " nps " +
+            std::to_string(nps) + " time " + std::to_string(it.time_ms);
+    if (it.hashfull >= 0) line += " hashfull " + std::to_string(it.hashfull);
     if (it.pv_length > 0) {
         line += " pv";
         for (int i = 0; i < it.pv_length; ++i)
@@ -178,7 +180,7 @@ std::string bench_report(engine::Engine& e) {
     const engine::BenchResult r = e.bench();
     const uint64_t nps = r.nodes * 1000 / std::max<uint64_t>(r.time_ms, 1);
     return "Positions: " + std::to_string(engine::Engine::bench_positions()) +
-           "\nDepth: " + std::to_string(engine::BENCH_DEPTH) +
+           "\nDepth: " + std::to_string(r.depth) +
            "\nTime (ms): " + std::to_string(r.time_ms) +
            "\nNodes searched: " + std::to_string(r.nodes) + "\n" + std::to_string(r.nodes) +
            " nodes " + std::to_string(nps) + " nps";
@@ -195,6 +197,10 @@ int clock_budget(long left, long inc, long movestogo, int overhead) {
         std::clamp(std::min(usable / moves, most), 0LL, static_cast<long long>(MAX_BUDGET)));
 }
 
+int clock_hard_limit(long left, int overhead) {
+    return static_cast<int>(std::clamp(left - overhead - CLOCK_RESERVE, 0L, 1L << 30));
+}
+
 bool clock_nearly_out(long left, int overhead) {
     return left - overhead < CLOCK_RESERVE;
 }
@@ -205,6 +211,7 @@ int movetime_budget(long t, int overhead) {
 
 Protocol::Protocol(std::ostream& out) : out_(out), move_overhead_(DEFAULT_MOVE_OVERHEAD) {
     engine_.start();
+    engine_.set_search(DEFAULT_SEARCH);
     // OwnBook is off until the GUI turns it on.
     engine_.close_book();
     worker_ = std::thread([this] { engine_loop(); });
@@ -308,6 +315,7 @@ void Protocol::execute(const Queued& c) {
     const std::string_view word = next_word(rest);
     if (word == "ucinewgame") {
         engine_.new_game();
+        engine_.clear_hash();
     } else if (word == "position") {
         cmd_position(rest);
     } else if (word == "go") {
@@ -337,6 +345,14 @@ void Protocol::cmd_uci() {
     send("option name Threads type spin default 1 min 1 max 1");
     send("option name Ponder type check default false");
     send("option name OwnBook type check default false");
+    send(std::string("option name Search type combo default ") +
+         (DEFAULT_SEARCH == engine::SearchKind::full ? "full" : "classic") +
+         " var full var classic");
+    send("option name Hash type spin default " + std::to_string(engine::DEFAULT_HASH_MB) +
+         " min 1 max " + std::to_string(engine::MAX_HASH_MB));
+    send("option name Clear Hash type button");
+    send("option name MultiPV type spin default 1 min 1 max " +
+         std::to_string(engine::MAX_MULTIPV));
     send("uciok");
 }
 
@@ -400,6 +416,38 @@ void Protocol::cmd_setoption(std::string_view args) {
         }
         return;
     }
+    if (iequals(name, "Search")) {
+        if (iequals(value, "full"))
+            engine_.set_search(engine::SearchKind::full);
+        else if (iequals(value, "classic"))
+            engine_.set_search(engine::SearchKind::classic);
+        else
+            send("info string Search needs full or classic, got '" + std::string(value) + "'");
+        return;
+    }
+    if (iequals(name, "Hash") || iequals(name, "MultiPV")) {
+        const bool hash = iequals(name, "Hash");
+        const long most = hash ? engine::MAX_HASH_MB : engine::MAX_MULTIPV;
+        long v;
+        if (!parse_int(value, v)) {
+            send("info string " + name + " needs a number, got '" + std::string(value) + "'");
+            return;
+        }
+        const long clamped = std::clamp(v, 1L, most);
+        if (clamped != v)
+            send("info string " + name + " " + std::to_string(v) + " is out of range, using " +
+                 std::to_string(clamped));
+        if (!hash) {
+            engine_.set_multipv(static_cast<int>(clamped));
+        } else if (auto error = engine_.set_hash_mb(static_cast<int>(clamped))) {
+            send("info string " + *error);
+        }
+        return;
+    }
+    if (iequals(name, "Clear Hash")) {
+        engine_.clear_hash();
+        return;
+    }
     send("info string unknown option: " + name);
 }
 
@@ -456,8 +504,10 @@ void Protocol::go_search(std::string_view args, uint64_t go) {
         limits.budget_ms.reset();
     else if (g.movetime)
         limits.budget_ms = movetime_budget(*g.movetime, move_overhead_);
-    else if (left)
+    else if (left) {
         limits.budget_ms = clock_budget(*left, g.inc[s], g.movestogo.value_or(0), move_overhead_);
+        limits.hard_ms = clock_hard_limit(*left, move_overhead_);
+    }
     else
         limits.budget_ms = engine::DEFAULT_BUDGET_MS;
     long depth = MAX_GO_DEPTH;

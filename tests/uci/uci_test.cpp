@@ -389,7 +389,10 @@ TEST(Uci, Options) {
     EXPECT_TRUE(contains(uci, "option name Move Overhead type spin default 10 min 0 max 5000\n"));
     EXPECT_TRUE(contains(uci, "option name Threads type spin default 1 min 1 max 1\n"));
     EXPECT_TRUE(contains(uci, "option name Ponder type check default false\n"));
-    EXPECT_FALSE(contains(uci, "option name Hash")) << "there is no hash table";
+    EXPECT_TRUE(contains(uci, "option name Hash type spin default 16 min 1 max 4096\n"));
+    EXPECT_TRUE(contains(uci, "option name Clear Hash type button\n"));
+    EXPECT_TRUE(contains(uci, "option name MultiPV type spin default 1 min 1 max 256\n"));
+    EXPECT_TRUE(contains(uci, "option name Search type combo default "));
     EXPECT_LT(uci.find("option name"), uci.find("uciok"));
 
     struct Case {
@@ -405,7 +408,17 @@ TEST(Uci, Options) {
         {"setoption name Move Overhead value soon",
          "info string Move Overhead needs a number of milliseconds, got 'soon'"},
         {"setoption name Move Overhead", "info string Move Overhead needs a number"},
-        {"setoption name Hash value 16", "info string unknown option: Hash"},
+        {"setoption name Hash value 16", ""},
+        {"setoption name hash value 1", ""},
+        {"setoption name Hash value 0", "info string Hash 0 is out of range, using 1"},
+        {"setoption name Hash value big", "info string Hash needs a number, got 'big'"},
+        {"setoption name Clear Hash", ""},
+        {"setoption name MultiPV value 3", ""},
+        {"setoption name MultiPV value 300", "info string MultiPV 300 is out of range, using 256"},
+        {"setoption name Search value full", ""},
+        {"setoption name search value Classic", ""},
+        {"setoption name Search value best", "info string Search needs full or classic, got 'best'"},
+        {"setoption name Cache value 1", "info string unknown option: Cache"},
         {"setoption name Threads value 1", ""},
         {"setoption name threads value 8", "info string Threads 8 is out of range, using 1"},
         {"setoption name Threads value many", "info string Threads needs a number, got 'many'"},

@@ -1,0 +1,696 @@
+#include "search/full.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+
+#include "board/attack.h"
+#include "board/fen.h"
+#include "board/makemove.h"
+#include "board/movegen.h"
+#include "board/position.h"
+#include "board/see.h"
+#include "board/squares.h"
+#include "eval/eval.h"
+#include "search/clock.h"
+
+namespace search {
+
+namespace {
+
+// The search reaches the position through these alone.
+namespace pos {
+inline int side() {
+    return board::side;
+}
+inline bool in_check() {
+    return board::in_check(board::side) != 0;
+}
+inline bool make(const board::move& m) {
+    return board::makemove(m.b) != 0;
+}
+inline void unmake() {
+    board::takeback();
+}
+inline void make_null() {
+    board::make_null();
+}
+inline void take_null() {
+    board::take_null();
+}
+inline int moves(board::gen_t* out, bool captures_only) {
+    return board::gen_into(out, captures_only);
+}
+inline uint64_t key() {
+    return board::zobrist;
+}
+inline int fifty() {
+    return board::fifty;
+}
+inline int records() {
+    return board::hply;
+}
+inline bool no_room() {
+    return board::hist_full();
+}
+inline int piece_on(int sq) {
+    return board::piece[sq];
+}
+inline bool occupied(int sq) {
+    return board::color[sq] != board::EMPTY;
+}
+// True when the side to move has a knight, bishop, rook or queen.
+inline bool has_pieces() {
+    const int s = board::side;
+    return (board::squares_of(s) & ~board::squares_of(s, board::PAWN) &
+            ~board::squares_of(s, board::KING)) != 0;
+}
+// True when the position `back` plies before the current one, since the last
+// capture or pawn move, had the current key.
+inline bool repeats() {
+    const int h = board::hply;
+    const uint64_t k = board::zobrist;
+    const int first = std::max(0, h - board::fifty);
+    for (int i = h - 4; i >= first; i -= 2)
+        if (board::zobrist_dat[i] == k) return true;
+    return false;
+}
+inline int evaluate() {
+    return eval::eval();
+}
+} // namespace pos
+
+constexpr int INF = 32000;
+constexpr int HISTORY_MAX = 16384;
+
+// Ordering scores: the table's move, winning and even captures by MVV-LVA,
+// killers, the counter move, quiet moves by history, losing captures, then
+// under-promotions.
+constexpr int TT_SCORE = 1 << 30;
+constexpr int GOOD_CAPTURE = 1 << 28;
+constexpr int KILLER_SCORE = 1 << 27;
+constexpr int COUNTER_SCORE = KILLER_SCORE - 2;
+constexpr int BAD_CAPTURE = -(1 << 28);
+constexpr int UNDER_PROMOTION = -(1 << 29);
+
+bool same(const board::move& a, const board::move& b) {
+    return a.b == b.b;
+}
+
+bool is_null(const board::move& m) {
+    return m.b == board::move_bytes{};
+}
+
+// True when the root moves `only` (all when empty) take in `m`, by from- and
+// to-square and promotion piece.
+bool allowed(const std::vector<board::move>& only, const board::move& m) {
+    if (only.empty()) return true;
+    for (const board::move& o : only)
+        if (o.u() == m.u() && o.b.promote == m.b.promote) return true;
+    return false;
+}
+
+// Late-move reductions by depth and move number.
+const auto LMR = [] {
+    std::array<std::array<int8_t, 64>, 64> t{};
+    for (int d = 1; d < 64; ++d)
+        for (int n = 1; n < 64; ++n)
+            t[d][n] = static_cast<int8_t>(0.75 + std::log(d) * std::log(n) / 2.25);
+    return t;
+}();
+
+} // namespace
+
+struct FullSearch::Frame {
+    board::gen_t moves[board::MAX_GEN_MOVES];
+    int scores[board::MAX_GEN_MOVES];
+    int count;
+    board::move current; // the move searched from this ply, all zero for a null move
+    int static_eval;
+    board::move killers[2];
+    board::move tried[64]; // quiet moves searched without a cut-off
+    board::move pv[MAX_PLY + 1];
+    int pv_length;
+};
+
+FullSearch::FullSearch() : frames_(new Frame[MAX_PLY + 2]) {
+    clear();
+}
+
+FullSearch::~FullSearch() = default;
+
+bool FullSearch::set_hash_mb(int mb) {
+    return tt_.resize(static_cast<size_t>(mb));
+}
+
+void FullSearch::set_multipv(int n) {
+    multipv_ = std::clamp(n, 1, MAX_MULTIPV);
+}
+
+void FullSearch::clear() {
+    tt_.clear();
+    for (auto& by_from : history_)
+        for (auto& row : by_from)
+            for (auto& h : row) h = 0;
+    for (auto& row : counter_)
+        for (auto& m : row) m = board::move{};
+    for (int p = 0; p < MAX_PLY + 2; ++p) frames_[p].killers[0] = frames_[p].killers[1] = {};
+}
+
+int64_t FullSearch::elapsed_ms() const {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                 start_)
+        .count();
+}
+
+void FullSearch::check_limits() {
+    ++checkup_calls;
+    if (check_hook) {
+        // Time the front end held the search up does not count.
+        const auto before = std::chrono::steady_clock::now();
+        if (check_hook()) start_ += std::chrono::steady_clock::now() - before;
+    }
+    if (!can_stop_) return;
+    if (stop_request.load(std::memory_order_relaxed)) stop_ = true;
+    if (node_limit_ != 0 && nodes_ >= node_limit_) stop_ = true;
+    if (pondering_) {
+        if (pondering()) return;
+        // The ponderhit: the budget starts now.
+        pondering_ = false;
+        start_ = std::chrono::steady_clock::now();
+    }
+    if (timed_ && elapsed_ms() >= hard_ms_) stop_ = true;
+}
+
+void FullSearch::count_node(int ply) {
+    ++nodes_;
+    if (ply > seldepth_) seldepth_ = ply;
+    if ((nodes_ & 1023) == 0) check_limits();
+}
+
+void FullSearch::update_pv(int ply, const board::move& m) {
+    Frame& f = frames_[ply];
+    const Frame& next = frames_[ply + 1];
+    f.pv[0] = m;
+    std::copy_n(next.pv, next.pv_length, f.pv + 1);
+    f.pv_length = next.pv_length + 1;
+}
+
+void FullSearch::score_moves(Frame& f, int ply, board::move_bytes tt_move, bool captures_only) {
+    const Frame* before = ply > 0 ? &frames_[ply - 1] : nullptr;
+    board::move counter{};
+    if (before && !is_null(before->current)) {
+        const int to = before->current.b.to;
+        counter = counter_[(pos::side() ^ 1) * 6 + pos::piece_on(to)][to];
+    }
+    const auto& hist = history_[pos::side()];
+    for (int i = 0; i < f.count; ++i) {
+        const board::move m = f.moves[i].m;
+        const board::move_bytes b = m.b;
+        int score;
+        if (b == tt_move) {
+            score = TT_SCORE;
+        } else if (b.bits & (board::BITS_CAPTURE | board::BITS_PROMOTE)) {
+            if ((b.bits & board::BITS_PROMOTE) && b.promote != board::QUEEN) {
+                score = UNDER_PROMOTION + b.promote;
+            } else {
+                const int attacker = pos::piece_on(b.from);
+                const int victim = (b.bits & board::BITS_EP) ? board::PAWN
+                                   : pos::occupied(b.to)     ? pos::piece_on(b.to)
+                                                             : -1;
+                const int mvv_lva = 16 * (victim + 1) + ((b.bits & board::BITS_PROMOTE) ? 64 : 0) -
+                                    attacker;
+                const bool good = (b.bits & board::BITS_PROMOTE) ||
+                                  (victim >= 0 && board::see_value[attacker] <=
+                                                      board::see_value[victim]) ||
+                                  board::see(b) >= 0;
+                score = (good ? GOOD_CAPTURE : BAD_CAPTURE) + mvv_lva;
+            }
+        } else if (captures_only) {
+            score = 0;
+        } else if (same(m, f.killers[0])) {
+            score = KILLER_SCORE;
+        } else if (same(m, f.killers[1])) {
+            score = KILLER_SCORE - 1;
+        } else if (same(m, counter)) {
+            score = COUNTER_SCORE;
+        } else {
+            score = hist[b.from][b.to];
+        }
+        f.scores[i] = score;
+    }
+}
+
+int FullSearch::pick(Frame& f, int from) {
+    int best = from;
+    for (int i = from + 1; i < f.count; ++i)
+        if (f.scores[i] > f.scores[best]) best = i;
+    std::swap(f.moves[from], f.moves[best]);
+    std::swap(f.scores[from], f.scores[best]);
+    return f.scores[from];
+}
+
+void FullSearch::reward(int ply, const board::move& m, int depth, const board::move* tried,
+                        int n_tried) {
+    Frame& f = frames_[ply];
+    if (!same(m, f.killers[0])) {
+        f.killers[1] = f.killers[0];
+        f.killers[0] = m;
+    }
+    if (ply > 0 && !is_null(frames_[ply - 1].current)) {
+        const int to = frames_[ply - 1].current.b.to;
+        counter_[(pos::side() ^ 1) * 6 + pos::piece_on(to)][to] = m;
+    }
+    // Each update moves an entry towards +-HISTORY_MAX by a share of the
+    // distance, so that entries stay bounded and fresh results count most.
+    const int bonus = std::min(16 * depth * depth, 1600);
+    auto& hist = history_[pos::side()];
+    auto update = [&](const board::move& q, int delta) {
+        int16_t& h = hist[q.b.from][q.b.to];
+        h = static_cast<int16_t>(h + delta - h * std::abs(delta) / HISTORY_MAX);
+    };
+    update(m, bonus);
+    for (int i = 0; i < n_tried; ++i) update(tried[i], -bonus);
+}
+
+int FullSearch::search(int alpha, int beta, int depth, int ply) {
+    const bool pv = beta - alpha > 1;
+    Frame& f = frames_[ply];
+    f.pv_length = 0;
+    const bool in_check = pos::in_check();
+    if (in_check) ++depth;
+    if (depth <= 0) return quiesce(alpha, beta, ply);
+    count_node(ply);
+    if (stop_) return 0;
+
+    if (pos::repeats()) return 0;
+    if (pos::fifty() >= 100) {
+        // The fifty-move rule, unless this move is mate.
+        if (!in_check) return 0;
+        f.count = pos::moves(f.moves, false);
+        for (int i = 0; i < f.count; ++i) {
+            if (pos::make(f.moves[i].m)) {
+                pos::unmake();
+                return 0;
+            }
+        }
+        return -MATE + ply;
+    }
+    if (ply >= MAX_PLY - 1 || pos::no_room()) return in_check ? 0 : pos::evaluate();
+
+    // No line from here can beat a mate already found nearer the root.
+    alpha = std::max(alpha, -MATE + ply);
+    beta = std::min(beta, MATE - ply - 1);
+    if (alpha >= beta) return alpha;
+
+    const uint64_t key = pos::key();
+    const TTEntry* e = tt_.probe(key);
+    board::move_bytes tt_move{};
+    if (e) {
+        tt_move = e->move;
+        const int s = score_from_tt(e->score, ply, MATE_BOUND);
+        const Bound b = static_cast<Bound>(e->age_bound & 3);
+        if (!pv && e->depth - 1 >= depth &&
+            (b == BOUND_EXACT || (b == BOUND_LOWER && s >= beta) || (b == BOUND_UPPER && s <= alpha)))
+            return s;
+    }
+
+    const int static_eval = in_check ? -INF : e ? e->eval : pos::evaluate();
+    f.static_eval = static_eval;
+    const bool improving = !in_check && ply >= 2 && static_eval > frames_[ply - 2].static_eval;
+
+    if (!pv && !in_check && std::abs(beta) < MATE_BOUND) {
+        // Reverse futility: far above beta near the leaves, a quiet move will
+        // not bring the score down below it.
+        if (depth <= 7 && static_eval - 80 * depth + (improving ? 40 : 0) >= beta) return static_eval;
+        // Null move: when passing still holds beta, a real move will too.
+        if (depth >= 2 && static_eval >= beta && !is_null(frames_[ply - 1].current) &&
+            pos::has_pieces()) {
+            const int r = 3 + depth / 4 + std::min((static_eval - beta) / 200, 3);
+            f.current = board::move{};
+            pos::make_null();
+            const int s = -search(-beta, -beta + 1, depth - 1 - r, ply + 1);
+            pos::take_null();
+            if (stop_) return 0;
+            if (s >= beta) return s >= MATE_BOUND ? beta : s;
+        }
+    }
+
+    f.count = pos::moves(f.moves, false);
+    score_moves(f, ply, tt_move, false);
+    frames_[ply + 1].killers[0] = frames_[ply + 1].killers[1] = {};
+
+    const int old_alpha = alpha;
+    int best = -INF;
+    board::move best_move{};
+    int legal = 0, n_tried = 0;
+    for (int i = 0; i < f.count; ++i) {
+        const int order = pick(f, i);
+        const board::move m = f.moves[i].m;
+        const bool quiet = !(m.b.bits & (board::BITS_CAPTURE | board::BITS_PROMOTE));
+        const bool may_prune = !in_check && legal > 0 && best > -MATE_BOUND;
+        if (may_prune) {
+            // Late quiet moves near the leaves, and captures that lose much.
+            if (quiet && depth <= 8 && n_tried >= (3 + depth * depth) / (improving ? 1 : 2))
+                continue;
+            if (!quiet && depth <= 5 && order < GOOD_CAPTURE && order > UNDER_PROMOTION &&
+                board::see(m.b) < -90 * depth)
+                continue;
+        }
+        if (!pos::make(m)) continue;
+        const bool gives_check = pos::in_check();
+        // Futility: a quiet move far below alpha near the leaves.
+        if (may_prune && quiet && !gives_check && depth <= 6 &&
+            static_eval + 100 + 90 * depth <= alpha) {
+            pos::unmake();
+            continue;
+        }
+        ++legal;
+        f.current = m;
+        const int new_depth = depth - 1;
+        int s;
+        if (legal == 1) {
+            s = -search(-beta, -alpha, new_depth, ply + 1);
+        } else {
+            int r = 0;
+            if (depth >= 3 && quiet && !gives_check && !in_check) {
+                r = LMR[std::min(depth, 63)][std::min(legal, 63)];
+                if (pv) --r;
+                if (order >= COUNTER_SCORE) --r;
+                if (!improving) ++r;
+                r -= history_[pos::side() ^ 1][m.b.from][m.b.to] / 8192;
+                r = std::clamp(r, 0, new_depth - 1);
+            }
+            s = -search(-alpha - 1, -alpha, new_depth - r, ply + 1);
+            if (s > alpha && r > 0) s = -search(-alpha - 1, -alpha, new_depth, ply + 1);
+            if (s > alpha && s < beta) s = -search(-beta, -alpha, new_depth, ply + 1);
+        }
+        pos::unmake();
+        if (stop_) return 0;
+        if (s > best) {
+            best = s;
+            if (s > alpha) {
+                best_move = m;
+                alpha = s;
+                if (pv) update_pv(ply, m);
+                if (s >= beta) {
+                    if (quiet) reward(ply, m, depth, f.tried, n_tried);
+                    break;
+                }
+            }
+        }
+        if (quiet && n_tried < 64) f.tried[n_tried++] = m;
+    }
+    if (legal == 0) return in_check ? -MATE + ply : 0;
+
+    const Bound bound = best >= beta ? BOUND_LOWER : best > old_alpha ? BOUND_EXACT : BOUND_UPPER;
+    tt_.store(key, best_move.b, score_to_tt(best, ply, MATE_BOUND),
+              static_cast<int16_t>(static_eval), depth, bound);
+    return best;
+}
+
+int FullSearch::quiesce(int alpha, int beta, int ply) {
+    const bool pv = beta - alpha > 1;
+    Frame& f = frames_[ply];
+    f.pv_length = 0;
+    count_node(ply);
+    if (stop_) return 0;
+    const bool in_check = pos::in_check();
+    if (ply >= MAX_PLY - 1 || pos::no_room()) return in_check ? 0 : pos::evaluate();
+
+    const uint64_t key = pos::key();
+    const TTEntry* e = tt_.probe(key);
+    board::move_bytes tt_move{};
+    if (e) {
+        tt_move = e->move;
+        const int s = score_from_tt(e->score, ply, MATE_BOUND);
+        const Bound b = static_cast<Bound>(e->age_bound & 3);
+        if (!pv &&
+            (b == BOUND_EXACT || (b == BOUND_LOWER && s >= beta) || (b == BOUND_UPPER && s <= alpha)))
+            return s;
+    }
+
+    int best, static_eval;
+    if (in_check) {
+        // In check every move is searched: standing pat is no option.
+        best = -MATE + ply;
+        static_eval = -INF;
+    } else {
+        static_eval = e ? e->eval : pos::evaluate();
+        best = static_eval;
+        if (best >= beta) return best;
+        alpha = std::max(alpha, best);
+    }
+    f.static_eval = static_eval;
+
+    f.count = pos::moves(f.moves, !in_check);
+    score_moves(f, ply, tt_move, !in_check);
+    const int old_alpha = alpha;
+    board::move best_move{};
+    int legal = 0;
+    for (int i = 0; i < f.count; ++i) {
+        const int order = pick(f, i);
+        const board::move m = f.moves[i].m;
+        // Captures that lose material, and under-promotions, are left out.
+        if (!in_check && order < GOOD_CAPTURE && order != TT_SCORE) continue;
+        if (!pos::make(m)) continue;
+        ++legal;
+        f.current = m;
+        const int s = -quiesce(-beta, -alpha, ply + 1);
+        pos::unmake();
+        if (stop_) return 0;
+        if (s > best) {
+            best = s;
+            if (s > alpha) {
+                best_move = m;
+                alpha = s;
+                if (pv) update_pv(ply, m);
+                if (s >= beta) break;
+            }
+        }
+    }
+    if (in_check && legal == 0) return -MATE + ply;
+
+    const Bound bound = best >= beta ? BOUND_LOWER : best > old_alpha ? BOUND_EXACT : BOUND_UPPER;
+    tt_.store(key, best_move.b, score_to_tt(best, ply, MATE_BOUND),
+              static_cast<int16_t>(static_eval), 0, bound);
+    return best;
+}
+
+int FullSearch::search_root(int alpha, int beta, int depth, int line) {
+    int best = -INF;
+    for (size_t i = static_cast<size_t>(line); i < root_.size(); ++i) {
+        RootMove& rm = root_[i];
+        if (line == 0 && root_observer_) (*root_observer_)(rm.m, static_cast<int>(i) + 1);
+        pos::make(rm.m);
+        frames_[0].current = rm.m;
+        int s;
+        if (static_cast<int>(i) == line) {
+            s = -search(-beta, -alpha, depth - 1, 1);
+        } else {
+            s = -search(-alpha - 1, -alpha, depth - 1, 1);
+            if (s > alpha && s < beta && !stop_) s = -search(-beta, -alpha, depth - 1, 1);
+        }
+        pos::unmake();
+        if (stop_) return best;
+        if (s > alpha || static_cast<int>(i) == line) {
+            rm.score = s;
+            rm.seldepth = seldepth_;
+            rm.pv.assign(1, rm.m);
+            rm.pv.insert(rm.pv.end(), frames_[1].pv, frames_[1].pv + frames_[1].pv_length);
+        } else {
+            rm.score = -INF;
+        }
+        best = std::max(best, s);
+        if (s > alpha) {
+            alpha = s;
+            if (s >= beta) return s;
+        }
+    }
+    return best;
+}
+
+bool FullSearch::line_mates(const RootMove& rm) const {
+    const int distance = MATE - std::abs(rm.score);
+    if (distance < 1 || static_cast<int>(rm.pv.size()) != distance) return false;
+    int made = 0;
+    bool mate = true;
+    for (const board::move& m : rm.pv) {
+        if (!pos::make(m)) {
+            mate = false;
+            break;
+        }
+        ++made;
+    }
+    if (mate && pos::in_check()) {
+        Frame& f = frames_[MAX_PLY + 1];
+        f.count = pos::moves(f.moves, false);
+        for (int i = 0; i < f.count && mate; ++i) {
+            if (pos::make(f.moves[i].m)) {
+                pos::unmake();
+                mate = false;
+            }
+        }
+    } else {
+        mate = false;
+    }
+    while (made-- > 0) pos::unmake();
+    return mate;
+}
+
+void FullSearch::report_lines(const Reporter& report, int depth, int lines) {
+    if (!report) return;
+    const auto ms = static_cast<uint64_t>(elapsed_ms());
+    const int full = tt_.hashfull();
+    for (int k = 0; k < lines; ++k) {
+        const RootMove& rm = root_[static_cast<size_t>(k)];
+        const bool mate = std::abs(rm.score) > MATE_BOUND && line_mates(rm);
+        Iteration it{depth,
+                     rm.seldepth,
+                     static_cast<int16_t>(rm.score),
+                     mate,
+                     nodes_,
+                     ms,
+                     rm.pv.data(),
+                     static_cast<int>(rm.pv.size())};
+        it.multipv = k + 1;
+        it.hashfull = full;
+        report(it);
+    }
+}
+
+FullAnswer FullSearch::run(const FullLimits& limits, const Reporter& report,
+                           const RootMoveObserver* root_move) {
+    start_ = std::chrono::steady_clock::now();
+    nodes_ = 0;
+    stop_ = false;
+    node_limit_ = limits.nodes;
+    timed_ = limits.soft_ms.has_value();
+    pondering_ = pondering();
+    const int64_t soft = limits.soft_ms.value_or(0);
+    // The hard limit: what the clock allows, but never more than four times
+    // the aim, so that one long move cannot eat the time of the moves after.
+    hard_ms_ = std::clamp<int64_t>(limits.hard_ms.value_or(static_cast<int>(soft)), soft, 4 * soft);
+    root_hply_ = pos::records();
+    root_observer_ = root_move;
+    tt_.new_search();
+    for (int p = 0; p < MAX_PLY + 2; ++p) frames_[p].killers[0] = frames_[p].killers[1] = {};
+    frames_[0].static_eval = -INF;
+
+    // The legal root moves that may be played.
+    root_.clear();
+    FullAnswer answer;
+    if (pos::no_room()) return answer;
+    // The legal root moves that may be played, captures first for the first
+    // iteration (by the ordering score, kept in `previous` until then).
+    Frame& f0 = frames_[0];
+    f0.count = pos::moves(f0.moves, false);
+    score_moves(f0, 0, board::move_bytes{}, false);
+    for (int i = 0; i < f0.count; ++i) {
+        const board::move m = f0.moves[i].m;
+        if (!allowed(limits.root_moves, m) || !pos::make(m)) continue;
+        pos::unmake();
+        root_.push_back({m, -INF, f0.scores[i], 0, {m}});
+    }
+    if (root_.empty()) {
+        // Mated or stalemated: one line with no move.
+        if (report) {
+            const bool mated = pos::in_check();
+            report({1, 0, static_cast<int16_t>(mated ? -MATE : 0), mated, 0,
+                    static_cast<uint64_t>(elapsed_ms()), nullptr, 0, 1, tt_.hashfull()});
+        }
+        root_observer_ = nullptr;
+        return answer;
+    }
+    std::stable_sort(root_.begin(), root_.end(),
+                     [](const RootMove& a, const RootMove& b) { return a.previous > b.previous; });
+    for (RootMove& rm : root_) rm.previous = -INF;
+
+    const int lines = std::min<int>(multipv_, static_cast<int>(root_.size()));
+    const int max_depth = std::clamp(limits.depth, 1, MAX_PLY - 1);
+    board::move last_best = root_[0].m;
+    int last_score = -INF;
+    double instability = 0;
+    for (int depth = 1; depth <= max_depth; ++depth) {
+        can_stop_ = depth > 1;
+        seldepth_ = 0;
+        for (RootMove& rm : root_) rm.previous = rm.score;
+        for (int line = 0; line < lines && !stop_; ++line) {
+            const int previous = root_[static_cast<size_t>(line)].previous;
+            int window = 20;
+            int alpha = -INF, beta = INF;
+            if (depth >= 4 && std::abs(previous) < MATE_BOUND) {
+                alpha = std::max(previous - window, -INF);
+                beta = std::min(previous + window, INF);
+            }
+            for (;;) {
+                const int s = search_root(alpha, beta, depth, line);
+                std::stable_sort(root_.begin() + line, root_.end(),
+                                 [](const RootMove& a, const RootMove& b) { return a.score > b.score; });
+                if (stop_) break;
+                if (s <= alpha && alpha > -INF) {
+                    beta = (alpha + beta) / 2;
+                    alpha = std::max(s - window, -INF);
+                } else if (s >= beta && beta < INF) {
+                    beta = std::min(s + window, INF);
+                } else {
+                    break;
+                }
+                window += window / 2;
+            }
+            std::stable_sort(root_.begin(), root_.begin() + line + 1,
+                             [](const RootMove& a, const RootMove& b) { return a.score > b.score; });
+        }
+        if (stop_) break;
+        report_lines(report, depth, lines);
+
+        const RootMove& best = root_[0];
+        // A mate found with depth to spare: deeper iterations only confirm it.
+        if (std::abs(best.score) > MATE_BOUND && depth >= 2 * (MATE - std::abs(best.score)) + 2)
+            break;
+        if (timed_ && !pondering_) {
+            // More time while the best move changes and when the score drops;
+            // no new iteration that would likely end past the aim.
+            instability *= 0.5;
+            if (!same(best.m, last_best)) instability += 1.0;
+            double scale = 1.0 + 0.6 * instability;
+            if (last_score != -INF && best.score < last_score - 30) scale *= 1.4;
+            const double aim = std::min(soft * scale, static_cast<double>(hard_ms_));
+            if (static_cast<double>(elapsed_ms()) > aim * 0.5) break;
+        }
+        last_best = best.m;
+        last_score = best.score;
+    }
+    can_stop_ = true;
+    root_observer_ = nullptr;
+
+    answer.best = root_[0].m;
+    if (root_[0].pv.size() >= 2) answer.ponder = root_[0].pv[1];
+    return answer;
+}
+
+BenchResult FullSearch::bench(int depth) {
+    board::saved_game saved;
+    board::save_game(saved);
+    const int saved_multipv = multipv_;
+    multipv_ = 1;
+    BenchResult r{0, 0, depth};
+    const auto started = std::chrono::steady_clock::now();
+    for (const char* fen : bench_positions()) {
+        board::set_fen(fen);
+        clear();
+        FullLimits limits;
+        limits.depth = depth;
+        run(limits);
+        r.nodes += nodes_;
+    }
+    r.time_ms = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          std::chrono::steady_clock::now() - started)
+                                          .count());
+    board::restore_game(saved);
+    multipv_ = saved_multipv;
+    return r;
+}
+
+} // namespace search
