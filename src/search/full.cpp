@@ -350,19 +350,17 @@ int FullSearch::search(int alpha, int beta, int depth, int ply) {
         const board::move m = f.moves[i].m;
         const bool quiet = !(m.b.bits & (board::BITS_CAPTURE | board::BITS_PROMOTE));
         const bool may_prune = !in_check && legal > 0 && best > -MATE_BOUND;
-        if (may_prune) {
-            // Late quiet moves near the leaves, and captures that lose much.
-            if (quiet && depth <= 8 && n_tried >= (3 + depth * depth) / (improving ? 1 : 2))
-                continue;
-            if (!quiet && depth <= 5 && order < GOOD_CAPTURE && order > UNDER_PROMOTION &&
-                board::see(m.b) < -90 * depth)
-                continue;
-        }
+        // Captures that lose much, near the leaves.
+        if (may_prune && !quiet && depth <= 5 && order < GOOD_CAPTURE && order > UNDER_PROMOTION &&
+            board::see(m.b) < -90 * depth)
+            continue;
         if (!pos::make(m)) continue;
         const bool gives_check = pos::in_check();
-        // Futility: a quiet move far below alpha near the leaves.
-        if (may_prune && quiet && !gives_check && depth <= 6 &&
-            static_eval + 100 + 90 * depth <= alpha) {
+        // Quiet moves that do not check: late ones near the leaves, and those
+        // far below alpha there (futility).
+        if (may_prune && quiet && !gives_check &&
+            ((depth <= 8 && n_tried >= (3 + depth * depth) / (improving ? 1 : 2)) ||
+             (depth <= 6 && static_eval + 100 + 90 * depth <= alpha))) {
             pos::unmake();
             continue;
         }

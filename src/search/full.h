@@ -47,7 +47,7 @@ class FullSearch {
     // The deepest ply any line reaches, quiescence included.
     static constexpr int MAX_PLY = 128;
     static constexpr int MAX_MULTIPV = 256;
-    static constexpr int BENCH_DEPTH = 9;
+    static constexpr int BENCH_DEPTH = 11;
 
     FullSearch();
     ~FullSearch();

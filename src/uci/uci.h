@@ -47,7 +47,7 @@ bool clock_nearly_out(long left, int overhead);
 int clock_hard_limit(long left, int overhead);
 
 // The search the Search option starts with.
-inline constexpr engine::SearchKind DEFAULT_SEARCH = engine::SearchKind::classic;
+inline constexpr engine::SearchKind DEFAULT_SEARCH = engine::SearchKind::full;
 
 // The budget of go movetime `t`: t less `overhead`, from 0 to 32767.
 int movetime_budget(long t, int overhead);

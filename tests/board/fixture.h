@@ -41,6 +41,7 @@ struct Snapshot {
     std::array<int16_t, 64> color, piece;
     int16_t side, xside, castle, ep, fifty, ply, hply;
     uint16_t hash;
+    uint64_t zobrist;
 
     static Snapshot take() {
         Snapshot s;
@@ -48,6 +49,7 @@ struct Snapshot {
         s.side = board::side, s.xside = board::xside, s.castle = board::castle;
         s.ep = board::ep, s.fifty = board::fifty, s.ply = board::ply, s.hply = board::hply;
         s.hash = board::hash;
+        s.zobrist = board::zobrist;
         return s;
     }
     bool operator==(const Snapshot&) const = default;

@@ -59,16 +59,54 @@ TEST(MakeMove, EveryMoveTakesBackExactly) {
         for (int i = first_move[0]; i < first_move[1]; ++i) {
             const move_bytes m = gen_dat[i].m.b;
             if (makemove(m)) {
-                // The hash kept up to date equals the one computed afresh.
+                // The keys kept up to date equal the ones computed afresh.
                 const uint16_t made = hash;
+                const uint64_t made64 = zobrist;
                 set_hash();
                 EXPECT_EQ(hash, made) << fen << ' ' << move_str(m);
+                EXPECT_EQ(zobrist, made64) << fen << ' ' << move_str(m);
                 EXPECT_EQ(in_check(xside), 0);
                 takeback();
             }
             EXPECT_EQ(Snapshot::take(), before) << fen << ' ' << move_str(m);
         }
     }
+}
+
+TEST(MakeMove, NullMovePassesAndTakesBackExactly) {
+    set_up("rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3");
+    const Snapshot before = Snapshot::take();
+    make_null();
+    EXPECT_EQ(side, DARK);
+    EXPECT_EQ(ep, -1);
+    EXPECT_EQ(fifty, 0);
+    EXPECT_EQ(hply, before.hply + 1);
+    const uint16_t made = hash;
+    const uint64_t made64 = zobrist;
+    set_hash();
+    EXPECT_EQ(hash, made);
+    EXPECT_EQ(zobrist, made64);
+    take_null();
+    EXPECT_EQ(Snapshot::take(), before);
+}
+
+TEST(Zobrist, CastlingRightsAndSideTellPositionsApart) {
+    // The 16-bit hash leaves the castling rights out; the 64-bit key does not.
+    set_up("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1");
+    const uint16_t hash_all = hash;
+    const uint64_t key_all = zobrist;
+    set_up("r3k2r/8/8/8/8/8/8/R3K2R w Kkq - 0 1");
+    EXPECT_EQ(hash, hash_all);
+    EXPECT_NE(zobrist, key_all);
+    set_up("r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1");
+    EXPECT_NE(zobrist, key_all);
+    // The same position reached by different move orders has one key.
+    set_up();
+    play({"g1f3", "g8f6", "b1c3"});
+    const uint64_t one = zobrist;
+    set_up();
+    play({"b1c3", "g8f6", "g1f3"});
+    EXPECT_EQ(zobrist, one);
 }
 
 TEST(MakeMove, CastlingRefusals) {
