@@ -274,13 +274,12 @@ void FullSearch::reward(int ply, const board::move& m, int depth, const board::m
     for (int i = 0; i < n_tried; ++i) update(tried[i], -bonus);
 }
 
-int FullSearch::search(int alpha, int beta, int depth, int ply) {
+int FullSearch::search(int alpha, int beta, int depth, int ply, bool in_check) {
     const bool pv = beta - alpha > 1;
     Frame& f = frames_[ply];
     f.pv_length = 0;
-    const bool in_check = pos::in_check();
     if (in_check) ++depth;
-    if (depth <= 0) return quiesce(alpha, beta, ply);
+    if (depth <= 0) return quiesce(alpha, beta, ply, in_check);
     count_node(ply);
     if (stop_) return 0;
 
@@ -316,8 +315,17 @@ int FullSearch::search(int alpha, int beta, int depth, int ply) {
             return s;
     }
 
-    const int static_eval = in_check ? -INF : e ? e->eval : pos::evaluate();
+    int static_eval = in_check ? -INF : e ? e->eval : pos::evaluate();
     f.static_eval = static_eval;
+    // The table's score, where its bound allows, says more than the static one.
+    if (e && !in_check) {
+        const int s = score_from_tt(e->score, ply, MATE_BOUND);
+        const Bound b = static_cast<Bound>(e->age_bound & 3);
+        if (std::abs(s) < MATE_BOUND &&
+            (b == BOUND_EXACT || (b == BOUND_LOWER && s > static_eval) ||
+             (b == BOUND_UPPER && s < static_eval)))
+            static_eval = s;
+    }
     const bool improving = !in_check && ply >= 2 && static_eval > frames_[ply - 2].static_eval;
 
     if (!pv && !in_check && std::abs(beta) < MATE_BOUND) {
@@ -330,12 +338,16 @@ int FullSearch::search(int alpha, int beta, int depth, int ply) {
             const int r = 3 + depth / 4 + std::min((static_eval - beta) / 200, 3);
             f.current = board::move{};
             pos::make_null();
-            const int s = -search(-beta, -beta + 1, depth - 1 - r, ply + 1);
+            const int s = -search(-beta, -beta + 1, depth - 1 - r, ply + 1, false);
             pos::take_null();
             if (stop_) return 0;
             if (s >= beta) return s >= MATE_BOUND ? beta : s;
         }
     }
+
+    // With no move from the table, a deep search here is worth less: it
+    // also finds the move for the next iteration.
+    if (depth >= 4 && tt_move == board::move_bytes{}) --depth;
 
     f.count = pos::moves(f.moves, false);
     score_moves(f, ply, tt_move, false);
@@ -355,6 +367,7 @@ int FullSearch::search(int alpha, int beta, int depth, int ply) {
             board::see(m.b) < -90 * depth)
             continue;
         if (!pos::make(m)) continue;
+        tt_.prefetch(pos::key());
         const bool gives_check = pos::in_check();
         // Quiet moves that do not check: late ones near the leaves, and those
         // far below alpha there (futility).
@@ -369,7 +382,7 @@ int FullSearch::search(int alpha, int beta, int depth, int ply) {
         const int new_depth = depth - 1;
         int s;
         if (legal == 1) {
-            s = -search(-beta, -alpha, new_depth, ply + 1);
+            s = -search(-beta, -alpha, new_depth, ply + 1, gives_check);
         } else {
             int r = 0;
             if (depth >= 3 && quiet && !gives_check && !in_check) {
@@ -380,9 +393,9 @@ int FullSearch::search(int alpha, int beta, int depth, int ply) {
                 r -= history_[pos::side() ^ 1][m.b.from][m.b.to] / 8192;
                 r = std::clamp(r, 0, new_depth - 1);
             }
-            s = -search(-alpha - 1, -alpha, new_depth - r, ply + 1);
-            if (s > alpha && r > 0) s = -search(-alpha - 1, -alpha, new_depth, ply + 1);
-            if (s > alpha && s < beta) s = -search(-beta, -alpha, new_depth, ply + 1);
+            s = -search(-alpha - 1, -alpha, new_depth - r, ply + 1, gives_check);
+            if (s > alpha && r > 0) s = -search(-alpha - 1, -alpha, new_depth, ply + 1, gives_check);
+            if (s > alpha && s < beta) s = -search(-beta, -alpha, new_depth, ply + 1, gives_check);
         }
         pos::unmake();
         if (stop_) return 0;
@@ -408,13 +421,12 @@ int FullSearch::search(int alpha, int beta, int depth, int ply) {
     return best;
 }
 
-int FullSearch::quiesce(int alpha, int beta, int ply) {
+int FullSearch::quiesce(int alpha, int beta, int ply, bool in_check) {
     const bool pv = beta - alpha > 1;
     Frame& f = frames_[ply];
     f.pv_length = 0;
     count_node(ply);
     if (stop_) return 0;
-    const bool in_check = pos::in_check();
     if (ply >= MAX_PLY - 1 || pos::no_room()) return in_check ? 0 : pos::evaluate();
 
     const uint64_t key = pos::key();
@@ -453,9 +465,10 @@ int FullSearch::quiesce(int alpha, int beta, int ply) {
         // Captures that lose material, and under-promotions, are left out.
         if (!in_check && order < GOOD_CAPTURE && order != TT_SCORE) continue;
         if (!pos::make(m)) continue;
+        tt_.prefetch(pos::key());
         ++legal;
         f.current = m;
-        const int s = -quiesce(-beta, -alpha, ply + 1);
+        const int s = -quiesce(-beta, -alpha, ply + 1, pos::in_check());
         pos::unmake();
         if (stop_) return 0;
         if (s > best) {
@@ -483,12 +496,13 @@ int FullSearch::search_root(int alpha, int beta, int depth, int line) {
         if (line == 0 && root_observer_) (*root_observer_)(rm.m, static_cast<int>(i) + 1);
         pos::make(rm.m);
         frames_[0].current = rm.m;
+        const bool check = pos::in_check();
         int s;
         if (static_cast<int>(i) == line) {
-            s = -search(-beta, -alpha, depth - 1, 1);
+            s = -search(-beta, -alpha, depth - 1, 1, check);
         } else {
-            s = -search(-alpha - 1, -alpha, depth - 1, 1);
-            if (s > alpha && s < beta && !stop_) s = -search(-beta, -alpha, depth - 1, 1);
+            s = -search(-alpha - 1, -alpha, depth - 1, 1, check);
+            if (s > alpha && s < beta && !stop_) s = -search(-beta, -alpha, depth - 1, 1, check);
         }
         pos::unmake();
         if (stop_) return best;
@@ -581,7 +595,7 @@ FullAnswer FullSearch::run(const FullLimits& limits, const Reporter& report,
     FullAnswer answer;
     if (pos::no_room()) return answer;
     // The legal root moves that may be played, captures first for the first
-    // iteration (by the ordering score, kept in `previous` until then).
+    // iteration (by the ordering score, kept in `score` until then).
     Frame& f0 = frames_[0];
     f0.count = pos::moves(f0.moves, false);
     score_moves(f0, 0, board::move_bytes{}, false);
@@ -589,7 +603,7 @@ FullAnswer FullSearch::run(const FullLimits& limits, const Reporter& report,
         const board::move m = f0.moves[i].m;
         if (!allowed(limits.root_moves, m) || !pos::make(m)) continue;
         pos::unmake();
-        root_.push_back({m, -INF, f0.scores[i], 0, {m}});
+        root_.push_back({m, f0.scores[i], 0, {m}});
     }
     if (root_.empty()) {
         // Mated or stalemated: one line with no move.
@@ -602,8 +616,7 @@ FullAnswer FullSearch::run(const FullLimits& limits, const Reporter& report,
         return answer;
     }
     std::stable_sort(root_.begin(), root_.end(),
-                     [](const RootMove& a, const RootMove& b) { return a.previous > b.previous; });
-    for (RootMove& rm : root_) rm.previous = -INF;
+                     [](const RootMove& a, const RootMove& b) { return a.score > b.score; });
 
     const int lines = std::min<int>(multipv_, static_cast<int>(root_.size()));
     const int max_depth = std::clamp(limits.depth, 1, MAX_PLY - 1);
@@ -613,30 +626,14 @@ FullAnswer FullSearch::run(const FullLimits& limits, const Reporter& report,
     for (int depth = 1; depth <= max_depth; ++depth) {
         can_stop_ = depth > 1;
         seldepth_ = 0;
-        for (RootMove& rm : root_) rm.previous = rm.score;
         for (int line = 0; line < lines && !stop_; ++line) {
-            const int previous = root_[static_cast<size_t>(line)].previous;
-            int window = 20;
-            int alpha = -INF, beta = INF;
-            if (depth >= 4 && std::abs(previous) < MATE_BOUND) {
-                alpha = std::max(previous - window, -INF);
-                beta = std::min(previous + window, INF);
-            }
-            for (;;) {
-                const int s = search_root(alpha, beta, depth, line);
-                std::stable_sort(root_.begin() + line, root_.end(),
-                                 [](const RootMove& a, const RootMove& b) { return a.score > b.score; });
-                if (stop_) break;
-                if (s <= alpha && alpha > -INF) {
-                    beta = (alpha + beta) / 2;
-                    alpha = std::max(s - window, -INF);
-                } else if (s >= beta && beta < INF) {
-                    beta = std::min(s + window, INF);
-                } else {
-                    break;
-                }
-                window += window / 2;
-            }
+            // Moves not searched again keep no score, so that a stop leaves
+            // the best of those searched first, else the last best move.
+            for (size_t i = static_cast<size_t>(line); i < root_.size(); ++i) root_[i].score = -INF;
+            // A full window: aspiration windows measured no gain here.
+            search_root(-INF, INF, depth, line);
+            std::stable_sort(root_.begin() + line, root_.end(),
+                             [](const RootMove& a, const RootMove& b) { return a.score > b.score; });
             std::stable_sort(root_.begin(), root_.begin() + line + 1,
                              [](const RootMove& a, const RootMove& b) { return a.score > b.score; });
         }

@@ -1,5 +1,5 @@
-// The full search: iterative deepening with aspiration windows and MultiPV at
-// the root, principal-variation alpha-beta with a transposition table,
+// The full search: iterative deepening with MultiPV at the root,
+// principal-variation alpha-beta with a transposition table,
 // null-move pruning, late-move reductions, futility pruning, and a
 // quiescence search that leaves out losing captures. Everything it keeps
 // between nodes and between searches is its own (table, killers, history,
@@ -81,13 +81,14 @@ class FullSearch {
     struct Frame;
     struct RootMove {
         board::move m;
-        int score, previous;
+        int score;
         int seldepth;
         std::vector<board::move> pv;
     };
 
-    int search(int alpha, int beta, int depth, int ply);
-    int quiesce(int alpha, int beta, int ply);
+    // `in_check`: the side to move is in check, as the caller found.
+    int search(int alpha, int beta, int depth, int ply, bool in_check);
+    int quiesce(int alpha, int beta, int ply, bool in_check);
     int search_root(int alpha, int beta, int depth, int line);
     void score_moves(Frame& f, int ply, board::move_bytes tt_move, bool captures_only);
     int pick(Frame& f, int from);

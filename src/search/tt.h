@@ -56,6 +56,9 @@ class TranspositionTable {
     void store(uint64_t key, board::move_bytes move, int16_t score, int16_t eval, int depth,
                Bound bound);
 
+    // Starts loading the bucket of `key`, for a probe soon after.
+    void prefetch(uint64_t key) const { __builtin_prefetch(bucket_of(key)); }
+
     // Per mille of the first thousand entries that this search has written.
     int hashfull() const;
     size_t buckets() const { return count_; }

@@ -207,7 +207,7 @@ TEST(FullSearch, BenchSignature) {
     FullSearch fs;
     search_test::set_up();
     const board_test::Snapshot before = board_test::Snapshot::take();
-    EXPECT_EQ(fs.bench().nodes, 2932148u);
+    EXPECT_EQ(fs.bench().nodes, 1432308u);
     EXPECT_EQ(board_test::Snapshot::take(), before);
 }
 
