@@ -56,6 +56,27 @@ uint16_t hash_after(const Position& pos, const hist_t& h) {
     return k;
 }
 
+// The 64-bit key after the same move, from the key before it, which also
+// follows the castling rights.
+uint64_t zobrist_after(const Position& pos, const hist_t& h, uint64_t before) {
+    const ZobristKeys& z = zobrist_keys;
+    const move_bytes m = h.m.b;
+    const int mover = pos.xside;
+    const int moved = (m.bits & BITS_PROMOTE) ? PAWN : pos.piece[m.to];
+    uint64_t k =
+        before ^ z.side ^ z.piece[mover][moved][m.from] ^ z.piece[mover][pos.piece[m.to]][m.to];
+    if (h.capture != EMPTY) k ^= z.piece[pos.side][h.capture][m.to];
+    if (m.bits & BITS_EP) k ^= z.piece[pos.side][PAWN][mover == LIGHT ? m.to + 8 : m.to - 8];
+    if (m.bits & BITS_CASTLE) {
+        const rook_move r = castling_rook(m.to);
+        k ^= z.piece[mover][ROOK][r.home] ^ z.piece[mover][ROOK][r.dest];
+    }
+    if (h.castle != pos.castle) k ^= z.castle[h.castle & 15] ^ z.castle[pos.castle & 15];
+    if (h.ep != -1) k ^= z.ep[h.ep];
+    if (pos.ep != -1) k ^= z.ep[pos.ep];
+    return k;
+}
+
 // Tests the castling conditions of a castling move to `to` and moves its rook.
 // The conditions have no effects, so the cheap emptiness tests go first.
 bool castle_rook(Position& pos, int to) {
@@ -105,6 +126,7 @@ inline int16_t make(Position& pos, move_bytes m, bool known_legal) {
     h.ep = pos.ep;
     h.fifty = pos.fifty;
     h.hash = pos.hash;
+    pos.zobrist_dat[pos.hply] = pos.zobrist;
     ++pos.ply;
     ++pos.hply;
 
@@ -138,6 +160,7 @@ inline int16_t make(Position& pos, move_bytes m, bool known_legal) {
         return 0;
     }
     pos.hash = hash_after(pos, h);
+    pos.zobrist = zobrist_after(pos, h, pos.zobrist);
     return 1;
 }
 
@@ -162,6 +185,7 @@ void takeback(Position& pos) {
     pos.ep = h.ep;
     pos.fifty = h.fifty;
     pos.hash = h.hash;
+    pos.zobrist = pos.zobrist_dat[pos.hply];
 
     pos.color[m.from] = pos.side;
     pos.piece[m.from] = (m.bits & BITS_PROMOTE) ? PAWN : pos.piece[m.to];
@@ -186,6 +210,42 @@ void takeback(Position& pos) {
         pos.color[sq] = pos.xside;
         pos.piece[sq] = PAWN;
     }
+}
+
+void make_null(Position& pos) {
+    hist_t& h = pos.hist_dat[pos.hply];
+    h.m = move{};
+    h.capture = EMPTY;
+    h.castle = pos.castle;
+    h.ep = pos.ep;
+    h.fifty = pos.fifty;
+    h.hash = pos.hash;
+    pos.zobrist_dat[pos.hply] = pos.zobrist;
+    ++pos.ply;
+    ++pos.hply;
+    pos.hash ^= hash_side;
+    pos.zobrist ^= zobrist_keys.side;
+    if (pos.ep != -1) {
+        pos.hash ^= hash_ep[pos.ep];
+        pos.zobrist ^= zobrist_keys.ep[pos.ep];
+        pos.ep = -1;
+    }
+    pos.fifty = 0;
+    pos.side ^= 1;
+    pos.xside ^= 1;
+}
+
+void take_null(Position& pos) {
+    pos.side ^= 1;
+    pos.xside ^= 1;
+    --pos.ply;
+    --pos.hply;
+    const hist_t& h = pos.hist_dat[pos.hply];
+    pos.castle = h.castle;
+    pos.ep = h.ep;
+    pos.fifty = h.fifty;
+    pos.hash = h.hash;
+    pos.zobrist = pos.zobrist_dat[pos.hply];
 }
 
 bool has_legal_move(Position& pos, int p) {

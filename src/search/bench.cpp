@@ -54,7 +54,7 @@ BenchResult bench(Search& s, int depth) {
     limits.depth = depth;
     limits.budget_ms.reset();
     board::Position pos;
-    BenchResult r{0, 0};
+    BenchResult r{0, 0, depth};
     const auto started = std::chrono::steady_clock::now();
     for (const char* fen : POSITIONS) {
         board::set_fen(pos, fen);

@@ -17,6 +17,7 @@ std::span<const char* const> bench_positions();
 struct BenchResult {
     uint64_t nodes;
     uint64_t time_ms;
+    int depth;
 };
 
 // Searches every benchmark position, on a position of its own, to `depth`

@@ -1,0 +1,118 @@
+#include "search/threads.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "board/fen.h"
+
+namespace search {
+
+struct Threads::Helper {
+    Helper(TranspositionTable& tt, int number) : search(tt), id(number) {}
+
+    FullSearch search;
+    board::Position pos;
+    const int id;
+    // The last search it was woken for; a new helper waits for the next one.
+    uint64_t seen = 0;
+    bool quit = false;
+    std::thread thread;
+};
+
+Threads::Threads(TranspositionTable& tt)
+    : tt_(tt), main_(tt), helper_nodes_([this] {
+          uint64_t n = 0;
+          for (const auto& h : helpers_) n += h->search.nodes();
+          return n;
+      }) {}
+
+Threads::~Threads() {
+    resize(1);
+}
+
+void Threads::resize(int threads) {
+    const auto wanted = static_cast<size_t>(std::clamp(threads, 1, MAX_THREADS) - 1);
+    if (wanted < helpers_.size()) {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            for (size_t i = wanted; i < helpers_.size(); ++i) helpers_[i]->quit = true;
+        }
+        wake_.notify_all();
+        for (size_t i = wanted; i < helpers_.size(); ++i) helpers_[i]->thread.join();
+        helpers_.resize(wanted);
+    }
+    while (helpers_.size() < wanted) {
+        auto h = std::make_unique<Helper>(tt_, static_cast<int>(helpers_.size()) + 1);
+        Helper& helper = *h;
+        helper.seen = search_number_;
+        helpers_.push_back(std::move(h));
+        helper.thread = std::thread([this, &helper] { work(helper); });
+    }
+}
+
+void Threads::clear() {
+    tt_.clear();
+    main_.clear();
+    for (const auto& h : helpers_) h->search.clear();
+}
+
+void Threads::work(Helper& h) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [&] { return h.quit || search_number_ != h.seen; });
+        if (h.quit) return;
+        h.seen = search_number_;
+        lock.unlock();
+        h.search.help(h.pos, *limits_, *clock_, done_, h.id);
+        lock.lock();
+        if (--running_ == 0) finished_.notify_all();
+    }
+}
+
+FullAnswer Threads::run(board::Position& pos, const Limits& limits, Clock& clock,
+                        const Reporter& report, const RootMoveObserver* root_move) {
+    tt_.new_search();
+    if (helpers_.empty()) return main_.run(pos, limits, clock, report, root_move);
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        done_.store(false, std::memory_order_relaxed);
+        limits_ = &limits;
+        clock_ = &clock;
+        for (const auto& h : helpers_) h->pos = pos;
+        running_ = static_cast<int>(helpers_.size());
+        ++search_number_;
+    }
+    wake_.notify_all();
+    const FullAnswer answer = main_.run(pos, limits, clock, report, root_move, &helper_nodes_);
+    done_.store(true, std::memory_order_relaxed);
+    std::unique_lock<std::mutex> lock(mutex_);
+    finished_.wait(lock, [this] { return running_ == 0; });
+    return answer;
+}
+
+BenchResult Threads::bench(Clock& clock, int depth) {
+    Limits limits;
+    limits.depth = depth;
+    limits.budget_ms.reset();
+    board::Position pos;
+    BenchResult r{0, 0, depth};
+    const auto started = std::chrono::steady_clock::now();
+    for (const char* fen : bench_positions()) {
+        board::set_fen(pos, fen);
+        clear();
+        tt_.new_search();
+        main_.run(pos, limits, clock);
+        r.nodes += main_.nodes();
+    }
+    r.time_ms = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          std::chrono::steady_clock::now() - started)
+                                          .count());
+    return r;
+}
+
+uint64_t Threads::nodes() const {
+    return main_.nodes() + helper_nodes_();
+}
+
+} // namespace search
