@@ -28,7 +28,6 @@ search::Threads& Engine::full_search() {
         if (hash_mb_ != DEFAULT_HASH_MB) tt_->resize(static_cast<size_t>(hash_mb_));
         full_ = std::make_unique<search::Threads>(*tt_);
         full_->set_multipv(multipv_);
-        full_->resize(threads_);
     }
     return *full_;
 }
@@ -56,9 +55,11 @@ void Engine::set_multipv(int lines) {
     if (full_) full_->set_multipv(multipv_);
 }
 
-void Engine::set_threads(int threads) {
-    threads_ = std::clamp(threads, 1, MAX_THREADS);
-    if (full_) full_->resize(threads_);
+std::optional<std::string> Engine::set_threads(int threads) {
+    const int wanted = std::clamp(threads, 1, MAX_THREADS);
+    if (full_search().resize(wanted)) return std::nullopt;
+    return "could not start " + std::to_string(wanted) + " threads; using " +
+           std::to_string(full_->size());
 }
 
 void Engine::new_game() {

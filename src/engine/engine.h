@@ -195,9 +195,10 @@ class Engine {
     void clear_hash();
     // The number of best lines the full search reports, from 1 to MAX_MULTIPV.
     void set_multipv(int lines);
-    // The number of threads the full search uses, from 1 to MAX_THREADS;
-    // the classic search always uses one.
-    void set_threads(int threads);
+    // The number of threads the full search uses, from 1 to MAX_THREADS,
+    // started at once; the classic search always uses one. The message when
+    // not all of them could be started, with those that could be kept.
+    std::optional<std::string> set_threads(int threads);
 
     // Searches the position within `limits`: the book's move when it has one,
     // else iterative deepening by the search in force, calling `report` after
@@ -242,7 +243,6 @@ class Engine {
     SearchKind kind_ = SearchKind::classic;
     int hash_mb_ = DEFAULT_HASH_MB;
     int multipv_ = 1;
-    int threads_ = 1;
     std::unique_ptr<search::TranspositionTable> tt_;
     // After the table, so that the threads end before it goes.
     std::unique_ptr<search::Threads> full_;

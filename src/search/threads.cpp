@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <exception>
 #include <thread>
 
 #include "board/fen.h"
@@ -31,7 +32,7 @@ Threads::~Threads() {
     resize(1);
 }
 
-void Threads::resize(int threads) {
+bool Threads::resize(int threads) {
     const auto wanted = static_cast<size_t>(std::clamp(threads, 1, MAX_THREADS) - 1);
     if (wanted < helpers_.size()) {
         {
@@ -42,13 +43,19 @@ void Threads::resize(int threads) {
         for (size_t i = wanted; i < helpers_.size(); ++i) helpers_[i]->thread.join();
         helpers_.resize(wanted);
     }
-    while (helpers_.size() < wanted) {
-        auto h = std::make_unique<Helper>(tt_, static_cast<int>(helpers_.size()) + 1);
-        Helper& helper = *h;
-        helper.seen = search_number_;
-        helpers_.push_back(std::move(h));
-        helper.thread = std::thread([this, &helper] { work(helper); });
+    try {
+        while (helpers_.size() < wanted) {
+            auto h = std::make_unique<Helper>(tt_, static_cast<int>(helpers_.size()) + 1);
+            h->seen = search_number_;
+            Helper& helper = *h;
+            helper.thread = std::thread([this, &helper] { work(helper); });
+            helpers_.push_back(std::move(h));
+        }
+    } catch (const std::exception&) {
+        // No memory or no thread to be had: the helpers started so far stay.
+        return false;
     }
+    return true;
 }
 
 void Threads::clear() {

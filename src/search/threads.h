@@ -35,8 +35,10 @@ class Threads {
     Threads& operator=(const Threads&) = delete;
 
     // The number of threads a search uses, from 1 to MAX_THREADS: helpers
-    // are started or ended to match. Not while a search runs.
-    void resize(int threads);
+    // are started or ended to match; false when the memory or the threads
+    // were not to be had, with the helpers that could be started kept. Not
+    // while a search runs.
+    bool resize(int threads);
     int size() const { return static_cast<int>(helpers_.size()) + 1; }
 
     void set_multipv(int lines) { main_.set_multipv(lines); }

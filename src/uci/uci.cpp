@@ -58,8 +58,7 @@ bool parse_int(std::string_view s, long& out) {
 // (a static score beyond it).
 std::string score_text(const engine::Iteration& it) {
     const int16_t x = it.score;
-    if (it.mate)
-        return "mate " + std::to_string(engine::mate_moves(x));
+    if (it.mate) return "mate " + std::to_string(engine::mate_moves(x));
     if (x >= engine::MATE) return "cp " + std::to_string(x) + " lowerbound";
     if (x <= -engine::MATE) return "cp " + std::to_string(x) + " upperbound";
     return "cp " + std::to_string(x);
@@ -178,8 +177,7 @@ std::string bench_report(engine::Engine& e) {
     const engine::BenchResult r = e.bench();
     const uint64_t nps = r.nodes * 1000 / std::max<uint64_t>(r.time_ms, 1);
     return "Positions: " + std::to_string(engine::Engine::bench_positions()) +
-           "\nDepth: " + std::to_string(r.depth) +
-           "\nTime (ms): " + std::to_string(r.time_ms) +
+           "\nDepth: " + std::to_string(r.depth) + "\nTime (ms): " + std::to_string(r.time_ms) +
            "\nNodes searched: " + std::to_string(r.nodes) + "\n" + std::to_string(r.nodes) +
            " nodes " + std::to_string(nps) + " nps";
 }
@@ -448,7 +446,8 @@ void Protocol::cmd_setoption(std::string_view args) {
         if (iequals(name, "MultiPV")) {
             engine_.set_multipv(static_cast<int>(clamped));
         } else if (iequals(name, "Threads")) {
-            engine_.set_threads(static_cast<int>(clamped));
+            if (auto error = engine_.set_threads(static_cast<int>(clamped)))
+                send("info string " + *error);
         } else if (auto error = engine_.set_hash_mb(static_cast<int>(clamped))) {
             send("info string " + *error);
         }

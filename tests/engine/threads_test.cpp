@@ -1,6 +1,8 @@
-// The full search on several threads: the helpers search the same position on
-// the shared table while the main thread decides; every thread ends with the
-// search, and the classic search is the same whatever the thread count.
+// The full search on several threads and its shared table: an entry is read
+// whole or not at all while other threads write it; the helpers search the
+// same position on the table while the main thread decides; every thread ends
+// with the search, and the classic search is the same whatever the thread
+// count.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -9,8 +11,10 @@
 #include <future>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/engine.h"
+#include "search/tt.h"
 
 namespace {
 
@@ -30,6 +34,41 @@ bool is_legal(Engine& e, const engine::Move& m) {
     return false;
 }
 
+TEST(SharedTable, AnEntryIsReadWholeOrNotAtAllWhileOtherThreadsWriteIt) {
+    // One bucket of four entries, eight positions and four threads storing
+    // and probing them at once: an entry's words often come from two
+    // writers, and such an entry must never be read as a position's.
+    search::TranspositionTable tt;
+    ASSERT_TRUE(tt.resize(0));
+    ASSERT_EQ(tt.buckets(), 1u);
+    constexpr int POSITIONS = 8;
+    const auto key = [](int j) { return (uint64_t{0x9E3779B9u} * (j + 1)) << 32 | j; };
+    const auto score = [](int j) { return static_cast<int16_t>(1000 * j + 7); };
+    std::atomic<int> wrong{0}, found{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            uint32_t r = 12345u + 777u * static_cast<uint32_t>(t);
+            for (int i = 0; i < 100000; ++i) {
+                r = r * 1664525u + 1013904223u;
+                const int j = static_cast<int>(r >> 28) % POSITIONS;
+                const auto square = static_cast<int8_t>(j);
+                tt.store(key(j), {square, square, 0, 0}, score(j), static_cast<int16_t>(-score(j)),
+                         j + 1, search::BOUND_EXACT);
+                const int k = static_cast<int>(r >> 24) % POSITIONS;
+                search::TTEntry e;
+                if (!tt.probe(key(k), e)) continue;
+                ++found;
+                if (e.score != score(k) || e.eval != -score(k) || e.depth != k + 2 ||
+                    e.move.from != k || e.move.to != k)
+                    ++wrong;
+            }
+        });
+    for (std::thread& t : threads) t.join();
+    EXPECT_GT(found.load(), 0);
+    EXPECT_EQ(wrong.load(), 0);
+}
+
 TEST(FullSearchThreads, FourThreadsPlayALegalMoveAndTheForcedMate) {
     struct Case {
         const char* fen;
@@ -47,7 +86,7 @@ TEST(FullSearchThreads, FourThreadsPlayALegalMoveAndTheForcedMate) {
     };
     Engine e;
     e.set_search(engine::SearchKind::full);
-    e.set_threads(4);
+    ASSERT_FALSE(e.set_threads(4));
     for (const Case& c : cases) {
         ASSERT_FALSE(e.set_fen(c.fen));
         e.clear_hash();
@@ -68,7 +107,7 @@ TEST(FullSearchThreads, FourThreadsPlayALegalMoveAndTheForcedMate) {
 TEST(FullSearchThreads, StopEndsEveryThreadAndTheThreadsServeTheNextSearch) {
     Engine e;
     e.set_search(engine::SearchKind::full);
-    e.set_threads(4);
+    ASSERT_FALSE(e.set_threads(4));
     ASSERT_FALSE(e.set_fen("r1b2rk1/pp1nqppp/2p1p3/3p4/2PP4/2NBPN2/PP1Q1PPP/R3K2R w KQ - 0 1"));
     std::atomic<int> iterations{0};
     auto searching = std::async(std::launch::async, [&] {
@@ -90,7 +129,7 @@ TEST(FullSearchThreads, StopEndsEveryThreadAndTheThreadsServeTheNextSearch) {
     // Fewer threads, then more: the next searches run to their depth.
     e.set_stop_request(false);
     for (const int threads : {2, 4}) {
-        e.set_threads(threads);
+        ASSERT_FALSE(e.set_threads(threads));
         int depth = 0;
         const engine::Answer b =
             e.search(depth_limits(7), [&](const engine::Iteration& it) { depth = it.depth; });
@@ -103,7 +142,7 @@ TEST(FullSearchThreads, BenchmarksKeepTheirSignaturesWhateverTheThreads) {
     // The classic search uses one thread; the full search's benchmark runs
     // on its main thread alone.
     Engine e;
-    e.set_threads(4);
+    ASSERT_FALSE(e.set_threads(4));
     EXPECT_EQ(e.bench().nodes, 3'233'704u);
     e.set_search(engine::SearchKind::full);
     EXPECT_EQ(e.bench().nodes, 1'432'308u);
