@@ -1,11 +1,8 @@
 #include "search/threads.h"
 
 #include <algorithm>
-#include <chrono>
 #include <exception>
 #include <thread>
-
-#include "board/fen.h"
 
 namespace search {
 
@@ -99,23 +96,12 @@ FullAnswer Threads::run(board::Position& pos, const Limits& limits, Clock& clock
 }
 
 BenchResult Threads::bench(Clock& clock, int depth) {
-    Limits limits;
-    limits.depth = depth;
-    limits.budget_ms.reset();
-    board::Position pos;
-    BenchResult r{0, 0, depth};
-    const auto started = std::chrono::steady_clock::now();
-    for (const char* fen : bench_positions()) {
-        board::set_fen(pos, fen);
+    return bench_with(depth, [this, &clock](board::Position& pos, const Limits& limits) {
         clear();
         tt_.new_search();
         main_.run(pos, limits, clock);
-        r.nodes += main_.nodes();
-    }
-    r.time_ms = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                          std::chrono::steady_clock::now() - started)
-                                          .count());
-    return r;
+        return main_.nodes();
+    });
 }
 
 uint64_t Threads::nodes() const {
