@@ -626,24 +626,35 @@ TEST(Uci, BenchSignatureAndPositionKept) {
 
 TEST(Uci, FullSearchAnswersEveryGoWithOneLegalMove) {
     const std::string start = "position startpos moves e2e4 e7e5";
-    const char* gos[] = {"go depth 6",        "go nodes 20000",
-                         "go movetime 50",    "go wtime 2000 btime 2000 winc 10 binc 10",
-                         "go mate 2",         "go depth 5 searchmoves a2a3 b2b3",
-                         "go wtime 5 btime 5"};
+    // Each go with what follows it.
+    const std::vector<std::vector<std::string>> gos = {
+        {"go depth 6"},
+        {"go nodes 20000"},
+        {"go movetime 50"},
+        {"go wtime 2000 btime 2000 winc 10 binc 10"},
+        {"go mate 2"},
+        {"go depth 5 searchmoves a2a3 b2b3"},
+        {"go wtime 5 btime 5"},
+        {"go infinite", "stop"},
+        {"go ponder wtime 2000 btime 2000", "ponderhit"},
+        {"go ponder wtime 2000 btime 2000", "stop"},
+    };
     // On one thread and on four.
     for (const char* threads : {"1", "4"}) {
-        for (const char* go : gos) {
-            const std::string out =
-                run({std::string("setoption name Threads value ") + threads, start, go}, "full");
-            EXPECT_EQ(count_of(out, "bestmove "), 1u) << go << "\n" << out;
+        for (const auto& go : gos) {
+            std::vector<std::string> lines = {
+                std::string("setoption name Threads value ") + threads, start};
+            lines.insert(lines.end(), go.begin(), go.end());
+            const std::string out = run(lines, "full");
+            EXPECT_EQ(count_of(out, "bestmove "), 1u) << go[0] << "\n" << out;
             const auto best = last_line_words(out, "bestmove ");
-            ASSERT_GE(best.size(), 2u) << go;
+            ASSERT_GE(best.size(), 2u) << go[0];
             engine::Engine e;
             ASSERT_FALSE(e.set_fen("rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2"));
-            EXPECT_TRUE(e.find_move(best[1])) << threads << ' ' << go << ' ' << best[1];
-            EXPECT_TRUE(contains(out, " multipv 1 ")) << go;
-            EXPECT_TRUE(contains(out, " hashfull ")) << go;
-            EXPECT_FALSE(contains(out, "score mate")) << go;
+            EXPECT_TRUE(e.find_move(best[1])) << threads << ' ' << go[0] << ' ' << best[1];
+            EXPECT_TRUE(contains(out, " multipv 1 ")) << go[0];
+            EXPECT_TRUE(contains(out, " hashfull ")) << go[0];
+            EXPECT_FALSE(contains(out, "score mate")) << go[0];
         }
     }
     EXPECT_TRUE(
@@ -887,6 +898,22 @@ TEST(UciExecutable, ReaderNeverWaitsBehindASearch) {
         << out;
     p.write("quit\n");
     EXPECT_EQ(p.wait(GUARD_MS), 0);
+}
+
+TEST(UciExecutable, StopAndQuitEndASearchOnFourThreads) {
+    test_util::Subprocess p(CHESS_ENGINE_PATH);
+    p.write("setoption name Threads value 4\nposition startpos\ngo infinite\n");
+    ASSERT_TRUE(p.read_until_text("info depth 6 ", GUARD_MS)) << p.output();
+    p.write("stop\n");
+    ASSERT_TRUE(p.read_until_text("bestmove ", GUARD_MS)) << p.output();
+    // The threads serve the next search, and quit ends it and the program.
+    p.write("position startpos moves e2e4\ngo infinite\n");
+    ASSERT_TRUE(p.read_until_text("info depth 6 ", GUARD_MS)) << p.output();
+    p.write("quit\n");
+    EXPECT_EQ(p.wait(GUARD_MS), 0);
+    p.read_all(GUARD_MS);
+    EXPECT_EQ(count_of(p.output(), "bestmove "), 2u) << p.output();
+    EXPECT_FALSE(contains(p.output(), "bestmove 0000")) << p.output();
 }
 
 TEST(UciExecutable, QuitStopsEverySearchAndRunsWhatCameBefore) {
