@@ -111,14 +111,12 @@ bool castle_rook(int to) {
     return true;
 }
 
-// makemove, with the test of the mover's king left out when the caller
-// knows the move to be legal.
-inline int16_t make(move_bytes m, bool known_legal) {
-    if ((m.bits & BITS_CASTLE) && !castle_rook(m.to)) return 0;
-
+// Writes the undo record of move m (and the key beside it) and steps ply and
+// hply on.
+inline hist_t& push_record(move_bytes m, int16_t capture) {
     hist_t& h = hist_dat[hply];
     h.m.b = m;
-    h.capture = piece[m.to];
+    h.capture = capture;
     h.castle = castle;
     h.ep = ep;
     h.fifty = fifty;
@@ -126,6 +124,31 @@ inline int16_t make(move_bytes m, bool known_legal) {
     zobrist_dat[hply] = zobrist;
     ++ply;
     ++hply;
+    return h;
+}
+
+// Steps back to the last undo record and restores the side, the rights, the
+// counters and the keys from it.
+inline const hist_t& pop_record() {
+    side ^= 1;
+    xside ^= 1;
+    --ply;
+    --hply;
+    const hist_t& h = hist_dat[hply];
+    castle = h.castle;
+    ep = h.ep;
+    fifty = h.fifty;
+    hash = h.hash;
+    zobrist = zobrist_dat[hply];
+    return h;
+}
+
+// makemove, with the test of the mover's king left out when the caller
+// knows the move to be legal.
+inline int16_t make(move_bytes m, bool known_legal) {
+    if ((m.bits & BITS_CASTLE) && !castle_rook(m.to)) return 0;
+
+    hist_t& h = push_record(m, piece[m.to]);
 
     castle = static_cast<int16_t>(castle & castle_mask[m.from] & castle_mask[m.to]);
     if (m.bits & BITS_DOUBLE_PUSH)
@@ -171,17 +194,8 @@ void make_legal(move_bytes m) {
 }
 
 void takeback() {
-    side ^= 1;
-    xside ^= 1;
-    --ply;
-    --hply;
-    const hist_t& h = hist_dat[hply];
+    const hist_t& h = pop_record();
     const move_bytes m = h.m.b;
-    castle = h.castle;
-    ep = h.ep;
-    fifty = h.fifty;
-    hash = h.hash;
-    zobrist = zobrist_dat[hply];
 
     color[m.from] = side;
     piece[m.from] = (m.bits & BITS_PROMOTE) ? PAWN : piece[m.to];
@@ -209,16 +223,7 @@ void takeback() {
 }
 
 void make_null() {
-    hist_t& h = hist_dat[hply];
-    h.m = move{};
-    h.capture = EMPTY;
-    h.castle = castle;
-    h.ep = ep;
-    h.fifty = fifty;
-    h.hash = hash;
-    zobrist_dat[hply] = zobrist;
-    ++ply;
-    ++hply;
+    push_record(move_bytes{}, EMPTY);
     hash ^= hash_side;
     zobrist ^= zobrist_keys.side;
     if (ep != -1) {
@@ -232,16 +237,7 @@ void make_null() {
 }
 
 void take_null() {
-    side ^= 1;
-    xside ^= 1;
-    --ply;
-    --hply;
-    const hist_t& h = hist_dat[hply];
-    castle = h.castle;
-    ep = h.ep;
-    fifty = h.fifty;
-    hash = h.hash;
-    zobrist = zobrist_dat[hply];
+    pop_record();
 }
 
 bool has_legal_move(int p) {
