@@ -52,10 +52,24 @@ std::span<const char* const> bench_positions() {
     return POSITIONS;
 }
 
-BenchResult bench(int depth) {
-    // The game and the settings that bench replaces.
+BenchResult bench_each(int depth, const std::function<uint64_t()>& search_here) {
     board::saved_game saved;
     board::save_game(saved);
+    BenchResult r{0, 0, depth};
+    const auto started = std::chrono::steady_clock::now();
+    for (const char* fen : POSITIONS) {
+        board::set_fen(fen);
+        r.nodes += search_here();
+    }
+    r.time_ms = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          std::chrono::steady_clock::now() - started)
+                                          .count());
+    board::restore_game(saved);
+    return r;
+}
+
+BenchResult bench(int depth) {
+    // The settings that bench replaces.
     const int16_t saved_depth = max_depth;
     const bool saved_clock = use_clock;
     const uint64_t saved_node_limit = node_limit;
@@ -64,17 +78,10 @@ BenchResult bench(int depth) {
     use_clock = false;
     node_limit = 0;
     root_move_count = 0;
-    BenchResult r{0, 0, depth};
-    const auto started = std::chrono::steady_clock::now();
-    for (const char* fen : POSITIONS) {
-        board::set_fen(fen);
+    const BenchResult r = bench_each(depth, [] {
         deepen();
-        r.nodes += nodes_total;
-    }
-    r.time_ms = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                          std::chrono::steady_clock::now() - started)
-                                          .count());
-    board::restore_game(saved);
+        return nodes_total;
+    });
     max_depth = saved_depth;
     use_clock = saved_clock;
     node_limit = saved_node_limit;

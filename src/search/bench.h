@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 
 namespace search {
@@ -17,6 +18,11 @@ struct BenchResult {
     uint64_t time_ms;
     int depth;
 };
+
+// Sets up each benchmark position in turn and adds up the nodes that
+// `search_here` reports searching there; times the whole and gives the game
+// back as it was. `depth` is recorded in the result.
+BenchResult bench_each(int depth, const std::function<uint64_t()>& search_here);
 
 // Searches every benchmark position to `depth` without book, deadline or stop
 // and returns the nodes of all searches. The position, the game history and

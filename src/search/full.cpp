@@ -6,7 +6,6 @@
 #include <cstdlib>
 
 #include "board/attack.h"
-#include "board/fen.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/position.h"
@@ -668,24 +667,15 @@ FullAnswer FullSearch::run(const FullLimits& limits, const Reporter& report,
 }
 
 BenchResult FullSearch::bench(int depth) {
-    board::saved_game saved;
-    board::save_game(saved);
     const int saved_multipv = multipv_;
     multipv_ = 1;
-    BenchResult r{0, 0, depth};
-    const auto started = std::chrono::steady_clock::now();
-    for (const char* fen : bench_positions()) {
-        board::set_fen(fen);
+    const BenchResult r = bench_each(depth, [&] {
         clear();
         FullLimits limits;
         limits.depth = depth;
         run(limits);
-        r.nodes += nodes_;
-    }
-    r.time_ms = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                          std::chrono::steady_clock::now() - started)
-                                          .count());
-    board::restore_game(saved);
+        return nodes_;
+    });
     multipv_ = saved_multipv;
     return r;
 }
