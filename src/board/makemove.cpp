@@ -114,14 +114,12 @@ bool castle_rook(Position& pos, int to) {
     return true;
 }
 
-// makemove, with the test of the mover's king left out when the caller
-// knows the move to be legal.
-inline int16_t make(Position& pos, move_bytes m, bool known_legal) {
-    if ((m.bits & BITS_CASTLE) && !castle_rook(pos, m.to)) return 0;
-
+// Writes the undo record of move m (and the key beside it) and steps ply and
+// hply on.
+inline hist_t& push_record(Position& pos, move_bytes m, int16_t capture) {
     hist_t& h = pos.hist_dat[pos.hply];
     h.m.b = m;
-    h.capture = pos.piece[m.to];
+    h.capture = capture;
     h.castle = pos.castle;
     h.ep = pos.ep;
     h.fifty = pos.fifty;
@@ -129,6 +127,31 @@ inline int16_t make(Position& pos, move_bytes m, bool known_legal) {
     pos.zobrist_dat[pos.hply] = pos.zobrist;
     ++pos.ply;
     ++pos.hply;
+    return h;
+}
+
+// Steps back to the last undo record and restores the side, the rights, the
+// counters and the keys from it.
+inline const hist_t& pop_record(Position& pos) {
+    pos.side ^= 1;
+    pos.xside ^= 1;
+    --pos.ply;
+    --pos.hply;
+    const hist_t& h = pos.hist_dat[pos.hply];
+    pos.castle = h.castle;
+    pos.ep = h.ep;
+    pos.fifty = h.fifty;
+    pos.hash = h.hash;
+    pos.zobrist = pos.zobrist_dat[pos.hply];
+    return h;
+}
+
+// makemove, with the test of the mover's king left out when the caller
+// knows the move to be legal.
+inline int16_t make(Position& pos, move_bytes m, bool known_legal) {
+    if ((m.bits & BITS_CASTLE) && !castle_rook(pos, m.to)) return 0;
+
+    hist_t& h = push_record(pos, m, pos.piece[m.to]);
 
     pos.castle = static_cast<int16_t>(pos.castle & castle_mask[m.from] & castle_mask[m.to]);
     if (m.bits & BITS_DOUBLE_PUSH)
@@ -175,17 +198,8 @@ void make_legal(Position& pos, move_bytes m) {
 }
 
 void takeback(Position& pos) {
-    pos.side ^= 1;
-    pos.xside ^= 1;
-    --pos.ply;
-    --pos.hply;
-    const hist_t& h = pos.hist_dat[pos.hply];
+    const hist_t& h = pop_record(pos);
     const move_bytes m = h.m.b;
-    pos.castle = h.castle;
-    pos.ep = h.ep;
-    pos.fifty = h.fifty;
-    pos.hash = h.hash;
-    pos.zobrist = pos.zobrist_dat[pos.hply];
 
     pos.color[m.from] = pos.side;
     pos.piece[m.from] = (m.bits & BITS_PROMOTE) ? PAWN : pos.piece[m.to];
@@ -213,16 +227,7 @@ void takeback(Position& pos) {
 }
 
 void make_null(Position& pos) {
-    hist_t& h = pos.hist_dat[pos.hply];
-    h.m = move{};
-    h.capture = EMPTY;
-    h.castle = pos.castle;
-    h.ep = pos.ep;
-    h.fifty = pos.fifty;
-    h.hash = pos.hash;
-    pos.zobrist_dat[pos.hply] = pos.zobrist;
-    ++pos.ply;
-    ++pos.hply;
+    push_record(pos, move_bytes{}, EMPTY);
     pos.hash ^= hash_side;
     pos.zobrist ^= zobrist_keys.side;
     if (pos.ep != -1) {
@@ -236,16 +241,7 @@ void make_null(Position& pos) {
 }
 
 void take_null(Position& pos) {
-    pos.side ^= 1;
-    pos.xside ^= 1;
-    --pos.ply;
-    --pos.hply;
-    const hist_t& h = pos.hist_dat[pos.hply];
-    pos.castle = h.castle;
-    pos.ep = h.ep;
-    pos.fifty = h.fifty;
-    pos.hash = h.hash;
-    pos.zobrist = pos.zobrist_dat[pos.hply];
+    pop_record(pos);
 }
 
 bool has_legal_move(Position& pos, int p) {

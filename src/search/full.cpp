@@ -76,6 +76,12 @@ bool is_null(const board::move& m) {
     return m.b == board::move_bytes{};
 }
 
+// True when a stored score `s` of bound `b` settles the node's score for the
+// window alpha..beta.
+bool settles(Bound b, int s, int alpha, int beta) {
+    return b == BOUND_EXACT || (b == BOUND_LOWER && s >= beta) || (b == BOUND_UPPER && s <= alpha);
+}
+
 } // namespace
 
 struct FullSearch::Frame {
@@ -284,10 +290,7 @@ int FullSearch::search(int alpha, int beta, int depth, int ply, bool in_check) {
         tt_move = e->move;
         const int s = score_from_tt(e->score, ply, MATE_BOUND);
         const Bound b = static_cast<Bound>(e->age_bound & 3);
-        if (!pv && e->depth - 1 >= depth &&
-            (b == BOUND_EXACT || (b == BOUND_LOWER && s >= beta) ||
-             (b == BOUND_UPPER && s <= alpha)))
-            return s;
+        if (!pv && e->depth - 1 >= depth && settles(b, s, alpha, beta)) return s;
     }
 
     int static_eval = in_check ? -INF : e ? e->eval : pos.evaluate(eval_scratch_);
@@ -415,9 +418,7 @@ int FullSearch::quiesce(int alpha, int beta, int ply, bool in_check) {
         tt_move = e->move;
         const int s = score_from_tt(e->score, ply, MATE_BOUND);
         const Bound b = static_cast<Bound>(e->age_bound & 3);
-        if (!pv && (b == BOUND_EXACT || (b == BOUND_LOWER && s >= beta) ||
-                    (b == BOUND_UPPER && s <= alpha)))
-            return s;
+        if (!pv && settles(b, s, alpha, beta)) return s;
     }
 
     int best, static_eval;

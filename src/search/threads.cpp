@@ -55,6 +55,11 @@ bool Threads::resize(int threads) {
     return true;
 }
 
+void Threads::set_multipv(int lines) {
+    multipv_ = lines;
+    main_.set_multipv(lines);
+}
+
 void Threads::clear() {
     tt_.clear();
     main_.clear();
@@ -96,12 +101,16 @@ FullAnswer Threads::run(board::Position& pos, const Limits& limits, Clock& clock
 }
 
 BenchResult Threads::bench(Clock& clock, int depth) {
-    return bench_with(depth, [this, &clock](board::Position& pos, const Limits& limits) {
-        clear();
-        tt_.new_search();
-        main_.run(pos, limits, clock);
-        return main_.nodes();
-    });
+    main_.set_multipv(1);
+    const BenchResult r =
+        bench_with(depth, [this, &clock](board::Position& pos, const Limits& limits) {
+            clear();
+            tt_.new_search();
+            main_.run(pos, limits, clock);
+            return main_.nodes();
+        });
+    main_.set_multipv(multipv_);
+    return r;
 }
 
 uint64_t Threads::nodes() const {

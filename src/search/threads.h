@@ -41,7 +41,7 @@ class Threads {
     bool resize(int threads);
     int size() const { return static_cast<int>(helpers_.size()) + 1; }
 
-    void set_multipv(int lines) { main_.set_multipv(lines); }
+    void set_multipv(int lines);
     // Forgets every earlier search: the table and each thread's history,
     // killers and counter moves (a new game).
     void clear();
@@ -52,7 +52,8 @@ class Threads {
                    const Reporter& report = nullptr, const RootMoveObserver* root_move = nullptr);
 
     // The benchmark positions, each searched on the main thread alone to
-    // `depth` from a cleared table, on a position of the benchmark's own.
+    // `depth` from a cleared table with one line, on a position of the
+    // benchmark's own.
     // A stop request of `clock` ends each search as it ends any other.
     BenchResult bench(Clock& clock, int depth = FullSearch::BENCH_DEPTH);
 
@@ -65,6 +66,7 @@ class Threads {
 
     TranspositionTable& tt_;
     FullSearch main_;
+    int multipv_ = 1;
     std::vector<std::unique_ptr<Helper>> helpers_;
     // The helpers' nodes, for the main thread's reports and node limit.
     const std::function<uint64_t()> helper_nodes_;

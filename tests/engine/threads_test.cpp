@@ -138,11 +138,12 @@ TEST(FullSearchThreads, StopEndsEveryThreadAndTheThreadsServeTheNextSearch) {
     }
 }
 
-TEST(FullSearchThreads, BenchmarksKeepTheirSignaturesWhateverTheThreads) {
+TEST(FullSearchThreads, BenchmarksKeepTheirSignaturesWhateverTheThreadsAndLines) {
     // The classic search uses one thread; the full search's benchmark runs
-    // on its main thread alone.
+    // on its main thread alone, with one line.
     Engine e;
     ASSERT_FALSE(e.set_threads(4));
+    e.set_multipv(3);
     EXPECT_EQ(e.bench().nodes, 3'233'704u);
     e.set_search(engine::SearchKind::full);
     EXPECT_EQ(e.bench().nodes, 1'432'308u);
