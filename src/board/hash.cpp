@@ -31,6 +31,14 @@ void set_hash(Position& p) {
     if (p.side == DARK) h ^= hash_side;
     if (p.ep != -1) h ^= hash_ep[p.ep];
     p.hash = h;
+
+    uint64_t z = 0;
+    for (int sq = 0; sq < 64; ++sq)
+        if (p.color[sq] != EMPTY) z ^= zobrist_keys.piece[p.color[sq]][p.piece[sq]][sq];
+    if (p.side == DARK) z ^= zobrist_keys.side;
+    z ^= zobrist_keys.castle[p.castle & 15];
+    if (p.ep != -1) z ^= zobrist_keys.ep[p.ep];
+    p.zobrist = z;
 }
 
 } // namespace board

@@ -1,5 +1,7 @@
-// 16-bit position hash, made by XOR of fixed keys; used only to detect
-// repetitions.
+// Position keys made by XOR of fixed keys: the 16-bit hash, which detects
+// repetitions, and the 64-bit Zobrist key, which also covers the castling
+// rights and tells positions apart well enough to index a transposition
+// table.
 #pragma once
 
 #include <array>
@@ -44,7 +46,44 @@ inline constexpr const auto& hash_piece = hash_keys.piece;
 inline constexpr uint16_t hash_side = hash_keys.side;
 inline constexpr const auto& hash_ep = hash_keys.ep;
 
-// Recomputes `hash` from the board, the side to move and the en-passant square.
+// The 64-bit keys, fixed at compile time from a generator of their own, so
+// that the 16-bit keys above stay as they are.
+struct ZobristKeys {
+    uint64_t piece[2][6][64];
+    uint64_t side;
+    uint64_t castle[16];
+    uint64_t ep[64];
+};
+
+inline constexpr ZobristKeys zobrist_keys = [] {
+    // SplitMix64: well-mixed 64-bit draws from a counter.
+    uint64_t state = 0x2545F4914F6CDD1Du;
+    const auto draw = [&state] {
+        uint64_t z = (state += 0x9E3779B97F4A7C15u);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+        return z ^ (z >> 31);
+    };
+    ZobristKeys k{};
+    for (auto& by_colour : k.piece)
+        for (auto& by_piece : by_colour)
+            for (auto& key : by_piece) key = draw();
+    k.side = draw();
+    // The rights' keys combine one key per right, so that losing one right
+    // changes the key by that right's key alone.
+    uint64_t right[4];
+    for (auto& key : right) key = draw();
+    for (int c = 0; c < 16; ++c) {
+        k.castle[c] = 0;
+        for (int b = 0; b < 4; ++b)
+            if (c & (1 << b)) k.castle[c] ^= right[b];
+    }
+    for (auto& key : k.ep) key = draw();
+    return k;
+}();
+
+// Recomputes `hash` from the board, the side to move and the en-passant
+// square, and `zobrist` from the same and the castling rights.
 void set_hash(Position& p);
 
 } // namespace board

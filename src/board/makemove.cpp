@@ -56,6 +56,27 @@ uint16_t hash_after(const Position& pos, const hist_t& h) {
     return k;
 }
 
+// The 64-bit key after the same move, from the key before it, which also
+// follows the castling rights.
+uint64_t zobrist_after(const Position& pos, const hist_t& h, uint64_t before) {
+    const ZobristKeys& z = zobrist_keys;
+    const move_bytes m = h.m.b;
+    const int mover = pos.xside;
+    const int moved = (m.bits & BITS_PROMOTE) ? PAWN : pos.piece[m.to];
+    uint64_t k =
+        before ^ z.side ^ z.piece[mover][moved][m.from] ^ z.piece[mover][pos.piece[m.to]][m.to];
+    if (h.capture != EMPTY) k ^= z.piece[pos.side][h.capture][m.to];
+    if (m.bits & BITS_EP) k ^= z.piece[pos.side][PAWN][mover == LIGHT ? m.to + 8 : m.to - 8];
+    if (m.bits & BITS_CASTLE) {
+        const rook_move r = castling_rook(m.to);
+        k ^= z.piece[mover][ROOK][r.home] ^ z.piece[mover][ROOK][r.dest];
+    }
+    if (h.castle != pos.castle) k ^= z.castle[h.castle & 15] ^ z.castle[pos.castle & 15];
+    if (h.ep != -1) k ^= z.ep[h.ep];
+    if (pos.ep != -1) k ^= z.ep[pos.ep];
+    return k;
+}
+
 // Tests the castling conditions of a castling move to `to` and moves its rook.
 // The conditions have no effects, so the cheap emptiness tests go first.
 bool castle_rook(Position& pos, int to) {
@@ -93,20 +114,44 @@ bool castle_rook(Position& pos, int to) {
     return true;
 }
 
+// Writes the undo record of move m (and the key beside it) and steps ply and
+// hply on.
+inline hist_t& push_record(Position& pos, move_bytes m, int16_t capture) {
+    hist_t& h = pos.hist_dat[pos.hply];
+    h.m.b = m;
+    h.capture = capture;
+    h.castle = pos.castle;
+    h.ep = pos.ep;
+    h.fifty = pos.fifty;
+    h.hash = pos.hash;
+    pos.zobrist_dat[pos.hply] = pos.zobrist;
+    ++pos.ply;
+    ++pos.hply;
+    return h;
+}
+
+// Steps back to the last undo record and restores the side, the rights, the
+// counters and the keys from it.
+inline const hist_t& pop_record(Position& pos) {
+    pos.side ^= 1;
+    pos.xside ^= 1;
+    --pos.ply;
+    --pos.hply;
+    const hist_t& h = pos.hist_dat[pos.hply];
+    pos.castle = h.castle;
+    pos.ep = h.ep;
+    pos.fifty = h.fifty;
+    pos.hash = h.hash;
+    pos.zobrist = pos.zobrist_dat[pos.hply];
+    return h;
+}
+
 // makemove, with the test of the mover's king left out when the caller
 // knows the move to be legal.
 inline int16_t make(Position& pos, move_bytes m, bool known_legal) {
     if ((m.bits & BITS_CASTLE) && !castle_rook(pos, m.to)) return 0;
 
-    hist_t& h = pos.hist_dat[pos.hply];
-    h.m.b = m;
-    h.capture = pos.piece[m.to];
-    h.castle = pos.castle;
-    h.ep = pos.ep;
-    h.fifty = pos.fifty;
-    h.hash = pos.hash;
-    ++pos.ply;
-    ++pos.hply;
+    hist_t& h = push_record(pos, m, pos.piece[m.to]);
 
     pos.castle = static_cast<int16_t>(pos.castle & castle_mask[m.from] & castle_mask[m.to]);
     if (m.bits & BITS_DOUBLE_PUSH)
@@ -138,6 +183,7 @@ inline int16_t make(Position& pos, move_bytes m, bool known_legal) {
         return 0;
     }
     pos.hash = hash_after(pos, h);
+    pos.zobrist = zobrist_after(pos, h, pos.zobrist);
     return 1;
 }
 
@@ -152,16 +198,8 @@ void make_legal(Position& pos, move_bytes m) {
 }
 
 void takeback(Position& pos) {
-    pos.side ^= 1;
-    pos.xside ^= 1;
-    --pos.ply;
-    --pos.hply;
-    const hist_t& h = pos.hist_dat[pos.hply];
+    const hist_t& h = pop_record(pos);
     const move_bytes m = h.m.b;
-    pos.castle = h.castle;
-    pos.ep = h.ep;
-    pos.fifty = h.fifty;
-    pos.hash = h.hash;
 
     pos.color[m.from] = pos.side;
     pos.piece[m.from] = (m.bits & BITS_PROMOTE) ? PAWN : pos.piece[m.to];
@@ -186,6 +224,24 @@ void takeback(Position& pos) {
         pos.color[sq] = pos.xside;
         pos.piece[sq] = PAWN;
     }
+}
+
+void make_null(Position& pos) {
+    push_record(pos, move_bytes{}, EMPTY);
+    pos.hash ^= hash_side;
+    pos.zobrist ^= zobrist_keys.side;
+    if (pos.ep != -1) {
+        pos.hash ^= hash_ep[pos.ep];
+        pos.zobrist ^= zobrist_keys.ep[pos.ep];
+        pos.ep = -1;
+    }
+    pos.fifty = 0;
+    pos.side ^= 1;
+    pos.xside ^= 1;
+}
+
+void take_null(Position& pos) {
+    pop_record(pos);
 }
 
 bool has_legal_move(Position& pos, int p) {

@@ -17,6 +17,14 @@ void make_legal(Position& pos, move_bytes m);
 // Undoes the move in hist_dat[hply - 1].
 void takeback(Position& pos);
 
+// Passes the move to the opponent (a null move, for the search's pruning
+// test): the side to move changes and the en-passant square goes. The
+// fifty-move count starts again, so that no position before the null move
+// counts as a repetition after it. The caller keeps hply below
+// HIST_STACK_SIZE; take_null undoes it.
+void make_null(Position& pos);
+void take_null(Position& pos);
+
 // True when makemove accepts a move of ply p's generated list.
 bool has_legal_move(Position& pos, int p);
 

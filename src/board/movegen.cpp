@@ -125,8 +125,9 @@ void gen_ep(List& list) {
     }
 }
 
-void gen_all(Position& pos, const History& history, bool caps_only) {
-    List list{pos, history, pos.gen_dat + pos.first_move[pos.ply]};
+// Writes the list from `out` on; returns one past its last record.
+gen_t* gen_all(const Position& pos, const History& history, gen_t* out, bool caps_only) {
+    List list{pos, history, out};
     const uint64_t occ = occupied_squares(pos);
     for (uint64_t own = squares_of(pos, pos.side); own;) {
         const int i = pop_square(own);
@@ -145,7 +146,13 @@ void gen_all(Position& pos, const History& history, bool caps_only) {
         }
     }
     gen_ep(list);
-    pos.first_move[pos.ply + 1] = static_cast<int16_t>(list.top - pos.gen_dat);
+    return list.top;
+}
+
+// The list at the current ply of the position's move stack.
+void gen_ply(Position& pos, const History& history, bool caps_only) {
+    gen_t* top = gen_all(pos, history, pos.gen_dat + pos.first_move[pos.ply], caps_only);
+    pos.first_move[pos.ply + 1] = static_cast<int16_t>(top - pos.gen_dat);
 }
 
 // The scores of quiet moves where no search has counted any.
@@ -154,15 +161,19 @@ constexpr History no_history{};
 } // namespace
 
 void gen(Position& pos, const History& history) {
-    gen_all(pos, history, false);
+    gen_ply(pos, history, false);
 }
 
 void gen_caps(Position& pos, const History& history) {
-    gen_all(pos, history, true);
+    gen_ply(pos, history, true);
 }
 
 void gen(Position& pos) {
-    gen_all(pos, no_history, false);
+    gen_ply(pos, no_history, false);
+}
+
+int gen_into(const Position& pos, gen_t* out, bool caps_only) {
+    return static_cast<int>(gen_all(pos, no_history, out, caps_only) - out);
 }
 
 } // namespace board

@@ -18,6 +18,12 @@ void gen_caps(Position& pos, const History& history);
 // gen with every quiet move scored 0, where no search orders the list.
 void gen(Position& pos);
 
+// The same lists as gen and gen_caps, quiet moves scored 0, written to a
+// caller's buffer of at least MAX_GEN_MOVES records; returns the number of
+// moves. Leaves the position's move stack alone, for a search that keeps
+// move lists of its own.
+int gen_into(const Position& pos, gen_t* out, bool caps_only);
+
 // True when a list may be generated at the current ply: first_move[ply + 1]
 // exists and the longest possible list fits on gen_dat.
 inline bool gen_room(const Position& pos) {

@@ -7,7 +7,7 @@
 
 namespace board {
 
-Position::Position() : first_move{}, gen_dat{}, hist_dat{} {
+Position::Position() : first_move{}, gen_dat{}, hist_dat{}, zobrist_dat{} {
     init_board(*this);
 }
 
@@ -34,6 +34,7 @@ void drop_history(Position& p, int keep) {
     if (p.hply <= keep) return;
     const int drop = p.hply - keep;
     std::copy(p.hist_dat + drop, p.hist_dat + p.hply, p.hist_dat);
+    std::copy(p.zobrist_dat + drop, p.zobrist_dat + p.hply, p.zobrist_dat);
     p.hply = static_cast<int16_t>(keep);
     p.start_halfmove += drop;
     p.game_from_start = false;

@@ -26,6 +26,7 @@ struct Position {
     int16_t ep;        // en-passant target square, -1 for none
     int16_t fifty;     // half-moves since the last capture or pawn move
     uint16_t hash;     // position hash
+    uint64_t zobrist;  // 64-bit position key, castling rights included
     int16_t ply;       // depth below the start of the current search or game step
     int16_t hply;      // records on hist_dat
 
@@ -49,6 +50,9 @@ struct Position {
     int16_t first_move[MAX_PLY];
     gen_t gen_dat[GEN_STACK_SIZE];
     hist_t hist_dat[HIST_STACK_SIZE];
+    // zobrist_dat[i]: the 64-bit key of the position in which hist_dat[i] was
+    // made, beside it.
+    uint64_t zobrist_dat[HIST_STACK_SIZE];
 };
 
 // True when the undo stack has no room for another move and the test that

@@ -1,5 +1,6 @@
 #include "engine/engine.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "board/attack.h"
@@ -19,6 +20,46 @@ void Engine::prepare_root() {
 
 Engine::Engine() {
     prepare_root();
+}
+
+search::Threads& Engine::full_search() {
+    if (!full_) {
+        tt_ = std::make_unique<search::TranspositionTable>();
+        if (hash_mb_ != DEFAULT_HASH_MB) tt_->resize(static_cast<size_t>(hash_mb_));
+        full_ = std::make_unique<search::Threads>(*tt_);
+        full_->set_multipv(multipv_);
+    }
+    return *full_;
+}
+
+void Engine::set_search(SearchKind kind) {
+    kind_ = kind;
+}
+
+std::optional<std::string> Engine::set_hash_mb(int mb) {
+    mb = std::clamp(mb, 1, MAX_HASH_MB);
+    full_search();
+    if (!tt_->resize(static_cast<size_t>(mb)))
+        return "not enough memory for a table of " + std::to_string(mb) + " MB; keeping " +
+               std::to_string(hash_mb_) + " MB";
+    hash_mb_ = mb;
+    return std::nullopt;
+}
+
+void Engine::clear_hash() {
+    if (full_) full_->clear();
+}
+
+void Engine::set_multipv(int lines) {
+    multipv_ = std::clamp(lines, 1, MAX_MULTIPV);
+    if (full_) full_->set_multipv(multipv_);
+}
+
+std::optional<std::string> Engine::set_threads(int threads) {
+    const int wanted = std::clamp(threads, 1, MAX_THREADS);
+    if (full_search().resize(wanted)) return std::nullopt;
+    return "could not start " + std::to_string(wanted) + " threads; using " +
+           std::to_string(full_->size());
 }
 
 void Engine::new_game() {
@@ -196,6 +237,7 @@ uint64_t Engine::perft_divide(int depth, const std::function<void(MoveBytes, uin
 BenchResult Engine::bench() {
     // A stop left over from the last search must not cut the benchmark short.
     search_.clock.stop_request.store(false);
+    if (kind_ == SearchKind::full) return full_search().bench(search_.clock);
     return search::bench(search_);
 }
 
@@ -214,6 +256,21 @@ void Engine::close_book() {
 Answer Engine::search(const Limits& limits, const Reporter& report,
                       const RootMoveObserver* root_move) {
     prepare_root();
+    if (kind_ == SearchKind::full) {
+        Answer a;
+        // The book first, as in the classic search.
+        if (const auto book_move = search::book_answer(book_, pos_, limits)) {
+            a.best = *book_move;
+            a.from_book = true;
+        } else {
+            const search::FullAnswer f =
+                full_search().run(pos_, limits, search_.clock, report, root_move);
+            a.best = f.best;
+            a.ponder = f.ponder;
+        }
+        prepare_root();
+        return a;
+    }
     bool searched = false;
     search::think(
         search_, pos_, limits, &book_,

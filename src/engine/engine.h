@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +25,8 @@
 #include "search/clock.h"
 #include "search/search.h"
 #include "search/think.h"
+#include "search/threads.h"
+#include "search/tt.h"
 
 namespace engine {
 
@@ -78,6 +81,17 @@ struct Answer {
 
 inline constexpr int BENCH_DEPTH = search::BENCH_DEPTH;
 
+// The two searches: the classic one, and the full one with its
+// transposition table, pruning, MultiPV and threads.
+enum class SearchKind { classic, full };
+
+// Hash: the full search's table in megabytes.
+inline constexpr int DEFAULT_HASH_MB = search::TranspositionTable::DEFAULT_MB;
+inline constexpr int MAX_HASH_MB = search::TranspositionTable::MAX_MB;
+inline constexpr int MAX_MULTIPV = search::FullSearch::MAX_MULTIPV;
+// Threads: how many threads the full search uses.
+inline constexpr int MAX_THREADS = search::Threads::MAX_THREADS;
+
 // The undo records a game keeps at most: half of the undo stack, so that the
 // search always has the other half for its line.
 inline constexpr int GAME_RECORDS = board::HIST_STACK_SIZE / 2;
@@ -88,7 +102,8 @@ inline constexpr int GAME_RECORDS = board::HIST_STACK_SIZE / 2;
 // and ponderhit requests, which may come from any thread.
 class Engine {
   public:
-    // An engine on the initial position, its book closed.
+    // An engine on the initial position, its book closed, the classic search
+    // in force.
     Engine();
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
@@ -161,8 +176,10 @@ class Engine {
     // std::length_error when the depth is too deep for the move stacks.
     uint64_t perft_divide(int depth, const std::function<void(MoveBytes, uint64_t)>& each);
     // The benchmark: every benchmark position searched, on a position of the
-    // benchmark's own, to BENCH_DEPTH without book or deadline, after a stop
-    // request left over is cleared; the game's position is not touched.
+    // benchmark's own, without book or deadline, after a stop request left
+    // over is cleared, by the search in force: the classic one to
+    // BENCH_DEPTH, the full one on one thread to its own depth from a
+    // cleared table. The game's position is not touched.
     BenchResult bench();
     // The number of benchmark positions.
     static std::size_t bench_positions();
@@ -171,9 +188,27 @@ class Engine {
     std::optional<std::string> open_book();
     void close_book();
 
+    // The search that search() and bench() use.
+    void set_search(SearchKind kind);
+    SearchKind search_kind() const { return kind_; }
+    // The full search's table: resized (cleared) to `mb` megabytes, from 1
+    // to MAX_HASH_MB; the message when the memory is not to be had, with
+    // the table as it was. clear_hash empties it and forgets the history
+    // of earlier searches (a new game).
+    std::optional<std::string> set_hash_mb(int mb);
+    void clear_hash();
+    // The number of best lines the full search reports, from 1 to MAX_MULTIPV.
+    void set_multipv(int lines);
+    // The number of threads the full search uses, from 1 to MAX_THREADS,
+    // started at once; the classic search always uses one. The message when
+    // not all of them could be started, with those that could be kept.
+    std::optional<std::string> set_threads(int threads);
+
     // Searches the position within `limits`: the book's move when it has one,
-    // else iterative deepening, calling `report` after each completed
-    // iteration and `root_move` before each root move is searched.
+    // else iterative deepening by the search in force, calling `report` after
+    // each completed iteration and `root_move` before each root move is
+    // searched. Stop, ponderhit and the check hook reach every thread of the
+    // full search.
     Answer search(const Limits& limits, const Reporter& report = nullptr,
                   const RootMoveObserver* root_move = nullptr);
 
@@ -202,9 +237,19 @@ class Engine {
     // True when makemove accepts `m`, a move of the ply-0 list.
     bool legal(const Move& m);
 
+    // The full search's table and threads, made when first needed.
+    search::Threads& full_search();
+
     board::Position pos_;
+    // The classic search; its clock is the clock of the full search too.
     search::Search search_;
     book::Book book_;
+    SearchKind kind_ = SearchKind::classic;
+    int hash_mb_ = DEFAULT_HASH_MB;
+    int multipv_ = 1;
+    std::unique_ptr<search::TranspositionTable> tt_;
+    // After the table, so that the threads end before it goes.
+    std::unique_ptr<search::Threads> full_;
 };
 
 // The board's pseudo-random generator, for the game's screens.

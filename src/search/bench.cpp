@@ -49,22 +49,28 @@ std::span<const char* const> bench_positions() {
     return POSITIONS;
 }
 
-BenchResult bench(Search& s, int depth) {
+BenchResult bench_with(int depth, const BenchSearch& search) {
     Limits limits;
     limits.depth = depth;
     limits.budget_ms.reset();
     board::Position pos;
-    BenchResult r{0, 0};
+    BenchResult r{0, 0, depth};
     const auto started = std::chrono::steady_clock::now();
     for (const char* fen : POSITIONS) {
         board::set_fen(pos, fen);
-        deepen(s, pos, limits);
-        r.nodes += s.nodes_total;
+        r.nodes += search(pos, limits);
     }
     r.time_ms = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                           std::chrono::steady_clock::now() - started)
                                           .count());
     return r;
+}
+
+BenchResult bench(Search& s, int depth) {
+    return bench_with(depth, [&s](board::Position& pos, const Limits& limits) {
+        deepen(s, pos, limits);
+        return s.nodes_total;
+    });
 }
 
 } // namespace search

@@ -3,9 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 
+#include "board/position.h"
 #include "search/search.h"
+#include "search/think.h"
 
 namespace search {
 
@@ -17,7 +20,16 @@ std::span<const char* const> bench_positions();
 struct BenchResult {
     uint64_t nodes;
     uint64_t time_ms;
+    int depth;
 };
+
+// One search of a benchmark position within the limits; returns its nodes.
+using BenchSearch = std::function<uint64_t(board::Position&, const Limits&)>;
+
+// Searches every benchmark position, on a position of its own, with `search`
+// within limits of `depth` and no deadline, and returns the nodes of all
+// searches and their time.
+BenchResult bench_with(int depth, const BenchSearch& search);
 
 // Searches every benchmark position, on a position of its own, to `depth`
 // with `s` without book or deadline, and returns the nodes of all searches.

@@ -63,6 +63,10 @@ void Clock::stop_pondering() {
     ponder_state_.store(NOT_PONDERING);
 }
 
+bool Clock::pondering() const {
+    return ponder_state_.load(std::memory_order_acquire) == PONDERING;
+}
+
 bool Clock::time_up(int16_t now) const {
     const uint16_t elapsed = static_cast<uint16_t>(now - start_time);
     const uint16_t budget = static_cast<uint16_t>(stop_time - start_time);

@@ -55,6 +55,8 @@ class Clock {
     void ponderhit();
     // Ends pondering; the search then keeps the deadline it has.
     void stop_pondering();
+    // True from start_pondering until ponderhit or stop_pondering.
+    bool pondering() const;
 
     // The time budget in milliseconds, from 0 to 32767.
     int16_t max_time = DEFAULT_MAX_TIME;

@@ -47,22 +47,28 @@ void first_legal_move(Search& s, board::Position& pos) {
 
 } // namespace
 
+std::optional<board::move> book_answer(book::Book& book, board::Position& pos,
+                                       const Limits& limits) {
+    const auto allowed = [&limits](const board::move& m) {
+        return root_move_allowed(limits.root_moves, m);
+    };
+    const board::move answer =
+        book.book_move(pos,
+                       limits.budget_ms ? std::chrono::steady_clock::now() +
+                                              std::chrono::milliseconds(*limits.budget_ms)
+                                        : book::NO_DEADLINE,
+                       allowed);
+    if (answer.u() == -1) return std::nullopt;
+    return answer;
+}
+
 void think(Search& s, board::Position& pos, const Limits& limits, book::Book* book,
            const Reporter& report, const RootMoveObserver* root_move) {
     // The book first: its move, when the root moves allow it, is played
     // without a search.
     if (book) {
-        const auto allowed = [&limits](const board::move& m) {
-            return root_move_allowed(limits.root_moves, m);
-        };
-        const board::move book_answer =
-            book->book_move(pos,
-                            limits.budget_ms ? std::chrono::steady_clock::now() +
-                                                   std::chrono::milliseconds(*limits.budget_ms)
-                                             : book::NO_DEADLINE,
-                            allowed);
-        if (book_answer.u() != -1) {
-            s.pv[0][0] = book_answer;
+        if (const auto answer = book_answer(*book, pos, limits)) {
+            s.pv[0][0] = *answer;
             return;
         }
     }

@@ -20,12 +20,17 @@ struct Limits {
     // The time budget in milliseconds, from 0 to 32767; none: no deadline (an
     // infinite search, or one that only depth or nodes end).
     std::optional<int> budget_ms = DEFAULT_MAX_TIME;
+    // The most the full search may take when it plans its own time from
+    // budget_ms (a move on the clock); none: budget_ms is also the limit. The
+    // classic search keeps to budget_ms.
+    std::optional<int> hard_ms;
     // Stop at the first check at or past this many nodes; 0: no limit.
     uint64_t nodes = 0;
     // The root moves the search may play; empty: every legal move.
     std::vector<board::move> root_moves;
     // The first iteration is never abandoned, so that every search ends with
-    // a move and a score however short its budget.
+    // a move and a score however short its budget. The full search always
+    // completes it.
     bool complete_first_iteration = false;
 };
 
@@ -39,9 +44,17 @@ struct Iteration {
     uint64_t time_ms; // since the search started
     const board::move* pv;
     int pv_length;
+    int multipv = 0;   // the line's rank among the best lines from 1; 0: one line only
+    int hashfull = -1; // per mille of the transposition table in use; -1: none
 };
 
 using Reporter = std::function<void(const Iteration&)>;
+
+// The move of `book` for the position at ply 0, with its ply-0 list
+// generated, that the root moves of `limits` allow, looked up within the
+// budget; none when the book has none.
+std::optional<board::move> book_answer(book::Book& book, board::Position& pos,
+                                       const Limits& limits);
 
 // Chooses a move for the side to move of `pos` at ply 0 with the ply-0 list
 // generated and leaves it in s.pv[0][0], all zero only when there is no legal

@@ -22,6 +22,7 @@ int answer_arguments(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "bench") == 0) {
         engine::Engine engine;
         engine.new_game();
+        engine.set_search(uci::DEFAULT_SEARCH);
         std::cout << uci::bench_report(engine) << '\n' << std::flush;
         return 0;
     }

@@ -58,8 +58,7 @@ bool parse_int(std::string_view s, long& out) {
 // (a static score beyond it).
 std::string score_text(const engine::Iteration& it) {
     const int16_t x = it.score;
-    if (it.mate)
-        return "mate " + std::to_string(engine::mate_moves(x));
+    if (it.mate) return "mate " + std::to_string(engine::mate_moves(x));
     if (x >= engine::MATE) return "cp " + std::to_string(x) + " lowerbound";
     if (x <= -engine::MATE) return "cp " + std::to_string(x) + " upperbound";
     return "cp " + std::to_string(x);
@@ -67,10 +66,12 @@ std::string score_text(const engine::Iteration& it) {
 
 std::string info_line(const engine::Iteration& it) {
     const uint64_t nps = it.nodes * 1000 / std::max<uint64_t>(it.time_ms, 1);
-    std::string line = "info depth " + std::to_string(it.depth) + " seldepth " +
-                       std::to_string(it.seldepth) + " score " + score_text(it) + " nodes " +
-                       std::to_string(it.nodes) + " nps " + std::to_string(nps) + " time " +
-                       std::to_string(it.time_ms);
+    std::string line =
+        "info depth " + std::to_string(it.depth) + " seldepth " + std::to_string(it.seldepth);
+    if (it.multipv > 0) line += " multipv " + std::to_string(it.multipv);
+    line += " score " + score_text(it) + " nodes " + std::to_string(it.nodes) + " nps " +
+            std::to_string(nps) + " time " + std::to_string(it.time_ms);
+    if (it.hashfull >= 0) line += " hashfull " + std::to_string(it.hashfull);
     if (it.pv_length > 0) {
         line += " pv";
         for (int i = 0; i < it.pv_length; ++i)
@@ -176,8 +177,7 @@ std::string bench_report(engine::Engine& e) {
     const engine::BenchResult r = e.bench();
     const uint64_t nps = r.nodes * 1000 / std::max<uint64_t>(r.time_ms, 1);
     return "Positions: " + std::to_string(engine::Engine::bench_positions()) +
-           "\nDepth: " + std::to_string(engine::BENCH_DEPTH) +
-           "\nTime (ms): " + std::to_string(r.time_ms) +
+           "\nDepth: " + std::to_string(r.depth) + "\nTime (ms): " + std::to_string(r.time_ms) +
            "\nNodes searched: " + std::to_string(r.nodes) + "\n" + std::to_string(r.nodes) +
            " nodes " + std::to_string(nps) + " nps";
 }
@@ -193,6 +193,10 @@ int clock_budget(long left, long inc, long movestogo, int overhead) {
         std::clamp(std::min(usable / moves, most), 0LL, static_cast<long long>(MAX_BUDGET)));
 }
 
+int clock_hard_limit(long left, int overhead) {
+    return static_cast<int>(std::clamp(left - overhead - CLOCK_RESERVE, 0L, 1L << 30));
+}
+
 bool clock_nearly_out(long left, int overhead) {
     return left - overhead < CLOCK_RESERVE;
 }
@@ -203,6 +207,7 @@ int movetime_budget(long t, int overhead) {
 
 Protocol::Protocol(std::ostream& out) : out_(out), move_overhead_(DEFAULT_MOVE_OVERHEAD) {
     engine_.new_game();
+    engine_.set_search(DEFAULT_SEARCH);
     // OwnBook is off until the GUI turns it on.
     engine_.close_book();
     worker_ = std::thread([this] { engine_loop(); });
@@ -323,6 +328,7 @@ void Protocol::execute(const Queued& c) {
         send("readyok");
     } else if (word == "ucinewgame") {
         engine_.new_game();
+        engine_.clear_hash();
     } else if (word == "position") {
         cmd_position(rest);
     } else if (word == "go") {
@@ -349,9 +355,18 @@ void Protocol::cmd_uci() {
     send("id author the Chess developers");
     send("option name Move Overhead type spin default " + std::to_string(DEFAULT_MOVE_OVERHEAD) +
          " min 0 max " + std::to_string(MAX_MOVE_OVERHEAD));
-    send("option name Threads type spin default 1 min 1 max 1");
+    send("option name Threads type spin default 1 min 1 max " +
+         std::to_string(engine::MAX_THREADS));
     send("option name Ponder type check default false");
     send("option name OwnBook type check default false");
+    send(std::string("option name Search type combo default ") +
+         (DEFAULT_SEARCH == engine::SearchKind::full ? "full" : "classic") +
+         " var full var classic");
+    send("option name Hash type spin default " + std::to_string(engine::DEFAULT_HASH_MB) +
+         " min 1 max " + std::to_string(engine::MAX_HASH_MB));
+    send("option name Clear Hash type button");
+    send("option name MultiPV type spin default 1 min 1 max " +
+         std::to_string(engine::MAX_MULTIPV));
     send("uciok");
 }
 
@@ -385,15 +400,6 @@ void Protocol::cmd_setoption(std::string_view args) {
         move_overhead_ = static_cast<int>(clamped);
         return;
     }
-    if (iequals(name, "Threads")) {
-        // The search runs on one thread.
-        long v;
-        if (!parse_int(value, v))
-            send("info string Threads needs a number, got '" + std::string(value) + "'");
-        else if (v != 1)
-            send("info string Threads " + std::to_string(v) + " is out of range, using 1");
-        return;
-    }
     if (iequals(name, "Ponder")) {
         // Tells only that the GUI may send go ponder; nothing to set.
         if (!iequals(value, "true") && !iequals(value, "false"))
@@ -413,6 +419,42 @@ void Protocol::cmd_setoption(std::string_view args) {
         } else {
             send("info string OwnBook needs true or false, got '" + std::string(value) + "'");
         }
+        return;
+    }
+    if (iequals(name, "Search")) {
+        if (iequals(value, "full"))
+            engine_.set_search(engine::SearchKind::full);
+        else if (iequals(value, "classic"))
+            engine_.set_search(engine::SearchKind::classic);
+        else
+            send("info string Search needs full or classic, got '" + std::string(value) + "'");
+        return;
+    }
+    if (iequals(name, "Hash") || iequals(name, "MultiPV") || iequals(name, "Threads")) {
+        const long most = iequals(name, "Hash")      ? engine::MAX_HASH_MB
+                          : iequals(name, "MultiPV") ? engine::MAX_MULTIPV
+                                                     : engine::MAX_THREADS;
+        long v;
+        if (!parse_int(value, v)) {
+            send("info string " + name + " needs a number, got '" + std::string(value) + "'");
+            return;
+        }
+        const long clamped = std::clamp(v, 1L, most);
+        if (clamped != v)
+            send("info string " + name + " " + std::to_string(v) + " is out of range, using " +
+                 std::to_string(clamped));
+        if (iequals(name, "MultiPV")) {
+            engine_.set_multipv(static_cast<int>(clamped));
+        } else if (iequals(name, "Threads")) {
+            if (auto error = engine_.set_threads(static_cast<int>(clamped)))
+                send("info string " + *error);
+        } else if (auto error = engine_.set_hash_mb(static_cast<int>(clamped))) {
+            send("info string " + *error);
+        }
+        return;
+    }
+    if (iequals(name, "Clear Hash")) {
+        engine_.clear_hash();
         return;
     }
     send("info string unknown option: " + name);
@@ -470,6 +512,7 @@ GoRequest read_go(engine::Engine& e, std::string_view args, int move_overhead) {
     } else if (left) {
         limits.budget_ms =
             clock_budget(*left, g.inc[s].value_or(0), g.movestogo.value_or(0), move_overhead);
+        limits.hard_ms = clock_hard_limit(*left, move_overhead);
     } else if (clock_given || !(g.depth || g.nodes || g.mate)) {
         limits.budget_ms = engine::DEFAULT_BUDGET_MS;
         if (clock_given)

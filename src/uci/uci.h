@@ -45,6 +45,13 @@ int clock_budget(long left, long inc, long movestogo, int overhead);
 // the answer then comes from the first iteration, at once.
 bool clock_nearly_out(long left, int overhead);
 
+// The most a search that plans its own time may take of `left` ms on the
+// clock: all of it but the Move Overhead and the reserve, from 0.
+int clock_hard_limit(long left, int overhead);
+
+// The search the Search option starts with.
+inline constexpr engine::SearchKind DEFAULT_SEARCH = engine::SearchKind::full;
+
 // The budget of go movetime `t`: t less `overhead`, from 0 to 32767.
 int movetime_budget(long t, int overhead);
 

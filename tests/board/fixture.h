@@ -45,6 +45,7 @@ struct Snapshot {
     std::array<int16_t, 64> color, piece;
     int16_t side, xside, castle, ep, fifty, ply, hply;
     uint16_t hash;
+    uint64_t zobrist;
 
     static Snapshot take(const board::Position& p = pos) {
         Snapshot s;
@@ -52,6 +53,7 @@ struct Snapshot {
         s.side = p.side, s.xside = p.xside, s.castle = p.castle;
         s.ep = p.ep, s.fifty = p.fifty, s.ply = p.ply, s.hply = p.hply;
         s.hash = p.hash;
+        s.zobrist = p.zobrist;
         return s;
     }
     bool operator==(const Snapshot&) const = default;

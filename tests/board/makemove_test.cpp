@@ -63,16 +63,54 @@ TEST(MakeMove, EveryMoveTakesBackExactly) {
         for (int i = pos.first_move[0]; i < pos.first_move[1]; ++i) {
             const move_bytes m = pos.gen_dat[i].m.b;
             if (makemove(pos, m)) {
-                // The hash kept up to date equals the one computed afresh.
+                // The keys kept up to date equal the ones computed afresh.
                 const uint16_t made = pos.hash;
+                const uint64_t made64 = pos.zobrist;
                 set_hash(pos);
                 EXPECT_EQ(pos.hash, made) << fen << ' ' << move_str(m);
+                EXPECT_EQ(pos.zobrist, made64) << fen << ' ' << move_str(m);
                 EXPECT_EQ(in_check(pos, pos.xside), 0);
                 takeback(pos);
             }
             EXPECT_EQ(Snapshot::take(), before) << fen << ' ' << move_str(m);
         }
     }
+}
+
+TEST(MakeMove, NullMovePassesAndTakesBackExactly) {
+    set_up("rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3");
+    const Snapshot before = Snapshot::take();
+    make_null(pos);
+    EXPECT_EQ(pos.side, DARK);
+    EXPECT_EQ(pos.ep, -1);
+    EXPECT_EQ(pos.fifty, 0);
+    EXPECT_EQ(pos.hply, before.hply + 1);
+    const uint16_t made = pos.hash;
+    const uint64_t made64 = pos.zobrist;
+    set_hash(pos);
+    EXPECT_EQ(pos.hash, made);
+    EXPECT_EQ(pos.zobrist, made64);
+    take_null(pos);
+    EXPECT_EQ(Snapshot::take(), before);
+}
+
+TEST(Zobrist, CastlingRightsAndSideTellPositionsApart) {
+    // The 16-bit hash leaves the castling rights out; the 64-bit key does not.
+    set_up("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1");
+    const uint16_t hash_all = pos.hash;
+    const uint64_t key_all = pos.zobrist;
+    set_up("r3k2r/8/8/8/8/8/8/R3K2R w Kkq - 0 1");
+    EXPECT_EQ(pos.hash, hash_all);
+    EXPECT_NE(pos.zobrist, key_all);
+    set_up("r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1");
+    EXPECT_NE(pos.zobrist, key_all);
+    // The same position reached by different move orders has one key.
+    set_up();
+    play({"g1f3", "g8f6", "b1c3"});
+    const uint64_t one = pos.zobrist;
+    set_up();
+    play({"b1c3", "g8f6", "g1f3"});
+    EXPECT_EQ(pos.zobrist, one);
 }
 
 TEST(MakeMove, CastlingRefusals) {
@@ -258,16 +296,22 @@ TEST(Repetitions, CountPositionsTheRulesCallTheSame) {
         // c6 after c5, but bxc6 would leave the king open to the rook.
         {"en-passant capture that is not legal", "4k1n1/2p5/8/KP5r/8/8/8/6N1 b - - 0 1",
          times({"c7c5"}, cycle, 1), 1, 0},
-        {"castling right lost", "4k3/8/8/8/8/8/8/4K2R w K - 0 1",
-         {"h1h2", "e8d8", "h2h1", "d8e8"}, 0, 1},
+        {"castling right lost",
+         "4k3/8/8/8/8/8/8/4K2R w K - 0 1",
+         {"h1h2", "e8d8", "h2h1", "d8e8"},
+         0,
+         1},
         {"castling right lost, then repeated", "4k3/8/8/8/8/8/8/4K2R w K - 0 1",
          times({}, {"h1h2", "e8d8", "h2h1", "d8e8"}, 2), 1, 2},
         {"equal keys", "k1N5/8/8/4n3/8/8/8/7K w - - 0 1", there, 0, 1},
         {"equal keys, three times", "k1N5/8/8/4n3/8/8/8/7K w - - 0 1",
          times(times(times({}, there, 1), back, 1), there, 1), 1, 3},
         // A count beyond the game's records: only the records are read.
-        {"fifty above the records", "4k3/8/8/8/8/8/8/4K2R w - - 90 1",
-         {"h1h2", "e8d8", "h2h1", "d8e8"}, 1, 1},
+        {"fifty above the records",
+         "4k3/8/8/8/8/8/8/4K2R w - - 90 1",
+         {"h1h2", "e8d8", "h2h1", "d8e8"},
+         1,
+         1},
     };
     for (const auto& c : cases) {
         set_up(c.fen);

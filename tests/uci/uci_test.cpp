@@ -15,15 +15,21 @@
 
 namespace {
 
-// Runs the command lines in one fresh protocol and returns what it wrote.
-std::string run(const std::vector<std::string>& lines) {
+// Runs the command lines in one fresh protocol with the given search and
+// returns what it wrote. The classic search's answers are the reference
+// tables of most tests here.
+std::string run(const std::vector<std::string>& lines, const std::string& search = "classic") {
     std::ostringstream out;
     uci::Protocol protocol(out);
+    protocol.command("setoption name Search value " + search);
     for (const auto& l : lines)
         if (!protocol.command(l)) break;
     protocol.finish_search();
     return out.str();
 }
+
+// The full search's benchmark signature, at the default Hash.
+const std::string FULL_BENCH_NODES = "1432308";
 
 bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
@@ -433,9 +439,12 @@ TEST(Uci, TinyBudgetStillReportsAScore) {
 TEST(Uci, Options) {
     const std::string uci = run({"uci"});
     EXPECT_TRUE(contains(uci, "option name Move Overhead type spin default 10 min 0 max 5000\n"));
-    EXPECT_TRUE(contains(uci, "option name Threads type spin default 1 min 1 max 1\n"));
+    EXPECT_TRUE(contains(uci, "option name Threads type spin default 1 min 1 max 256\n"));
     EXPECT_TRUE(contains(uci, "option name Ponder type check default false\n"));
-    EXPECT_FALSE(contains(uci, "option name Hash")) << "there is no hash table";
+    EXPECT_TRUE(contains(uci, "option name Hash type spin default 16 min 1 max 4096\n"));
+    EXPECT_TRUE(contains(uci, "option name Clear Hash type button\n"));
+    EXPECT_TRUE(contains(uci, "option name MultiPV type spin default 1 min 1 max 256\n"));
+    EXPECT_TRUE(contains(uci, "option name Search type combo default "));
     EXPECT_LT(uci.find("option name"), uci.find("uciok"));
 
     struct Case {
@@ -451,9 +460,22 @@ TEST(Uci, Options) {
         {"setoption name Move Overhead value soon",
          "info string Move Overhead needs a number of milliseconds, got 'soon'"},
         {"setoption name Move Overhead", "info string Move Overhead needs a number"},
-        {"setoption name Hash value 16", "info string unknown option: Hash"},
+        {"setoption name Hash value 16", ""},
+        {"setoption name hash value 1", ""},
+        {"setoption name Hash value 0", "info string Hash 0 is out of range, using 1"},
+        {"setoption name Hash value big", "info string Hash needs a number, got 'big'"},
+        {"setoption name Clear Hash", ""},
+        {"setoption name MultiPV value 3", ""},
+        {"setoption name MultiPV value 300", "info string MultiPV 300 is out of range, using 256"},
+        {"setoption name Search value full", ""},
+        {"setoption name search value Classic", ""},
+        {"setoption name Search value best",
+         "info string Search needs full or classic, got 'best'"},
+        {"setoption name Cache value 1", "info string unknown option: Cache"},
         {"setoption name Threads value 1", ""},
-        {"setoption name threads value 8", "info string Threads 8 is out of range, using 1"},
+        {"setoption name threads value 8", ""},
+        {"setoption name Threads value 0", "info string Threads 0 is out of range, using 1"},
+        {"setoption name Threads value 300", "info string Threads 300 is out of range, using 256"},
         {"setoption name Threads value many", "info string Threads needs a number, got 'many'"},
         {"setoption name Ponder value true", ""},
         {"setoption name Ponder value false", ""},
@@ -589,6 +611,74 @@ TEST(Uci, BenchSignatureAndPositionKept) {
     EXPECT_TRUE(contains(out, "Positions: 25\n"));
     EXPECT_EQ(fen_of(out), fen_of(before));
     EXPECT_TRUE(contains(out, "bestmove "));
+
+    // The full search's own signature, at its own depth.
+    const std::string full = run({moves, "bench", "d"}, "full");
+    EXPECT_TRUE(contains(full, "Nodes searched: " + FULL_BENCH_NODES + "\n")) << full;
+    EXPECT_TRUE(contains(full, "Depth: 11\n")) << full;
+    EXPECT_EQ(fen_of(full), fen_of(before));
+}
+
+TEST(Uci, FullSearchAnswersEveryGoWithOneLegalMove) {
+    const std::string start = "position startpos moves e2e4 e7e5";
+    // Each go with what follows it.
+    const std::vector<std::vector<std::string>> gos = {
+        {"go depth 6"},
+        {"go nodes 20000"},
+        {"go movetime 50"},
+        {"go wtime 2000 btime 2000 winc 10 binc 10"},
+        {"go mate 2"},
+        {"go depth 5 searchmoves a2a3 b2b3"},
+        {"go wtime 5 btime 5"},
+        {"go infinite", "stop"},
+        {"go ponder wtime 2000 btime 2000", "ponderhit"},
+        {"go ponder wtime 2000 btime 2000", "stop"},
+    };
+    // On one thread and on four.
+    for (const char* threads : {"1", "4"}) {
+        for (const auto& go : gos) {
+            std::vector<std::string> lines = {
+                std::string("setoption name Threads value ") + threads, start};
+            lines.insert(lines.end(), go.begin(), go.end());
+            const std::string out = run(lines, "full");
+            EXPECT_EQ(count_of(out, "bestmove "), 1u) << go[0] << "\n" << out;
+            const auto best = last_line_words(out, "bestmove ");
+            ASSERT_GE(best.size(), 2u) << go[0];
+            engine::Engine e;
+            ASSERT_FALSE(e.set_fen("rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2"));
+            EXPECT_TRUE(e.find_move(best[1])) << threads << ' ' << go[0] << ' ' << best[1];
+            EXPECT_TRUE(contains(out, " multipv 1 ")) << go[0];
+            EXPECT_TRUE(contains(out, " hashfull ")) << go[0];
+            EXPECT_FALSE(contains(out, "score mate")) << go[0];
+        }
+    }
+    EXPECT_TRUE(
+        contains(run({start, "go depth 5 searchmoves a2a3 b2b3"}, "full"), "bestmove a2a3") ||
+        contains(run({start, "go depth 5 searchmoves a2a3 b2b3"}, "full"), "bestmove b2b3"));
+
+    // MultiPV: that many lines per depth, each with its rank; a mate in one
+    // reported as one.
+    const std::string multi = run({"setoption name MultiPV value 3", start, "go depth 4"}, "full");
+    for (const char* rank : {" multipv 1 ", " multipv 2 ", " multipv 3 "})
+        EXPECT_EQ(count_of(multi, rank), 4u) << rank << "\n" << multi;
+    const std::string mate =
+        run({"position fen 6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", "go depth 5"}, "full");
+    EXPECT_TRUE(contains(mate, " score mate 1 ")) << mate;
+    EXPECT_TRUE(contains(mate, "bestmove d1d8")) << mate;
+    // ucinewgame and Clear Hash empty the table: the same search again
+    // gives the same nodes.
+    const std::string twice = run({start, "go depth 7", "ucinewgame", start, "go depth 7",
+                                   "setoption name Clear Hash", start, "go depth 7"},
+                                  "full");
+    std::vector<std::string> nodes;
+    for (const std::string& l : lines_of(twice))
+        if (l.rfind("info depth 7 ", 0) == 0) {
+            const size_t at = l.find(" nodes ");
+            nodes.push_back(l.substr(at, l.find(" nps ") - at));
+        }
+    ASSERT_EQ(nodes.size(), 3u) << twice;
+    EXPECT_EQ(nodes[0], nodes[1]);
+    EXPECT_EQ(nodes[0], nodes[2]);
 }
 
 TEST(UciExecutable, GoMovetimeReturnsWithinItsTime) {
@@ -597,7 +687,7 @@ TEST(UciExecutable, GoMovetimeReturnsWithinItsTime) {
     p.write("go movetime 300\n");
     // A hang guard only: the search's time is measured by its clock, not here.
     ASSERT_TRUE(p.read_until_text("bestmove ", 30000)) << p.output();
-    EXPECT_LT(p.output().find("info depth 1 seldepth 1 score "), p.output().find("bestmove "));
+    EXPECT_LT(p.output().find("info depth 1 seldepth 1 "), p.output().find("bestmove "));
     p.write("quit\n");
     EXPECT_EQ(p.wait(10000), 0);
 }
@@ -623,7 +713,8 @@ TEST(UciExecutable, InfiniteAnswersOnlyAfterStopEvenWhenDone) {
     // Mated: the search ends at once, but the answer waits for stop.
     test_support::Process p(CHESS_ENGINE_PATH);
     p.write("position fen 7k/8/8/8/8/8/1r6/Kr6 w - - 0 1\ngo infinite\n");
-    ASSERT_TRUE(p.read_until_text("info depth 1 seldepth 0 score mate 0 ", 10000)) << p.output();
+    ASSERT_TRUE(p.read_until_text(" score mate 0 ", 10000)) << p.output();
+    EXPECT_TRUE(contains(p.output(), "info depth 1 seldepth 0 ")) << p.output();
     p.read_for(300);
     EXPECT_FALSE(contains(p.output(), "bestmove"));
     p.write("stop\n");
@@ -800,6 +891,22 @@ TEST(UciExecutable, ReaderNeverWaitsBehindASearch) {
     EXPECT_EQ(p.wait(GUARD_MS), 0);
 }
 
+TEST(UciExecutable, StopAndQuitEndASearchOnFourThreads) {
+    test_support::Process p(CHESS_ENGINE_PATH);
+    p.write("setoption name Threads value 4\nposition startpos\ngo infinite\n");
+    ASSERT_TRUE(p.read_until_text("info depth 6 ", GUARD_MS)) << p.output();
+    p.write("stop\n");
+    ASSERT_TRUE(p.read_until_text("bestmove ", GUARD_MS)) << p.output();
+    // The threads serve the next search, and quit ends it and the program.
+    p.write("position startpos moves e2e4\ngo infinite\n");
+    ASSERT_TRUE(p.read_until_text("info depth 6 ", GUARD_MS)) << p.output();
+    p.write("quit\n");
+    EXPECT_EQ(p.wait(GUARD_MS), 0);
+    p.read_all(GUARD_MS);
+    EXPECT_EQ(count_of(p.output(), "bestmove "), 2u) << p.output();
+    EXPECT_FALSE(contains(p.output(), "bestmove 0000")) << p.output();
+}
+
 TEST(UciExecutable, QuitStopsEverySearchAndRunsWhatCameBefore) {
     test_support::Process p(CHESS_ENGINE_PATH);
     p.write("position startpos\ngo depth 64\n");
@@ -821,7 +928,7 @@ TEST(UciExecutable, PipedBenchThenQuitPrintsTheBench) {
     p.write("bench\nquit\n");
     EXPECT_EQ(p.wait(10 * GUARD_MS), 0);
     p.read_all(GUARD_MS);
-    EXPECT_TRUE(contains(p.output(), "Nodes searched: 3233704")) << p.output();
+    EXPECT_TRUE(contains(p.output(), "Nodes searched: " + FULL_BENCH_NODES)) << p.output();
 }
 
 TEST(UciExecutable, PonderAndPonderhit) {
@@ -891,7 +998,8 @@ TEST(UciExecutable, CommandLine) {
         EXPECT_EQ(p.wait(GUARD_MS), 0);
         const auto lines = lines_of(out);
         ASSERT_FALSE(lines.empty());
-        EXPECT_EQ(lines.back().substr(0, 14), "3233704 nodes ") << out;
+        EXPECT_EQ(lines.back().substr(0, FULL_BENCH_NODES.size() + 7), FULL_BENCH_NODES + " nodes ")
+            << out;
         EXPECT_EQ(lines.back().substr(lines.back().size() - 4), " nps") << out;
     }
     struct Case {
@@ -916,7 +1024,7 @@ TEST(UciExecutable, EveryAnswerComesOnceUnderAFloodOfCommands) {
     // The reader and the engine thread write at the same time: no line may be
     // lost or written twice.
     test_support::Process p(CHESS_ENGINE_PATH);
-    std::string commands;
+    std::string commands = "setoption name Search value classic\n";
     const size_t n = 300;
     for (size_t i = 0; i < n; ++i)
         commands += i % 2 ? "position startpos moves e2e4\ngo depth 2\nisready\n"

@@ -1,0 +1,688 @@
+#include "search/full.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "board/attack.h"
+#include "board/makemove.h"
+#include "board/movegen.h"
+#include "board/position.h"
+#include "board/see.h"
+#include "board/squares.h"
+#include "eval/eval.h"
+#include "search/clock.h"
+
+namespace search {
+
+namespace {
+
+// The search reaches its position through these alone.
+struct On {
+    board::Position& p;
+
+    int side() const { return p.side; }
+    bool in_check() const { return board::in_check(p, p.side) != 0; }
+    bool make(const board::move& m) const { return board::makemove(p, m.b) != 0; }
+    void unmake() const { board::takeback(p); }
+    void make_null() const { board::make_null(p); }
+    void take_null() const { board::take_null(p); }
+    int moves(board::gen_t* out, bool captures_only) const {
+        return board::gen_into(p, out, captures_only);
+    }
+    uint64_t key() const { return p.zobrist; }
+    int fifty() const { return p.fifty; }
+    bool no_room() const { return board::hist_full(p); }
+    int piece_on(int sq) const { return p.piece[sq]; }
+    bool occupied(int sq) const { return p.color[sq] != board::EMPTY; }
+    int see(board::move_bytes m) const { return board::see(p, m); }
+    // True when the side to move has a knight, bishop, rook or queen.
+    bool has_pieces() const {
+        const int s = p.side;
+        return (board::squares_of(p, s) & ~board::squares_of(p, s, board::PAWN) &
+                ~board::squares_of(p, s, board::KING)) != 0;
+    }
+    // True when a position since the last capture or pawn move, an even
+    // number of plies back, had the current key.
+    bool repeats() const {
+        const int h = p.hply;
+        const uint64_t k = p.zobrist;
+        const int first = std::max(0, h - p.fifty);
+        for (int i = h - 4; i >= first; i -= 2)
+            if (p.zobrist_dat[i] == k) return true;
+        return false;
+    }
+    int evaluate(eval::Scratch& s) const { return eval::eval(p, s); }
+};
+
+constexpr int INF = 32000;
+constexpr int HISTORY_MAX = 16384;
+
+// Ordering scores: the table's move, winning and even captures by MVV-LVA,
+// killers, the counter move, quiet moves by history, losing captures, then
+// under-promotions.
+constexpr int TT_SCORE = 1 << 30;
+constexpr int GOOD_CAPTURE = 1 << 28;
+constexpr int KILLER_SCORE = 1 << 27;
+constexpr int COUNTER_SCORE = KILLER_SCORE - 2;
+constexpr int BAD_CAPTURE = -(1 << 28);
+constexpr int UNDER_PROMOTION = -(1 << 29);
+
+bool same(const board::move& a, const board::move& b) {
+    return a.b == b.b;
+}
+
+bool is_null(const board::move& m) {
+    return m.b == board::move_bytes{};
+}
+
+// True when a stored score `s` of bound `b` settles the node's score for the
+// window alpha..beta.
+bool settles(Bound b, int s, int alpha, int beta) {
+    return b == BOUND_EXACT || (b == BOUND_LOWER && s >= beta) || (b == BOUND_UPPER && s <= alpha);
+}
+
+} // namespace
+
+struct FullSearch::Frame {
+    board::gen_t moves[board::MAX_GEN_MOVES];
+    int scores[board::MAX_GEN_MOVES];
+    int count;
+    board::move current; // the move searched from this ply, all zero for a null move
+    int static_eval;
+    board::move killers[2];
+    board::move tried[64]; // quiet moves searched without a cut-off
+    board::move pv[MAX_PLY + 1];
+    int pv_length;
+};
+
+FullSearch::FullSearch(TranspositionTable& tt)
+    : tt_(tt), frames_(new Frame[MAX_PLY + 2]), root_(new RootMove[board::MAX_GEN_MOVES]) {
+    for (int d = 0; d < 64; ++d)
+        for (int n = 0; n < 64; ++n)
+            lmr_[d][n] =
+                d == 0 || n == 0 ? 0 : static_cast<int8_t>(0.75 + std::log(d) * std::log(n) / 2.25);
+    clear();
+}
+
+FullSearch::~FullSearch() = default;
+
+void FullSearch::set_multipv(int n) {
+    multipv_ = std::clamp(n, 1, MAX_MULTIPV);
+}
+
+void FullSearch::clear() {
+    for (auto& by_from : history_)
+        for (auto& row : by_from)
+            for (auto& h : row) h = 0;
+    for (auto& row : counter_)
+        for (auto& m : row) m = board::move{};
+    for (int p = 0; p < MAX_PLY + 2; ++p) frames_[p].killers[0] = frames_[p].killers[1] = {};
+}
+
+int64_t FullSearch::elapsed_ms() const {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                 start_)
+        .count();
+}
+
+uint64_t FullSearch::all_nodes() const {
+    return nodes() + (others_ ? (*others_)() : 0);
+}
+
+void FullSearch::check_limits() {
+    if (!main_clock_) {
+        // A helper: only the end of the search stops it.
+        if (done_->load(std::memory_order_relaxed) ||
+            clock_->stop_request.load(std::memory_order_relaxed))
+            stop_ = true;
+        return;
+    }
+    Clock& clock = *main_clock_;
+    ++clock.checkup_calls;
+    if (clock.check_hook) {
+        // Time the front end held the search up does not count.
+        const auto before = std::chrono::steady_clock::now();
+        if (clock.check_hook()) start_ += std::chrono::steady_clock::now() - before;
+    }
+    if (!can_stop_) return;
+    if (clock.stop_request.load(std::memory_order_relaxed)) stop_ = true;
+    if (node_limit_ != 0 && all_nodes() >= node_limit_) stop_ = true;
+    if (pondering_) {
+        if (clock.pondering()) return;
+        // The ponderhit: the budget starts now.
+        pondering_ = false;
+        start_ = std::chrono::steady_clock::now();
+    }
+    if (timed_ && elapsed_ms() >= hard_ms_) stop_ = true;
+}
+
+void FullSearch::count_node(int ply) {
+    // One writer: a load and a store, which other threads may read at any time.
+    const uint64_t n = nodes_.load(std::memory_order_relaxed) + 1;
+    nodes_.store(n, std::memory_order_relaxed);
+    if (ply > seldepth_) seldepth_ = ply;
+    if ((n & 1023) == 0) check_limits();
+}
+
+void FullSearch::update_pv(int ply, const board::move& m) {
+    Frame& f = frames_[ply];
+    const Frame& next = frames_[ply + 1];
+    f.pv[0] = m;
+    std::copy_n(next.pv, next.pv_length, f.pv + 1);
+    f.pv_length = next.pv_length + 1;
+}
+
+void FullSearch::score_moves(Frame& f, int ply, board::move_bytes tt_move, bool captures_only) {
+    const On pos{*pos_};
+    const Frame* before = ply > 0 ? &frames_[ply - 1] : nullptr;
+    board::move counter{};
+    if (before && !is_null(before->current)) {
+        const int to = before->current.b.to;
+        counter = counter_[(pos.side() ^ 1) * 6 + pos.piece_on(to)][to];
+    }
+    const auto& hist = history_[pos.side()];
+    for (int i = 0; i < f.count; ++i) {
+        const board::move m = f.moves[i].m;
+        const board::move_bytes b = m.b;
+        int score;
+        if (b == tt_move) {
+            score = TT_SCORE;
+        } else if (b.bits & (board::BITS_CAPTURE | board::BITS_PROMOTE)) {
+            if ((b.bits & board::BITS_PROMOTE) && b.promote != board::QUEEN) {
+                score = UNDER_PROMOTION + b.promote;
+            } else {
+                const int attacker = pos.piece_on(b.from);
+                const int victim = (b.bits & board::BITS_EP) ? board::PAWN
+                                   : pos.occupied(b.to)      ? pos.piece_on(b.to)
+                                                             : -1;
+                const int mvv_lva =
+                    16 * (victim + 1) + ((b.bits & board::BITS_PROMOTE) ? 64 : 0) - attacker;
+                const bool good =
+                    (b.bits & board::BITS_PROMOTE) ||
+                    (victim >= 0 && board::see_value[attacker] <= board::see_value[victim]) ||
+                    pos.see(b) >= 0;
+                score = (good ? GOOD_CAPTURE : BAD_CAPTURE) + mvv_lva;
+            }
+        } else if (captures_only) {
+            score = 0;
+        } else if (same(m, f.killers[0])) {
+            score = KILLER_SCORE;
+        } else if (same(m, f.killers[1])) {
+            score = KILLER_SCORE - 1;
+        } else if (same(m, counter)) {
+            score = COUNTER_SCORE;
+        } else {
+            score = hist[b.from][b.to];
+        }
+        f.scores[i] = score;
+    }
+}
+
+int FullSearch::pick(Frame& f, int from) {
+    int best = from;
+    for (int i = from + 1; i < f.count; ++i)
+        if (f.scores[i] > f.scores[best]) best = i;
+    std::swap(f.moves[from], f.moves[best]);
+    std::swap(f.scores[from], f.scores[best]);
+    return f.scores[from];
+}
+
+void FullSearch::reward(int ply, const board::move& m, int depth, const board::move* tried,
+                        int n_tried) {
+    const On pos{*pos_};
+    Frame& f = frames_[ply];
+    if (!same(m, f.killers[0])) {
+        f.killers[1] = f.killers[0];
+        f.killers[0] = m;
+    }
+    if (ply > 0 && !is_null(frames_[ply - 1].current)) {
+        const int to = frames_[ply - 1].current.b.to;
+        counter_[(pos.side() ^ 1) * 6 + pos.piece_on(to)][to] = m;
+    }
+    // Each update moves an entry towards +-HISTORY_MAX by a share of the
+    // distance, so that entries stay bounded and fresh results count most.
+    const int bonus = std::min(16 * depth * depth, 1600);
+    auto& hist = history_[pos.side()];
+    auto update = [&](const board::move& q, int delta) {
+        int16_t& h = hist[q.b.from][q.b.to];
+        h = static_cast<int16_t>(h + delta - h * std::abs(delta) / HISTORY_MAX);
+    };
+    update(m, bonus);
+    for (int i = 0; i < n_tried; ++i) update(tried[i], -bonus);
+}
+
+int FullSearch::search(int alpha, int beta, int depth, int ply, bool in_check) {
+    const On pos{*pos_};
+    const bool pv = beta - alpha > 1;
+    Frame& f = frames_[ply];
+    f.pv_length = 0;
+    if (in_check) ++depth;
+    if (depth <= 0) return quiesce(alpha, beta, ply, in_check);
+    count_node(ply);
+    if (stop_) return 0;
+
+    if (pos.repeats()) return 0;
+    if (pos.fifty() >= 100) {
+        // The fifty-move rule, unless this move is mate.
+        if (!in_check) return 0;
+        f.count = pos.moves(f.moves, false);
+        for (int i = 0; i < f.count; ++i) {
+            if (pos.make(f.moves[i].m)) {
+                pos.unmake();
+                return 0;
+            }
+        }
+        return -MATE + ply;
+    }
+    if (ply >= MAX_PLY - 1 || pos.no_room()) return in_check ? 0 : pos.evaluate(eval_scratch_);
+
+    // No line from here can beat a mate already found nearer the root.
+    alpha = std::max(alpha, -MATE + ply);
+    beta = std::min(beta, MATE - ply - 1);
+    if (alpha >= beta) return alpha;
+
+    const uint64_t key = pos.key();
+    TTEntry entry;
+    const TTEntry* e = tt_.probe(key, entry) ? &entry : nullptr;
+    board::move_bytes tt_move{};
+    if (e) {
+        tt_move = e->move;
+        const int s = score_from_tt(e->score, ply, MATE_BOUND);
+        const Bound b = static_cast<Bound>(e->age_bound & 3);
+        if (!pv && e->depth - 1 >= depth && settles(b, s, alpha, beta)) return s;
+    }
+
+    int static_eval = in_check ? -INF : e ? e->eval : pos.evaluate(eval_scratch_);
+    f.static_eval = static_eval;
+    // The table's score, where its bound allows, says more than the static one.
+    if (e && !in_check) {
+        const int s = score_from_tt(e->score, ply, MATE_BOUND);
+        const Bound b = static_cast<Bound>(e->age_bound & 3);
+        if (std::abs(s) < MATE_BOUND &&
+            (b == BOUND_EXACT || (b == BOUND_LOWER && s > static_eval) ||
+             (b == BOUND_UPPER && s < static_eval)))
+            static_eval = s;
+    }
+    const bool improving = !in_check && ply >= 2 && static_eval > frames_[ply - 2].static_eval;
+
+    if (!pv && !in_check && std::abs(beta) < MATE_BOUND) {
+        // Reverse futility: far above beta near the leaves, a quiet move will
+        // not bring the score down below it.
+        if (depth <= 7 && static_eval - 80 * depth + (improving ? 40 : 0) >= beta)
+            return static_eval;
+        // Null move: when passing still holds beta, a real move will too.
+        if (depth >= 2 && static_eval >= beta && !is_null(frames_[ply - 1].current) &&
+            pos.has_pieces()) {
+            const int r = 3 + depth / 4 + std::min((static_eval - beta) / 200, 3);
+            f.current = board::move{};
+            pos.make_null();
+            const int s = -search(-beta, -beta + 1, depth - 1 - r, ply + 1, false);
+            pos.take_null();
+            if (stop_) return 0;
+            if (s >= beta) return s >= MATE_BOUND ? beta : s;
+        }
+    }
+
+    // With no move from the table, a deep search here is worth less: it
+    // also finds the move for the next iteration.
+    if (depth >= 4 && tt_move == board::move_bytes{}) --depth;
+
+    f.count = pos.moves(f.moves, false);
+    score_moves(f, ply, tt_move, false);
+    frames_[ply + 1].killers[0] = frames_[ply + 1].killers[1] = {};
+
+    const int old_alpha = alpha;
+    int best = -INF;
+    board::move best_move{};
+    int legal = 0, n_tried = 0;
+    for (int i = 0; i < f.count; ++i) {
+        const int order = pick(f, i);
+        const board::move m = f.moves[i].m;
+        const bool quiet = !(m.b.bits & (board::BITS_CAPTURE | board::BITS_PROMOTE));
+        const bool may_prune = !in_check && legal > 0 && best > -MATE_BOUND;
+        // Captures that lose much, near the leaves.
+        if (may_prune && !quiet && depth <= 5 && order < GOOD_CAPTURE && order > UNDER_PROMOTION &&
+            pos.see(m.b) < -90 * depth)
+            continue;
+        if (!pos.make(m)) continue;
+        tt_.prefetch(pos.key());
+        const bool gives_check = pos.in_check();
+        // Quiet moves that do not check: late ones near the leaves, and those
+        // far below alpha there (futility).
+        if (may_prune && quiet && !gives_check &&
+            ((depth <= 8 && n_tried >= (3 + depth * depth) / (improving ? 1 : 2)) ||
+             (depth <= 6 && static_eval + 100 + 90 * depth <= alpha))) {
+            pos.unmake();
+            continue;
+        }
+        ++legal;
+        f.current = m;
+        const int new_depth = depth - 1;
+        int s;
+        if (legal == 1) {
+            s = -search(-beta, -alpha, new_depth, ply + 1, gives_check);
+        } else {
+            int r = 0;
+            if (depth >= 3 && quiet && !gives_check && !in_check) {
+                r = lmr_[std::min(depth, 63)][std::min(legal, 63)];
+                if (pv) --r;
+                if (order >= COUNTER_SCORE) --r;
+                if (!improving) ++r;
+                r -= history_[pos.side() ^ 1][m.b.from][m.b.to] / 8192;
+                r = std::clamp(r, 0, new_depth - 1);
+            }
+            s = -search(-alpha - 1, -alpha, new_depth - r, ply + 1, gives_check);
+            if (s > alpha && r > 0)
+                s = -search(-alpha - 1, -alpha, new_depth, ply + 1, gives_check);
+            if (s > alpha && s < beta) s = -search(-beta, -alpha, new_depth, ply + 1, gives_check);
+        }
+        pos.unmake();
+        if (stop_) return 0;
+        if (s > best) {
+            best = s;
+            if (s > alpha) {
+                best_move = m;
+                alpha = s;
+                if (pv) update_pv(ply, m);
+                if (s >= beta) {
+                    if (quiet) reward(ply, m, depth, f.tried, n_tried);
+                    break;
+                }
+            }
+        }
+        if (quiet && n_tried < 64) f.tried[n_tried++] = m;
+    }
+    if (legal == 0) return in_check ? -MATE + ply : 0;
+
+    const Bound bound = best >= beta ? BOUND_LOWER : best > old_alpha ? BOUND_EXACT : BOUND_UPPER;
+    tt_.store(key, best_move.b, score_to_tt(best, ply, MATE_BOUND),
+              static_cast<int16_t>(static_eval), depth, bound);
+    return best;
+}
+
+int FullSearch::quiesce(int alpha, int beta, int ply, bool in_check) {
+    const On pos{*pos_};
+    const bool pv = beta - alpha > 1;
+    Frame& f = frames_[ply];
+    f.pv_length = 0;
+    count_node(ply);
+    if (stop_) return 0;
+    if (ply >= MAX_PLY - 1 || pos.no_room()) return in_check ? 0 : pos.evaluate(eval_scratch_);
+
+    const uint64_t key = pos.key();
+    TTEntry entry;
+    const TTEntry* e = tt_.probe(key, entry) ? &entry : nullptr;
+    board::move_bytes tt_move{};
+    if (e) {
+        tt_move = e->move;
+        const int s = score_from_tt(e->score, ply, MATE_BOUND);
+        const Bound b = static_cast<Bound>(e->age_bound & 3);
+        if (!pv && settles(b, s, alpha, beta)) return s;
+    }
+
+    int best, static_eval;
+    if (in_check) {
+        // In check every move is searched: standing pat is no option.
+        best = -MATE + ply;
+        static_eval = -INF;
+    } else {
+        static_eval = e ? e->eval : pos.evaluate(eval_scratch_);
+        best = static_eval;
+        if (best >= beta) return best;
+        alpha = std::max(alpha, best);
+    }
+    f.static_eval = static_eval;
+
+    f.count = pos.moves(f.moves, !in_check);
+    score_moves(f, ply, tt_move, !in_check);
+    const int old_alpha = alpha;
+    board::move best_move{};
+    int legal = 0;
+    for (int i = 0; i < f.count; ++i) {
+        const int order = pick(f, i);
+        const board::move m = f.moves[i].m;
+        // Captures that lose material, and under-promotions, are left out.
+        if (!in_check && order < GOOD_CAPTURE && order != TT_SCORE) continue;
+        if (!pos.make(m)) continue;
+        tt_.prefetch(pos.key());
+        ++legal;
+        f.current = m;
+        const int s = -quiesce(-beta, -alpha, ply + 1, pos.in_check());
+        pos.unmake();
+        if (stop_) return 0;
+        if (s > best) {
+            best = s;
+            if (s > alpha) {
+                best_move = m;
+                alpha = s;
+                if (pv) update_pv(ply, m);
+                if (s >= beta) break;
+            }
+        }
+    }
+    if (in_check && legal == 0) return -MATE + ply;
+
+    const Bound bound = best >= beta ? BOUND_LOWER : best > old_alpha ? BOUND_EXACT : BOUND_UPPER;
+    tt_.store(key, best_move.b, score_to_tt(best, ply, MATE_BOUND),
+              static_cast<int16_t>(static_eval), 0, bound);
+    return best;
+}
+
+int FullSearch::search_root(int alpha, int beta, int depth, int line) {
+    const On pos{*pos_};
+    int best = -INF;
+    for (int i = line; i < root_count_; ++i) {
+        RootMove& rm = root_[i];
+        if (line == 0 && root_observer_) (*root_observer_)(rm.m, i + 1);
+        pos.make(rm.m);
+        frames_[0].current = rm.m;
+        const bool check = pos.in_check();
+        int s;
+        if (i == line) {
+            s = -search(-beta, -alpha, depth - 1, 1, check);
+        } else {
+            s = -search(-alpha - 1, -alpha, depth - 1, 1, check);
+            if (s > alpha && s < beta && !stop_) s = -search(-beta, -alpha, depth - 1, 1, check);
+        }
+        pos.unmake();
+        if (stop_) return best;
+        if (s > alpha || i == line) {
+            rm.score = s;
+            rm.seldepth = seldepth_;
+            rm.pv[0] = rm.m;
+            std::copy_n(frames_[1].pv, frames_[1].pv_length, rm.pv + 1);
+            rm.pv_length = frames_[1].pv_length + 1;
+        } else {
+            rm.score = -INF;
+        }
+        best = std::max(best, s);
+        if (s > alpha) {
+            alpha = s;
+            if (s >= beta) return s;
+        }
+    }
+    return best;
+}
+
+void FullSearch::sort_root(int from, int to) {
+    // Insertion, which keeps equal scores in their order and needs no buffer.
+    for (int i = from + 1; i < to; ++i) {
+        if (root_[i].score <= root_[i - 1].score) continue;
+        const RootMove moved = root_[i];
+        int j = i;
+        for (; j > from && root_[j - 1].score < moved.score; --j) root_[j] = root_[j - 1];
+        root_[j] = moved;
+    }
+}
+
+bool FullSearch::line_mates(const RootMove& rm) {
+    const On pos{*pos_};
+    const int distance = MATE - std::abs(rm.score);
+    if (distance < 1 || rm.pv_length != distance) return false;
+    int made = 0;
+    bool mate = true;
+    for (int i = 0; i < rm.pv_length; ++i) {
+        if (!pos.make(rm.pv[i])) {
+            mate = false;
+            break;
+        }
+        ++made;
+    }
+    if (mate && pos.in_check()) {
+        Frame& f = frames_[MAX_PLY + 1];
+        f.count = pos.moves(f.moves, false);
+        for (int i = 0; i < f.count && mate; ++i) {
+            if (pos.make(f.moves[i].m)) {
+                pos.unmake();
+                mate = false;
+            }
+        }
+    } else {
+        mate = false;
+    }
+    while (made-- > 0) pos.unmake();
+    return mate;
+}
+
+void FullSearch::report_lines(const Reporter& report, int depth, int lines) {
+    if (!report) return;
+    const auto ms = static_cast<uint64_t>(elapsed_ms());
+    const int full = tt_.hashfull();
+    const uint64_t nodes = all_nodes();
+    for (int k = 0; k < lines; ++k) {
+        const RootMove& rm = root_[k];
+        const bool mate = std::abs(rm.score) > MATE_BOUND && line_mates(rm);
+        report({depth, rm.seldepth, static_cast<int16_t>(rm.score), mate, nodes, ms, rm.pv,
+                rm.pv_length, k + 1, full});
+    }
+}
+
+bool FullSearch::begin(board::Position& pos_in, const Limits& limits) {
+    pos_ = &pos_in;
+    const On pos{pos_in};
+    start_ = std::chrono::steady_clock::now();
+    nodes_.store(0, std::memory_order_relaxed);
+    stop_ = false;
+    for (int p = 0; p < MAX_PLY + 2; ++p) frames_[p].killers[0] = frames_[p].killers[1] = {};
+    frames_[0].static_eval = -INF;
+    root_count_ = 0;
+    if (pos.no_room()) return false;
+    // The legal root moves that may be played, captures first for the first
+    // iteration (by the ordering score, kept in `score` until then).
+    Frame& f0 = frames_[0];
+    f0.count = pos.moves(f0.moves, false);
+    score_moves(f0, 0, board::move_bytes{}, false);
+    for (int i = 0; i < f0.count; ++i) {
+        const board::move m = f0.moves[i].m;
+        if (!root_move_allowed(limits.root_moves, m) || !pos.make(m)) continue;
+        pos.unmake();
+        RootMove& rm = root_[root_count_++];
+        rm.m = m;
+        rm.score = f0.scores[i];
+        rm.seldepth = 0;
+        rm.pv[0] = m;
+        rm.pv_length = 1;
+    }
+    sort_root(0, root_count_);
+    return root_count_ > 0;
+}
+
+FullAnswer FullSearch::run(board::Position& pos, const Limits& limits, Clock& clock,
+                           const Reporter& report, const RootMoveObserver* root_move,
+                           const std::function<uint64_t()>* others) {
+    clock_ = main_clock_ = &clock;
+    done_ = nullptr;
+    others_ = others;
+    node_limit_ = limits.nodes;
+    timed_ = limits.budget_ms.has_value();
+    pondering_ = clock.pondering();
+    const int64_t soft = limits.budget_ms.value_or(0);
+    // The hard limit: what the clock allows, but never more than four times
+    // the aim, so that one long move cannot eat the time of the moves after.
+    hard_ms_ = std::clamp<int64_t>(limits.hard_ms.value_or(static_cast<int>(soft)), soft, 4 * soft);
+    root_observer_ = root_move;
+
+    FullAnswer answer;
+    if (!begin(pos, limits)) {
+        // Mated or stalemated: one line with no move.
+        if (report && !board::hist_full(pos)) {
+            const bool mated = board::in_check(pos, pos.side) != 0;
+            report({1, 0, static_cast<int16_t>(mated ? -MATE : 0), mated, 0,
+                    static_cast<uint64_t>(elapsed_ms()), nullptr, 0, 1, tt_.hashfull()});
+        }
+        root_observer_ = nullptr;
+        return answer;
+    }
+
+    const int lines = std::min(multipv_, root_count_);
+    const int max_depth = std::clamp(limits.depth, 1, MAX_PLY - 1);
+    board::move last_best = root_[0].m;
+    int last_score = -INF;
+    double instability = 0;
+    for (int depth = 1; depth <= max_depth; ++depth) {
+        can_stop_ = depth > 1;
+        seldepth_ = 0;
+        for (int line = 0; line < lines && !stop_; ++line) {
+            // Moves not searched again keep no score, so that a stop leaves
+            // the best of those searched first, else the last best move.
+            for (int i = line; i < root_count_; ++i) root_[i].score = -INF;
+            // A full window: aspiration windows measured no gain here.
+            search_root(-INF, INF, depth, line);
+            sort_root(line, root_count_);
+            sort_root(0, line + 1);
+        }
+        if (stop_) break;
+        report_lines(report, depth, lines);
+
+        const RootMove& best = root_[0];
+        // A mate found with depth to spare: deeper iterations only confirm it.
+        if (std::abs(best.score) > MATE_BOUND && depth >= 2 * (MATE - std::abs(best.score)) + 2)
+            break;
+        if (timed_ && !pondering_) {
+            // More time while the best move changes and when the score drops;
+            // no new iteration that would likely end past the aim.
+            instability *= 0.5;
+            if (!same(best.m, last_best)) instability += 1.0;
+            double scale = 1.0 + 0.6 * instability;
+            if (last_score != -INF && best.score < last_score - 30) scale *= 1.4;
+            const double aim = std::min(soft * scale, static_cast<double>(hard_ms_));
+            if (static_cast<double>(elapsed_ms()) > aim * 0.5) break;
+        }
+        last_best = best.m;
+        last_score = best.score;
+    }
+    can_stop_ = true;
+    root_observer_ = nullptr;
+
+    answer.best = root_[0].m;
+    if (root_[0].pv_length >= 2) answer.ponder = root_[0].pv[1];
+    return answer;
+}
+
+void FullSearch::help(board::Position& pos, const Limits& limits, const Clock& clock,
+                      const std::atomic<bool>& done, int id) {
+    clock_ = &clock;
+    main_clock_ = nullptr;
+    done_ = &done;
+    others_ = nullptr;
+    root_observer_ = nullptr;
+    can_stop_ = true;
+    if (!begin(pos, limits)) return;
+    // Every other helper runs one iteration ahead of the main thread, so that
+    // the threads spread over two depths and fill the table for each other.
+    const int max_depth = std::clamp(limits.depth, 1, MAX_PLY - 1);
+    for (int depth = 1 + id % 2; depth <= max_depth; ++depth) {
+        if (done.load(std::memory_order_relaxed)) break;
+        seldepth_ = 0;
+        for (int i = 0; i < root_count_; ++i) root_[i].score = -INF;
+        search_root(-INF, INF, depth, 0);
+        if (stop_) break;
+        sort_root(0, root_count_);
+        const RootMove& best = root_[0];
+        if (std::abs(best.score) > MATE_BOUND && depth >= 2 * (MATE - std::abs(best.score)) + 2)
+            break;
+    }
+}
+
+} // namespace search

@@ -1,0 +1,86 @@
+// The threads of the full search (Lazy SMP): the caller's thread searches as
+// the main thread, plans the time, reports and decides the move; the helper
+// threads search the same position at once, each on a copy of its own,
+// meeting only in the shared transposition table. The helpers are started
+// once and wait between searches; the end of the main thread's search, or a
+// stop request, ends theirs at their next check.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "board/position.h"
+#include "search/bench.h"
+#include "search/clock.h"
+#include "search/full.h"
+#include "search/think.h"
+#include "search/tt.h"
+
+namespace search {
+
+class Threads {
+  public:
+    static constexpr int MAX_THREADS = 256;
+
+    // One thread, the caller's, on `tt`.
+    explicit Threads(TranspositionTable& tt);
+    // Ends and joins the helpers.
+    ~Threads();
+    Threads(const Threads&) = delete;
+    Threads& operator=(const Threads&) = delete;
+
+    // The number of threads a search uses, from 1 to MAX_THREADS: helpers
+    // are started or ended to match; false when the memory or the threads
+    // were not to be had, with the helpers that could be started kept. Not
+    // while a search runs.
+    bool resize(int threads);
+    int size() const { return static_cast<int>(helpers_.size()) + 1; }
+
+    void set_multipv(int lines);
+    // Forgets every earlier search: the table and each thread's history,
+    // killers and counter moves (a new game).
+    void clear();
+
+    // Searches `pos` with every thread (see FullSearch::run); the position
+    // is given back as it was. Returns once every helper has stopped.
+    FullAnswer run(board::Position& pos, const Limits& limits, Clock& clock,
+                   const Reporter& report = nullptr, const RootMoveObserver* root_move = nullptr);
+
+    // The benchmark positions, each searched on the main thread alone to
+    // `depth` from a cleared table with one line, on a position of the
+    // benchmark's own.
+    // A stop request of `clock` ends each search as it ends any other.
+    BenchResult bench(Clock& clock, int depth = FullSearch::BENCH_DEPTH);
+
+    // The nodes of every thread in the current or last search.
+    uint64_t nodes() const;
+
+  private:
+    struct Helper;
+    void work(Helper& h);
+
+    TranspositionTable& tt_;
+    FullSearch main_;
+    int multipv_ = 1;
+    std::vector<std::unique_ptr<Helper>> helpers_;
+    // The helpers' nodes, for the main thread's reports and node limit.
+    const std::function<uint64_t()> helper_nodes_;
+
+    // The search the helpers are woken for: its number, what it may use,
+    // and the helpers that have not yet finished it.
+    std::mutex mutex_;
+    std::condition_variable wake_, finished_;
+    uint64_t search_number_ = 0;
+    const Limits* limits_ = nullptr;
+    const Clock* clock_ = nullptr;
+    int running_ = 0;
+    // Set when the main thread's search has ended: the helpers stop.
+    std::atomic<bool> done_{false};
+};
+
+} // namespace search
