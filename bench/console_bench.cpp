@@ -7,7 +7,6 @@
 #include "console/conio.h"
 #include "console/frame.h"
 #include "game/draw.h"
-#include "game/game.h"
 #include "game/keyboard.h"
 #include "test_console.h"
 
@@ -19,21 +18,21 @@ namespace {
 // What the keyboard loop draws before each key wait: the board, the edge
 // labels with the cursor's highlighted, the large from-square glyphs and the
 // blanked to-square band.
-void draw_selection(au1& au) {
-    prnx1(au);
-    draw_labels(au);
-    board::square_text(oriented(au.rx, au.crs[game::engine().side()]), au.s);
+void draw_selection(const engine::Engine& e, au1& au) {
+    prnx1(e, au);
+    draw_labels(e, au);
+    board::square_text(oriented(au.rx, au.crs[e.side()]), au.s);
     cary1(au, 0);
     clear1(0);
 }
 
 struct Playing {
     TestConsole tc;
+    engine::Engine initial;
     au1 au = new_game_view(au1{});
     FrameWriter writer{true};
 
     Playing() {
-        game::engine().new_game();
         _setcursortype(NOCURSOR);
         textcolor(8);
         clrscr();
@@ -45,7 +44,7 @@ struct Playing {
             gotoxy(4, rows[i]);
             cprintf("%s", menu[i]);
         }
-        draw_selection(au);
+        draw_selection(initial, au);
         writer.frame(screen());
     }
 };
@@ -56,7 +55,7 @@ void BM_cursor_move_frame(benchmark::State& state) {
     const int16_t cells[2] = {44, 52}; // e3 and e2, one row apart
     for (auto _ : state) {
         p.au.crs[board::LIGHT] = cells[frames % 2];
-        draw_selection(p.au);
+        draw_selection(p.initial, p.au);
         bytes += static_cast<int64_t>(p.writer.frame(screen()).size());
         ++frames;
     }

@@ -125,6 +125,28 @@ std::string Engine::san(const Move& m) {
     return board::san(pos_, i);
 }
 
+std::vector<std::string> Engine::record_san() const {
+    // On a copy taken back to the record's start and played forward again,
+    // so that the position stays as it is.
+    board::Position p = pos_;
+    std::vector<Move> moves(static_cast<std::size_t>(p.hply));
+    for (std::size_t i = moves.size(); i-- > 0;) {
+        moves[i] = p.hist_dat[i].m;
+        board::takeback(p);
+    }
+    std::vector<std::string> out;
+    out.reserve(moves.size());
+    for (const Move& m : moves) {
+        p.ply = 0;
+        board::gen(p);
+        int i = 0;
+        while (i < p.first_move[1] && p.gen_dat[i].m.b != m.b) ++i;
+        out.push_back(i < p.first_move[1] ? board::san(p, i) : std::string());
+        board::makemove(p, m.b);
+    }
+    return out;
+}
+
 std::string Engine::move_text(const Move& m) {
     return board::move_str(m.b);
 }

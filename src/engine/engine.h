@@ -135,6 +135,10 @@ class Engine {
     // "e8=Q+", "O-O", "Qh4#"); empty when the move is not legal or the game
     // is full.
     std::string san(const Move& m);
+    // The standard algebraic notation of the moves of the game record, oldest
+    // first: each written in the position it was played in, from the position
+    // the record starts at.
+    std::vector<std::string> record_san() const;
     // The coordinate text of a move ("e2e4", "e7e8q").
     static std::string move_text(const Move& m);
     // Plays a move named by coordinate text; the message when it is not legal.

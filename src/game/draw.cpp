@@ -2,7 +2,6 @@
 
 #include "console/colors.h"
 #include "console/conio.h"
-#include "game/game.h"
 #include "game/layout.h"
 
 namespace game {
@@ -21,8 +20,7 @@ const char* glyph(char c) {
 
 } // namespace
 
-void prnx1(au1 au) {
-    const engine::Engine& e = engine();
+void prnx1(const engine::Engine& e, au1 au) {
     for (int16_t cell = 0; cell < 64; ++cell) {
         const int16_t sq = oriented(au.rx, cell);
         textbackground((cell % 2) != ((cell & 8) == 0) ? RED : BLUE);
@@ -42,8 +40,8 @@ void prnx1(au1 au) {
     }
 }
 
-void draw_labels(au1 au) {
-    const int16_t cursor = au.crs[engine().side()];
+void draw_labels(const engine::Engine& e, au1 au) {
+    const int16_t cursor = au.crs[e.side()];
     textcolor(LIGHTGRAY);
     textbackground(BLACK);
     for (int16_t i = 0; i < 8; ++i) {

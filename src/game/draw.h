@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "engine/engine.h"
 #include "game/record.h"
 
 namespace game {
@@ -34,12 +35,13 @@ inline constexpr char b8[32] = "()()()()  ()()()()()  ()()()()"; // 8
 // prnx1: draws all 64 cells: light cells (screen row + column even) on red,
 // dark on blue, the cursor cell crs[side] on light gray; pieces by their
 // letters, light red and light blue, on the cursor cell dark gray and black.
-void prnx1(au1 au);
+// The position and the side are those of `e`.
+void prnx1(const engine::Engine& e, au1 au);
 
 // Draws the edge labels, named for the orientation rx (game/layout.h), those
 // of the cursor's screen column and row in light gray, the others in dark
-// gray, on black.
-void draw_labels(au1 au);
+// gray, on black. The cursor is that of the side to move in `e`.
+void draw_labels(const engine::Engine& e, au1 au);
 
 // cary1: spells out the square s[2 hx], s[2 hx + 1] of step hx as two glyphs
 // (columns 13 and 27 for step 0, 42 and 56 for step 1), "(" in light blue and

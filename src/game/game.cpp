@@ -17,11 +17,6 @@ using namespace console;
 
 namespace {
 
-engine::Engine the_engine;
-engine::Limits the_limits;
-Options the_options;
-ScoreSheet the_sheet;
-
 struct MenuLine {
     int16_t row;
     const char* text;
@@ -31,12 +26,14 @@ constexpr MenuLine menu[] = {
     {11, "E -- UNDO MOVE"}, {12, "F --  NEW GAME"}, {13, "R - ROTATE BRD"}, {15, "ESC --    EXIT"},
 };
 
+} // namespace
+
 // The computer's turn: think, then show the move's from-square and, after
 // making it, its to-square, with a pause after each.
-void computer_move(au1& au0) {
+void Session::computer_move(au1& au0) {
     std::optional<engine::Iteration> last;
     const engine::Answer answer =
-        the_engine.search(the_limits, [&](const engine::Iteration& it) { last = it; });
+        engine_.search(limits_, [&](const engine::Iteration& it) { last = it; });
     const engine::Move best = answer.best;
     if (best.u() == 0) {
         gotoxy(NO_MOVE_COLUMN, NO_MOVE_ROW);
@@ -45,19 +42,18 @@ void computer_move(au1& au0) {
         return;
     }
     if (answer.from_book)
-        the_sheet.last_search.kind = SearchSummary::Kind::book;
+        sheet_.last_search.kind = SearchSummary::Kind::book;
     else if (last)
-        the_sheet.last_search = summarize(*last, the_engine.side());
-    std::string san = the_engine.san(best);
+        sheet_.last_search = summarize(*last, engine_.side());
     std::strcpy(au0.s, engine::Engine::move_text(best).c_str());
     au0.s[5] = 0;
     for (int16_t i = 0; i < 2; ++i) {
         if (i == 1) {
-            the_engine.play(best);
-            the_sheet.played(the_engine, std::move(san), true);
+            engine_.play(best);
+            sheet_.follow(engine_, true);
         }
-        au0.crs[the_engine.side()] = oriented(au0.rx, toint(au0, i));
-        prnx1(au0);
+        au0.crs[engine_.side()] = oriented(au0.rx, toint(au0, i));
+        prnx1(engine_, au0);
         show_panel();
         cary1(au0, i);
         delay(500);
@@ -66,43 +62,26 @@ void computer_move(au1& au0) {
 }
 
 // The player's turn: a selection, then the move made if it is legal.
-void player_move(au1& au0) {
-    au0 = arros1(au0);
+void Session::player_move(au1& au0) {
+    au0 = arros1(*this, au0);
     if (au0.uu == 1) return;
-    const std::optional<engine::Move> m = the_engine.parse_move(au0.s);
-    if (m && the_engine.full()) {
+    const std::optional<engine::Move> m = engine_.parse_move(au0.s);
+    if (m && engine_.full()) {
         flash_message("- GAME FULL -");
         return;
     }
-    std::string san = m ? the_engine.san(*m) : std::string();
-    if (!m || !the_engine.play(*m)) {
+    if (!m || !engine_.play(*m)) {
         flash_message("- ILLEGAL -");
         return;
     }
-    the_sheet.played(the_engine, std::move(san), false);
     position_changed(au0.cmpsd);
 }
 
-} // namespace
-
-engine::Engine& engine() {
-    return the_engine;
-}
-
-engine::Limits& limits() {
-    return the_limits;
-}
-
-ScoreSheet& sheet() {
-    return the_sheet;
-}
-
-au1 preps1(au1 au) {
+au1 Session::preps1(au1 au) {
     au = new_game_view(au);
-    the_engine.new_game();
-    if (const auto message = the_engine.open_book()) print("%s", message->c_str());
-    the_limits = engine::Limits{};
-    the_limits.depth = 2;
+    if (const auto message = engine_.open_book()) print("%s", message->c_str());
+    limits_ = engine::Limits{};
+    limits_.depth = 2;
     _setcursortype(NOCURSOR);
     textcolor(DARKGRAY);
     clrscr();
@@ -114,59 +93,69 @@ au1 preps1(au1 au) {
     return au;
 }
 
-void print_result() {
-    const char* line = the_engine.result();
+void Session::print_result() {
+    const char* line = engine_.result();
     if (!line) line = "";
     gotoxy(RESULT_COLUMN, RESULT_ROW);
     print("%-*.*s", RESULT_WIDTH, static_cast<int>(std::strcspn(line, "\n")), line);
 }
 
-void position_changed(int computer_side) {
+void Session::position_changed(int computer_side) {
+    sheet_.follow(engine_);
     gotoxy(NO_MOVE_COLUMN, NO_MOVE_ROW);
     print("%*s", NO_MOVE_WIDTH, "");
     print_result();
-    if (the_sheet.save(computer_side)) flash_message("- NOT SAVED -");
+    if (sheet_.save(computer_side)) flash_message("- NOT SAVED -");
 }
 
-void show_panel() {
-    if (the_options.panel) draw_panel(the_engine, the_sheet.move_list(), the_sheet.last_search);
+void Session::show_panel() {
+    if (options_.panel) draw_panel(engine_, sheet_.move_list(), sheet_.last_search);
 }
 
-std::optional<std::string> set_options(const Options& options) {
-    the_engine.new_game();
+std::optional<std::string> Session::set_options(const Options& options) {
+    // The position is set up once, from what the options ask for: the FEN
+    // (checked before the file is read), else the file's unfinished game,
+    // else the initial position. The file's games are checked on a position
+    // of the reader's own.
     if (!options.fen.empty()) {
-        if (auto error = the_engine.set_fen(options.fen)) return "refused FEN: " + *error;
+        if (auto error = engine_.set_fen(options.fen)) return "refused FEN: " + *error;
     }
-    if (auto error = the_sheet.open(options.pgn, the_engine)) return error;
-    the_options = options;
+    if (auto error = sheet_.open(options.pgn)) return error;
+    if (options.fen.empty()) {
+        if (const PgnGame* unfinished = sheet_.unfinished())
+            play_out(*unfinished, engine_);
+        else
+            engine_.new_game();
+    }
+    options_ = options;
     return std::nullopt;
 }
 
-int play() {
+int Session::play() {
     // Ctrl-Z or an end signal during the search acts at its next clock check.
-    the_engine.set_check_hook(attend);
+    engine_.set_check_hook(attend);
     try {
-        if (!the_options.no_intro) {
-            intro1();
-            frm1();
+        if (!options_.no_intro) {
+            intro1(*this);
+            frm1(*this);
         }
         textcolor(LIGHTGRAY);
         textbackground(BLACK);
         clrscr();
         au1 au0{}; // au0: the game loop's record
         au0 = preps1(au0);
-        the_sheet.begin(the_engine, the_options.fen, epoch_seconds());
+        sheet_.begin(engine_, !options_.fen.empty(), epoch_seconds());
         // A FEN or a resumed game may start where the game has ended.
         print_result();
         for (;;) {
             au0.uu = 0;
-            if (the_engine.side() == au0.cmpsd)
+            if (engine_.side() == au0.cmpsd)
                 computer_move(au0);
             else
                 player_move(au0);
         }
     } catch (const Leave& leave) {
-        the_engine.set_check_hook(nullptr);
+        engine_.set_check_hook(nullptr);
         return leave.status;
     }
 }

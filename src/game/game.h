@@ -1,4 +1,4 @@
-// Start-up and the game loop.
+// The game session: start-up and the game loop.
 #pragma once
 
 #include <optional>
@@ -22,39 +22,62 @@ struct Options {
     bool panel = false;
 };
 
-// Takes the options for the next play(), checking what they name (the FEN,
-// the PGN file and its games) without drawing anything; the message when one
-// is refused.
-std::optional<std::string> set_options(const Options& options);
+// One game session: the engine the game plays on, the limits of the
+// computer's searches, the record of the game, the options it runs with and
+// the title screens' random order. main makes one; the front end's routines
+// get it from the game loop.
+class Session {
+  public:
+    // Takes the options for play() and sets up the position they ask for:
+    // the FEN, else the PGN file's unfinished game played on, else the
+    // initial position. It checks what they name (the FEN, the PGN file and
+    // its games) without drawing anything; the message when one is refused.
+    std::optional<std::string> set_options(const Options& options);
 
-// The engine the game plays on, and the limits of the computer's searches:
-// the depth that the menu sets and the game's time budget.
-engine::Engine& engine();
-engine::Limits& limits();
-// The record of the game being played.
-ScoreSheet& sheet();
+    // The whole program on the current console: the title screens, then the
+    // game until the player leaves. Returns the exit status; an end that the
+    // console reports (console::Ended) passes through to the caller.
+    int play();
 
-// preps1: prepares the engine and draws the menu panel; returns the record
-// with its start-up values, `s` all blanks.
-au1 preps1(au1 au);
+    // The engine the game plays on.
+    engine::Engine& engine() { return engine_; }
+    // The limits of the computer's searches: the depth that the menu sets and
+    // the game's time budget.
+    engine::Limits& limits() { return limits_; }
+    // The record of the game being played.
+    ScoreSheet& sheet() { return sheet_; }
+    // The generator of the title screens' random order: intro1 seeds it from
+    // the clock, frm2 draws on from where it stands.
+    engine::Random& title_random() { return title_random_; }
 
-// Writes the result line of the position as it stands at RESULT_COLUMN,
-// RESULT_ROW (game/layout.h), or blanks over the last one while the game goes
-// on.
-void print_result();
+    // preps1: opens the book, sets the depth and draws the menu panel;
+    // returns the record with its start-up values, `s` all blanks.
+    au1 preps1(au1 au);
 
-// After every move, take back and new game, once the score sheet has it:
-// erases "NO LEGAL MVS", which told of the position before, rewrites the
-// result line and writes the game's PGN file, if one is kept ("- NOT SAVED -"
-// when that fails). `computer_side` is the side the computer plays now.
-void position_changed(int computer_side);
+    // Writes the result line of the position as it stands at RESULT_COLUMN,
+    // RESULT_ROW (game/layout.h), or blanks over the last one while the game
+    // goes on.
+    void print_result();
 
-// Draws the panel of moves when the options ask for it.
-void show_panel();
+    // After every move, take back and new game: brings the score sheet to
+    // the engine's record, erases "NO LEGAL MVS", which told of the position
+    // before, rewrites the result line and writes the game's PGN file, if one
+    // is kept ("- NOT SAVED -" when that fails). `computer_side` is the side
+    // the computer plays now.
+    void position_changed(int computer_side);
 
-// The whole program on the current console: the title screens, then the game
-// until the player leaves. Returns the exit status; an end that the console
-// reports (console::Ended) passes through to the caller.
-int play();
+    // Draws the panel of moves when the options ask for it.
+    void show_panel();
+
+  private:
+    void computer_move(au1& au0);
+    void player_move(au1& au0);
+
+    engine::Engine engine_;
+    engine::Limits limits_;
+    ScoreSheet sheet_;
+    Options options_;
+    engine::Random title_random_;
+};
 
 } // namespace game

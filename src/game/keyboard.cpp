@@ -24,42 +24,43 @@ void flash_message(const char* text) {
     for (const char* p = text; *p; ++p) print(" ");
 }
 
-void leave() {
-    engine().close_book();
+void leave(engine::Engine& e) {
+    e.close_book();
     throw Leave{0};
 }
 
-int16_t getch1() {
+int16_t getch1(engine::Engine& e) {
     int16_t aa = getch(); // aa: the key code
     if (aa == 0) aa = getch();
-    if (aa == KEY_ESC || aa == KEY_EOF) leave();
+    if (aa == KEY_ESC || aa == KEY_EOF) leave(e);
     return aa;
 }
 
-au1 arros1(au1 au) {
+au1 arros1(Session& session, au1 au) {
+    engine::Engine& e = session.engine();
     int16_t ao = 0; // ao: the step, 0 choosing the from-square, 1 the to-square
     while (ao < 2 && au.uu == 0) {
         for (;;) {
-            const int side = engine().side();
+            const int side = e.side();
             // The board and its edge labels, the cursor's column and row
             // highlighted.
-            prnx1(au);
-            draw_labels(au);
-            show_panel();
+            prnx1(e, au);
+            draw_labels(e, au);
+            session.show_panel();
             // The square under the cursor, as text and in large glyphs.
             const int16_t square = oriented(au.rx, au.crs[side]);
             engine::square_text(square, au.s + 2 * ao);
             cary1(au, ao);
             clear1(ao);
             // One key: turning the board keeps the cursor on its square.
-            const int16_t aa = getch1(); // aa: the key code
+            const int16_t aa = getch1(e); // aa: the key code
             if (aa == KEY_TURN) {
                 au.rx = au.rx ? 0 : 1;
                 au.crs[side] = oriented(au.rx, square);
             } else {
-                if (ao == 0) au = usrin1(aa, au);
+                if (ao == 0) au = usrin1(session, aa, au);
                 if (au.uu == 1) break;
-                arrox(&au, aa);
+                arrox(e, &au, aa);
             }
             if (aa == KEY_ENTER) break;
         }
@@ -69,8 +70,8 @@ au1 arros1(au1 au) {
     return au;
 }
 
-void arrox(au1* au, int16_t aa) {
-    int16_t& c = au->crs[engine().side()];
+void arrox(const engine::Engine& e, au1* au, int16_t aa) {
+    int16_t& c = au->crs[e.side()];
     switch (aa) {
     case SCAN_UP:
         c = static_cast<int16_t>(c > 7 ? c - 8 : c + 56);
@@ -89,10 +90,11 @@ void arrox(au1* au, int16_t aa) {
     }
 }
 
-au1 usrin1(int16_t aa, au1 au) {
+au1 usrin1(Session& session, int16_t aa, au1 au) {
+    engine::Engine& e = session.engine();
     switch (aa) {
     case 'a':
-        au.cmpsd = static_cast<int16_t>(engine().side());
+        au.cmpsd = static_cast<int16_t>(e.side());
         au.uu = 1;
         break;
     case 'b':
@@ -110,25 +112,24 @@ au1 usrin1(int16_t aa, au1 au) {
         gotoxy(DEPTH_COLUMN, DEPTH_ROW);
         print("%*s", DEPTH_WIDTH, "");
         if (depth.status == ScannedInt::Status::number && depth.value >= 1)
-            limits().depth = depth.value;
+            session.limits().depth = depth.value;
         else if (depth.status != ScannedInt::Status::none)
             flash_message("- ILLEGAL -");
         au.uu = 1;
         break;
     }
     case 'e':
-        if (engine().moves_played() == 0) break;
+        if (e.moves_played() == 0) break;
         au.cmpsd = engine::EMPTY;
-        engine().take_back();
-        sheet().taken_back(engine());
-        position_changed(au.cmpsd);
+        e.take_back();
+        session.position_changed(au.cmpsd);
         au.uu = 1;
         break;
     case 'f':
         au = new_game_view(au);
-        engine().new_game();
-        sheet().new_game(epoch_seconds());
-        position_changed(au.cmpsd);
+        e.new_game();
+        session.sheet().new_game(epoch_seconds());
+        session.position_changed(au.cmpsd);
         au.uu = 1;
         break;
     default:

@@ -4,9 +4,12 @@
 
 #include <cstdint>
 
+#include "engine/engine.h"
 #include "game/record.h"
 
 namespace game {
+
+class Session;
 
 // Thrown to leave the program: Esc, or the end of input at a key wait. The
 // book is closed by then; the front end exits with `status`.
@@ -14,29 +17,32 @@ struct Leave {
     int status;
 };
 
-// Closes the book and throws Leave{0}: what Esc and the end of input at a key
-// wait do.
-[[noreturn]] void leave();
+// Closes the book of `e` and throws Leave{0}: what Esc and the end of input
+// at a key wait do.
+[[noreturn]] void leave(engine::Engine& e);
 
 // Shows a message for 500 ms where refused moves are reported, then erases
 // it with as many blanks.
 void flash_message(const char* text);
 
 // getch1: waits for a key and returns its code: the character code, or the scan code
-// of an extended key. Esc and the end of input close the book and throw Leave.
-int16_t getch1();
+// of an extended key. Esc and the end of input close the book of `e` and
+// throw Leave.
+int16_t getch1(engine::Engine& e);
 
 // arros1: runs the player's selection. Returns with uu = 1 after a menu command, or
 // with uu = 0 and s[0..3] holding the chosen from- and to-square, s[5] = 0.
-au1 arros1(au1 au);
+// The cursor is that of the side to move in `session`'s game.
+au1 arros1(Session& session, au1 au);
 
-// arrox: moves the cursor crs[side] for an arrow code (72 up, 75 left, 77 right, 80
-// down), wrapping round at the board's edges; other codes do nothing.
-void arrox(au1* au, int16_t aa);
+// arrox: moves the cursor crs[side] of the side to move in `e` for an arrow
+// code (72 up, 75 left, 77 right, 80 down), wrapping round at the board's
+// edges; other codes do nothing.
+void arrox(const engine::Engine& e, au1* au, int16_t aa);
 
 // usrin1: runs the menu command of key code `aa` ('a', 'b', 'd', 'e', 'f'); uu = 1
-// when a command ran.
-au1 usrin1(int16_t aa, au1 au);
+// when a command ran. The commands act on `session`'s game.
+au1 usrin1(Session& session, int16_t aa, au1 au);
 
 // clear1: blanks the to-square's large display while the from-square is chosen
 // (ao = 0); does nothing otherwise.

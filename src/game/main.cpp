@@ -82,14 +82,11 @@ std::optional<int> read_arguments(int argc, char** argv, game::Options& options)
     return std::nullopt;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    game::Options options;
-    if (const auto status = read_arguments(argc, argv, options)) return *status;
+// Runs the session with its options on the terminal; the exit status.
+int run(game::Session& session, const game::Options& options) {
     // What the options name is read before the screen changes, so that a
     // refusal leaves the terminal and the game record as they were.
-    if (const auto error = game::set_options(options)) {
+    if (const auto error = session.set_options(options)) {
         std::fprintf(stderr, "chess: %s\n", error->c_str());
         return 2;
     }
@@ -101,8 +98,9 @@ int main(int argc, char** argv) {
             return 1;
         }
         console::set_device(&terminal);
-        console::set_end_flag(&game::engine().stop_flag());
-        status = game::play();
+        // An end signal also stops a search under way.
+        console::set_end_flag(&session.engine().stop_flag());
+        status = session.play();
     } catch (const console::Ended& end) {
         // An end signal, or the player leaving a window too small to play in:
         // the terminal is given back already.
@@ -110,4 +108,13 @@ int main(int argc, char** argv) {
     }
     console::set_device(nullptr);
     return status;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    game::Options options;
+    if (const auto status = read_arguments(argc, argv, options)) return *status;
+    game::Session session;
+    return run(session, options);
 }

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <span>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -578,14 +579,22 @@ std::optional<std::string> read_pgn(std::string_view text, std::string_view name
     return Reader(text, name, engine, games, spans).run();
 }
 
-std::optional<std::string> PgnFile::open(std::string path, engine::Engine& engine) {
+void play_out(const PgnGame& game, engine::Engine& engine) {
+    if (game.fen.empty())
+        engine.new_game();
+    else
+        engine.set_fen(game.fen);
+    for (const std::string& san : game.moves)
+        if (const auto m = engine.find_san(san)) engine.play(*m);
+}
+
+std::optional<std::string> PgnFile::open(std::string path) {
     path_.clear();
     target_.clear();
     kept_.clear();
     unfinished_text_.clear();
     after_unfinished_.clear();
     unfinished_.reset();
-    engine.new_game();
     // Saving renames a new file over the target, so that a link stays a link.
     std::string target;
     if (auto error = follow_links(path, target)) return error;
@@ -639,13 +648,12 @@ std::optional<std::string> PgnFile::open(std::string path, engine::Engine& engin
 
     std::vector<PgnGame> games;
     std::vector<PgnSpan> spans;
-    if (auto refused = read_pgn(text, path, engine, games, &spans)) {
-        engine.new_game();
-        return refused;
-    }
+    // The games are checked on a position of their own, not the game's.
+    const auto reader = std::make_unique<engine::Engine>();
+    if (auto refused = read_pgn(text, path, *reader, games, &spans)) return refused;
     if (!games.empty() && games.back().result == "*") {
-        // The game to play on: the engine stands at its end, and it is
-        // written anew after the games before it, in the line ends it had.
+        // The game to play on: it is written anew after the games before it,
+        // in the line ends it had.
         const PgnSpan span = spans.back();
         kept_ = text.substr(0, span.begin);
         unfinished_text_ = text.substr(span.begin);
@@ -657,7 +665,6 @@ std::optional<std::string> PgnFile::open(std::string path, engine::Engine& engin
         unfinished_ = std::move(games.back());
     } else {
         kept_ = std::move(text);
-        engine.new_game();
     }
     mode_ = st.st_mode & 07777;
     path_ = std::move(path);

@@ -91,6 +91,10 @@ std::optional<std::string> read_pgn(std::string_view text, std::string_view name
                                     engine::Engine& engine, std::vector<PgnGame>& games,
                                     std::vector<PgnSpan>* spans = nullptr);
 
+// Sets `engine` to the end of `game`, a game that read_pgn checked: its start
+// position, then every move played.
+void play_out(const PgnGame& game, engine::Engine& engine);
+
 // A file of games in PGN, the current game last. Opening reads and checks
 // every game; an unfinished last game ("*") is offered to be played on, and
 // otherwise a new game goes after the games there. Every save writes the
@@ -106,10 +110,10 @@ class PgnFile {
 
     // Reads the file at `path`: a missing file is an empty record; anything
     // but a readable regular file of at most MAX_BYTES is refused, as is a
-    // text that read_pgn refuses. Never blocks on a FIFO. On success the
-    // engine stands at the end of the unfinished game, else at a new game;
-    // on a refusal, at a new game, and nothing is kept (save refuses).
-    std::optional<std::string> open(std::string path, engine::Engine& engine);
+    // text that read_pgn refuses, which checks the games on an engine of the
+    // file's own. Never blocks on a FIFO. On a refusal nothing is kept (save
+    // refuses).
+    std::optional<std::string> open(std::string path);
     // The file's unfinished last game, to be played on, or nullptr.
     const PgnGame* unfinished() const;
     // Writes the earlier games and then `current` to the file: a temporary

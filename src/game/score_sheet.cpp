@@ -30,20 +30,24 @@ const char* player_tag(int side) {
 
 } // namespace
 
-std::optional<std::string> ScoreSheet::open(const std::string& path, engine::Engine& e) {
+std::optional<std::string> ScoreSheet::open(const std::string& path) {
     file_.reset();
     if (path.empty()) return std::nullopt;
     PgnFile file;
-    if (auto error = file.open(path, e)) return error;
+    if (auto error = file.open(path)) return error;
     file_ = std::move(file);
     return std::nullopt;
 }
 
-void ScoreSheet::begin(engine::Engine& e, const std::string& fen, int64_t epoch_seconds) {
+const PgnGame* ScoreSheet::unfinished() const {
+    return file_ ? file_->unfinished() : nullptr;
+}
+
+void ScoreSheet::begin(const engine::Engine& e, bool from_fen, int64_t epoch_seconds) {
     last_search = {};
-    const PgnGame* unfinished = file_ ? file_->unfinished() : nullptr;
-    if (unfinished && fen.empty()) {
-        game_ = *unfinished;
+    const PgnGame* resumed = unfinished();
+    if (resumed && !from_fen) {
+        game_ = *resumed;
         computer_played_ = {};
         // The file's names stay; a side it leaves unnamed is named as in a new
         // game.
@@ -51,22 +55,11 @@ void ScoreSheet::begin(engine::Engine& e, const std::string& fen, int64_t epoch_
             const std::string* player = game_.tag(player_tag(side));
             names_player_[side] = !player || *player == "?";
         }
-        // The file's games were checked when it was read: every move plays.
-        if (game_.fen.empty())
-            e.new_game();
-        else
-            e.set_fen(game_.fen);
-        for (const std::string& san : game_.moves)
-            if (const auto m = e.find_san(san)) e.play(*m);
-        game_.set_result(result_token(e));
-        return;
+    } else {
+        if (resumed) file_->keep_unfinished();
+        begin_new(from_fen ? e.fen() : std::string(), epoch_seconds);
     }
-    if (unfinished) file_->keep_unfinished();
-    if (fen.empty())
-        e.new_game();
-    else
-        e.set_fen(fen);
-    begin_new(fen.empty() ? std::string() : e.fen(), epoch_seconds);
+    follow(e);
 }
 
 void ScoreSheet::begin_new(std::string fen, int64_t epoch_seconds) {
@@ -76,15 +69,15 @@ void ScoreSheet::begin_new(std::string fen, int64_t epoch_seconds) {
     last_search = {};
 }
 
-void ScoreSheet::played(const engine::Engine& e, std::string san, bool by_computer) {
+void ScoreSheet::follow(const engine::Engine& e, bool by_computer) {
+    const std::vector<std::string> moves = e.record_san();
+    std::size_t same = 0;
+    while (same < moves.size() && same < game_.moves.size() && moves[same] == game_.moves[same])
+        ++same;
+    while (game_.moves.size() > same) game_.drop_move();
+    for (std::size_t i = same; i < moves.size(); ++i) game_.add_move(moves[i]);
     // The side that moved is the one not to move now.
     if (by_computer) computer_played_[e.side() ^ 1] = true;
-    game_.add_move(std::move(san));
-    game_.set_result(result_token(e));
-}
-
-void ScoreSheet::taken_back(const engine::Engine& e) {
-    game_.drop_move();
     game_.set_result(result_token(e));
 }
 

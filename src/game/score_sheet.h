@@ -1,6 +1,7 @@
-// The record of the game being played: its moves in standard algebraic
-// notation (the panel shows them) and, with --pgn, the PGN file it is kept
-// in, written after every move, take back and new game.
+// The record of the game being played: its tags, its moves in standard
+// algebraic notation (the panel shows them), derived from the engine's game
+// record, and, with --pgn, the PGN file it is kept in, written after every
+// move, take back and new game.
 #pragma once
 
 #include <array>
@@ -16,21 +17,26 @@ namespace game {
 
 class ScoreSheet {
   public:
-    // Reads the PGN file at `path`, before the screen changes; the message
-    // when it is refused. An empty path keeps no file.
-    std::optional<std::string> open(const std::string& path, engine::Engine& e);
+    // Reads the PGN file at `path`, before the screen changes, checking its
+    // games on a position of the reader's own; the message when it is
+    // refused. An empty path keeps no file.
+    std::optional<std::string> open(const std::string& path);
+    // The file's unfinished last game, to be played on, or nullptr.
+    const PgnGame* unfinished() const;
 
-    // Sets up the first game on `e`: from `fen` when it is given (the file's
-    // unfinished game then stays in the file as it was read), else the file's
-    // unfinished game played on (its tags and notes kept), else the initial
-    // position. `epoch_seconds` dates a new game. The file is written at the
-    // first change.
-    void begin(engine::Engine& e, const std::string& fen, int64_t epoch_seconds);
+    // Sets up the record of the first game for the position of `e`: a new
+    // game from that position when `from_fen` (the file's unfinished game
+    // then stays in the file as it was read), else the file's unfinished
+    // game (its tags and notes kept; `e` stands at its end), else a new game
+    // from the initial position. `epoch_seconds` dates a new game. The file
+    // is written at the first change.
+    void begin(const engine::Engine& e, bool from_fen, int64_t epoch_seconds);
 
-    // `san` was played by the computer or the player.
-    void played(const engine::Engine& e, std::string san, bool by_computer);
-    // The last move was taken back.
-    void taken_back(const engine::Engine& e);
+    // Brings the moves to those of the game record of `e`, the one history of
+    // the game: the moves they share stay with their notes, those taken back
+    // go, those played are added in the notation of `e`. `by_computer`: the
+    // last move is the computer's.
+    void follow(const engine::Engine& e, bool by_computer = false);
     // The game ends and a new one starts from the initial position.
     void new_game(int64_t epoch_seconds);
 

@@ -3,6 +3,7 @@
 #include "console/colors.h"
 #include "console/conio.h"
 #include "engine/engine.h"
+#include "game/game.h"
 #include "game/keyboard.h"
 
 namespace game {
@@ -115,19 +116,15 @@ int16_t track_colour(int16_t b0, int16_t a0) {
 // Drops every waiting key code, then waits for one. The end of input (the
 // terminal gone) ends the program here too, rather than running the next
 // screen's animation for nobody.
-void flush_and_wait() {
+void flush_and_wait(engine::Engine& e) {
     while (kbhit()) getch();
-    if (getch() == KEY_EOF) leave();
+    if (getch() == KEY_EOF) leave(e);
 }
 
 } // namespace
 
-engine::Random& title_random() {
-    static engine::Random random;
-    return random;
-}
-
-void intro1() {
+void intro1(Session& session) {
+    engine::Random& random = session.title_random();
     const char* xa = "W e l c o m e   t o       z"; // xa: the welcome line
     const char* xb = "   by Vep Dalsavor..      z"; // xb, xc: the credits
     const char* xc = "with graphics by Orbal    z";
@@ -141,7 +138,7 @@ void intro1() {
     int16_t x0[LOGO_ROWS][LOGO_COLUMNS] = {}; // x0: 1 for each logo cell shown
 
     // The random order differs from run to run: seeded from the clock.
-    title_random().seed(static_cast<uint16_t>(epoch_seconds()));
+    random.seed(static_cast<uint16_t>(epoch_seconds()));
 
     // The welcome line, typed out.
     _setcursortype(NOCURSOR);
@@ -156,8 +153,8 @@ void intro1() {
     for (int16_t x = 0; x < LOGO_ROWS * LOGO_COLUMNS; ++x) {
         int16_t y, z; // the logo row and column drawn
         do {
-            y = static_cast<int16_t>(title_random().next() % LOGO_ROWS);
-            z = static_cast<int16_t>(title_random().next() % LOGO_COLUMNS);
+            y = static_cast<int16_t>(random.next() % LOGO_ROWS);
+            z = static_cast<int16_t>(random.next() % LOGO_COLUMNS);
         } while (x0[y][z] == 1);
         x0[y][z] = 1;
         textcolor(logo_colour[y]);
@@ -180,16 +177,16 @@ void intro1() {
     type_out(xd, 35);
 
     // One key ends the screen.
-    flush_and_wait();
+    flush_and_wait(session.engine());
     _setcursortype(NORMALCURSOR);
 }
 
-void frm1() {
+void frm1(Session& session) {
     _setcursortype(NOCURSOR);
     textcolor(LIGHTBLUE);
     clrscr();
     for (int16_t b0 = -40; b0 <= 86; ++b0) {
-        if (b0 == -38) frm2();
+        if (b0 == -38) frm2(session.title_random());
         for (int16_t a0 = 0; a0 <= 83; ++a0) {
             textcolor(track_colour(b0, a0));
             draw_track(a0);
@@ -202,10 +199,10 @@ void frm1() {
     textcolor(LIGHTBLUE);
     cprintf("PRESS ANY KEY TO BEGIN..");
     _setcursortype(NORMALCURSOR);
-    flush_and_wait();
+    flush_and_wait(session.engine());
 }
 
-void frm2() {
+void frm2(engine::Random& random) {
     char ch1[NOTICE_ROWS][NOTICE_COLUMNS]; // ch1: the notice's characters
     for (int r = 0; r < NOTICE_ROWS; ++r)
         for (int c = 0; c < NOTICE_COLUMNS; ++c) ch1[r][c] = notice_text[r][c];
@@ -223,8 +220,8 @@ void frm2() {
         // Pick a cell not shown yet; blanks are marked shown as they are met.
         int16_t ya, xa; // the row and column picked
         do {
-            ya = static_cast<int16_t>(title_random().next() % NOTICE_ROWS);
-            xa = static_cast<int16_t>(title_random().next() % NOTICE_COLUMNS);
+            ya = static_cast<int16_t>(random.next() % NOTICE_ROWS);
+            xa = static_cast<int16_t>(random.next() % NOTICE_COLUMNS);
             ua[0][0] = ya;
             ua[1][0] = xa;
             if (ch1[ya][xa] == ' ') x1[ya][xa] = 1;

@@ -6,19 +6,19 @@
 
 namespace game {
 
-// The generator of the title screens' random order: intro1 seeds it from the
-// clock, frm2 draws on from where it stands.
-engine::Random& title_random();
+class Session;
 
 // intro1: the welcome screen: a typed welcome line, the logo revealed cell by cell
-// in random order, the credits and a prompt; returns after a key.
-void intro1();
+// in random order, the credits and a prompt; returns after a key. The order
+// comes from `session`'s title_random(), seeded here from the clock.
+void intro1(Session& session);
 
 // frm1: the frame screen: a double-line frame, the notice coming up inside it, a
 // light running round the frame, and a prompt; returns after a key.
-void frm1();
+void frm1(Session& session);
 
-// frm2: the notice inside the frame, shown one character at a time in random order.
-void frm2();
+// frm2: the notice inside the frame, shown one character at a time in the
+// order `random` draws on from where it stands.
+void frm2(engine::Random& random);
 
 } // namespace game

@@ -4,12 +4,13 @@
 #include "walk.h"
 
 #include <cstdio>
-#include <memory>
+#include <cstdlib>
 
 #include "board/attack.h"
 #include "board/makemove.h"
 #include "board/perft.h"
 #include "oracle.h"
+#include "support/process.h"
 
 using namespace board;
 using board_test::pos;
@@ -165,15 +166,11 @@ namespace {
 
 // stockfish's total for `go perft depth` from `fen`, or 0 when it cannot run.
 uint64_t stockfish_perft(const char* fen, int depth) {
-    const std::string cmd = "printf 'position fen " + std::string(fen) + "\\ngo perft " +
-                            std::to_string(depth) + "\\nquit\\n' | " + STOCKFISH + " 2>/dev/null";
-    std::unique_ptr<FILE, int (*)(FILE*)> p(popen(cmd.c_str(), "r"), pclose);
-    if (!p) return 0;
-    char line[256];
-    uint64_t total = 0;
-    while (fgets(line, sizeof line, p.get()))
-        if (std::sscanf(line, "Nodes searched: %lu", &total) == 1) break;
-    return total;
+    const test_support::Outcome r = test_support::run(
+        STOCKFISH, {},
+        "position fen " + std::string(fen) + "\ngo perft " + std::to_string(depth) + "\nquit\n");
+    const std::size_t at = r.out.find("Nodes searched: ");
+    return at == std::string::npos ? 0 : std::strtoull(r.out.c_str() + at + 16, nullptr, 10);
 }
 
 } // namespace

@@ -4,15 +4,12 @@
 #include "fixture.h"
 #include "walk.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
-#include <memory>
 #include <random>
 #include <string_view>
 
 #include "board/attack.h"
+#include "support/process.h"
 
 using namespace board;
 using board_test::play;
@@ -210,8 +207,6 @@ TEST(San, AgreesWithPgnExtract) {
         std::fclose(f);
     else
         GTEST_SKIP() << PGN_EXTRACT << " is not installed (apt-get install pgn-extract)";
-    const std::string dir = ::testing::TempDir() + "san_" + std::to_string(getpid());
-    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
     std::mt19937 rng(2026);
     std::string pgn;
     std::vector<std::string> expected; // our SAN, game by game
@@ -238,27 +233,18 @@ TEST(San, AgreesWithPgnExtract) {
         pgn += "*\n\n";
         expected.push_back(ours);
     }
-    const std::string in = dir + "/games.pgn";
-    std::FILE* f = std::fopen(in.c_str(), "w");
-    ASSERT_NE(f, nullptr);
-    std::fputs(pgn.c_str(), f);
-    std::fclose(f);
     // One game per line, without tags, move numbers or results.
-    const std::string cmd = std::string(PGN_EXTRACT) +
-                            " -s --notags --nomovenumbers --noresults -Wsan -w100000 " + in +
-                            " 2>/dev/null";
-    std::unique_ptr<FILE, int (*)(FILE*)> out(popen(cmd.c_str(), "r"), pclose);
-    ASSERT_TRUE(out);
+    const test_support::Outcome r = test_support::run(
+        PGN_EXTRACT, {"-s", "--notags", "--nomovenumbers", "--noresults", "-Wsan", "-w100000"},
+        pgn);
+    ASSERT_EQ(r.status, 0) << r.err;
     std::vector<std::string> theirs;
-    char line[65536];
-    while (std::fgets(line, sizeof line, out.get())) {
-        std::string s(line);
-        while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+    for (std::size_t at = 0, end; (end = r.out.find('\n', at)) != std::string::npos; at = end + 1) {
+        std::string s = r.out.substr(at, end - at);
+        while (!s.empty() && s.back() == ' ') s.pop_back();
         if (!s.empty()) theirs.push_back(s + " ");
     }
     ASSERT_EQ(theirs.size(), expected.size());
     for (std::size_t g = 0; g < expected.size(); ++g)
         EXPECT_EQ(theirs[g], expected[g]) << "game " << g;
-    std::remove(in.c_str());
-    rmdir(dir.c_str());
 }

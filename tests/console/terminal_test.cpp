@@ -1,186 +1,28 @@
 // The real terminal path, run on pseudo-terminals: what reaches the terminal,
 // keys through it, and the terminal given back on every way out.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
-#include <chrono>
-#include <cstdio>
-#include <cstring>
 #include <functional>
-#include <memory>
-#include <thread>
 
-#include "pty.h"
-#include "vt.h"
+#include "pty_checks.h"
+#include "support/process.h"
 
-using console_test::PtyProgram;
-using console_test::Vt;
+using namespace console_test;
 
 namespace {
 
 const std::string program = CONSOLE_PTY_PROGRAM;
 
-bool same_modes(const termios& a, const termios& b) {
-    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag &&
-           a.c_cflag == b.c_cflag && a.c_cc[VMIN] == b.c_cc[VMIN] && a.c_cc[VTIME] == b.c_cc[VTIME];
-}
-
-bool raw(const termios& t) {
-    return !(t.c_lflag & ICANON) && !(t.c_lflag & ECHO) && (t.c_lflag & ISIG) &&
-           !(t.c_iflag & ICRNL);
-}
-
-Vt shown(const std::string& output) {
-    Vt vt;
-    vt.feed(output);
-    return vt;
-}
-
-// True once the terminal shows `text` at the start of `row`.
-auto row_starts(int row, const std::string& text) {
-    return [=](const std::string& out) { return shown(out).row_text(row).rfind(text, 0) == 0; };
-}
-
-// The initial board is on the screen and the program waits for keys.
-void expect_ready(PtyProgram& p) {
+// The picture is on the screen and the program waits for keys.
+void expect_ready(PtyProcess& p) {
     ASSERT_TRUE(p.started());
     ASSERT_TRUE(p.read_until(row_starts(25, "ready"))) << p.output();
     EXPECT_TRUE(raw(p.modes()));
 }
 
-void expect_given_back(const PtyProgram& p, bool modes = true) {
-    if (modes) {
-        EXPECT_TRUE(same_modes(p.modes(), p.original_modes()));
-    }
-    const Vt vt = shown(p.output());
-    EXPECT_TRUE(vt.cursor_visible());
-    EXPECT_FALSE(vt.alternate_screen());
-    EXPECT_TRUE(vt.autowrap());
-    EXPECT_TRUE(vt.default_colours());
-    // A fresh line below the drawn screen, which scrolled up by one row.
-    EXPECT_EQ(vt.column(), 1);
-    EXPECT_EQ(vt.row(), 25);
-    EXPECT_EQ(vt.row_text(25), std::string(80, ' '));
-}
-
-// The processor time (user and system) the process has used, in clock ticks;
-// -1 where the system does not tell.
-long cpu_ticks(pid_t pid) {
-    FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
-    if (!f) return -1;
-    char text[1024];
-    const std::size_t n = std::fread(text, 1, sizeof text - 1, f);
-    std::fclose(f);
-    text[n] = '\0';
-    // The fields after the command name, which is in parentheses: state is
-    // the first, user and system time the 12th and 13th.
-    const char* p = std::strrchr(text, ')');
-    if (!p) return -1;
-    long utime = 0, stime = 0;
-    if (std::sscanf(p + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %ld %ld", &utime,
-                    &stime) != 2)
-        return -1;
-    return utime + stime;
-}
-
-// The share of one processor the program uses over about a second of
-// waiting for a key.
-double idle_load(const PtyProgram& p) {
-    const long ticks_per_second = sysconf(_SC_CLK_TCK);
-    const auto before = std::chrono::steady_clock::now();
-    const long used_before = cpu_ticks(p.pid());
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    const long used = cpu_ticks(p.pid()) - used_before;
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
-    return static_cast<double>(used) / static_cast<double>(ticks_per_second) / seconds;
-}
-
-// The process's state letter (R running, S sleeping, T stopped), or 0.
-char process_state(pid_t pid) {
-    FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
-    if (!f) return 0;
-    char text[1024];
-    const std::size_t n = std::fread(text, 1, sizeof text - 1, f);
-    std::fclose(f);
-    text[n] = '\0';
-    const char* p = std::strrchr(text, ')');
-    return p && p[1] == ' ' ? p[2] : 0;
-}
-
-// The game itself on a pseudo-terminal, started in a directory of its own
-// with an empty book, so that the computer searches from the first move.
-struct GameOnPty {
-    GameOnPty() {
-        char here[4096];
-        if (!getcwd(here, sizeof here)) return;
-        dir = ::testing::TempDir() + "game_pty_" + std::to_string(getpid());
-        mkdir(dir.c_str(), 0700);
-        std::fclose(std::fopen((dir + "/book.txt").c_str(), "w"));
-        if (chdir(dir.c_str()) != 0) return;
-        p = std::make_unique<PtyProgram>(CHESS_PATH, std::vector<std::string>{},
-                                         PtyProgram::Options{});
-        [[maybe_unused]] const int back = chdir(here);
-    }
-    ~GameOnPty() {
-        p.reset();
-        std::remove((dir + "/book.txt").c_str());
-        rmdir(dir.c_str());
-    }
-    // Past both title screens to the board: a title drops the keys that come
-    // before its last wait, so a key is pressed until the menu shows.
-    bool to_the_board() {
-        for (int i = 0; i < 120; ++i) {
-            if (p->read_until(
-                    [](const std::string& out) {
-                        return shown(out).row_text(6).find("-- MENU --") != std::string::npos;
-                    },
-                    500))
-                return true;
-            p->send(" ");
-        }
-        return false;
-    }
-    // The eight board rows as the terminal shows them; with `given_back`, as
-    // it showed them when the game last gave the terminal back (before the
-    // screen scrolled up for the shell's line).
-    std::string board_rows(bool given_back = false) const {
-        const std::string& out = p->output();
-        const Vt vt = shown(given_back ? out.substr(0, out.rfind("\x1b[?7h")) : out);
-        std::string rows;
-        for (int r = 6; r <= 13; ++r) rows += vt.row_text(r).substr(27, 24);
-        return rows;
-    }
-    // Sets a depth the search cannot reach in its budget and lets the
-    // computer play White; returns once it has thought for a fifth of a
-    // second of processor time.
-    bool computer_thinking() {
-        p->send("d30\ra");
-        const long before = cpu_ticks(p->pid());
-        const long fifth = sysconf(_SC_CLK_TCK) / 5;
-        return p->read_until(
-            [&](const std::string&) { return cpu_ticks(p->pid()) - before >= fifth; });
-    }
-
-    std::string dir;
-    std::unique_ptr<PtyProgram> p;
-};
-
-// Sends SIGCONT to a program that gave the terminal back at `suspended` in its
-// output until it has come back (wrap off again) and painted the whole screen.
-// A SIGCONT that comes before the program has stopped itself does nothing.
-bool resumed_and_repainted(PtyProgram& p, std::size_t suspended) {
-    return p.read_until([&](const std::string& out) {
-        const std::size_t back = out.find("\x1b[?7l", suspended);
-        if (back != std::string::npos) return out.find("\x1b[2J", back) != std::string::npos;
-        p.signal_program(SIGCONT);
-        return false;
-    });
-}
-
 // Stops the program with Ctrl-Z and sends SIGCONT until it has come back and
 // painted the screen again.
-void suspend_and_resume(PtyProgram& p) {
+void suspend_and_resume(PtyProcess& p) {
     p.send("\x1a");
     ASSERT_TRUE(p.read_until("\x1b[?7h"));
     const std::size_t suspended = p.output().rfind("\x1b[?7h");
@@ -188,32 +30,19 @@ void suspend_and_resume(PtyProgram& p) {
     ASSERT_TRUE(p.read_until(row_starts(25, "ready")));
 }
 
-TEST(Terminal, DrawsTheInitialBoard) {
-    PtyProgram p(program, {}, {});
+TEST(Terminal, DrawsThePicture) {
+    PtyProcess p(program, {}, {});
     expect_ready(p);
     const Vt vt = shown(p.output());
     EXPECT_TRUE(vt.unknown().empty()) << vt.unknown().front();
     EXPECT_FALSE(vt.autowrap());
     EXPECT_FALSE(vt.cursor_visible());
-    const struct {
-        int column, row;
-        const char* text;
-        int fg, bg;
-    } cells[] = {
-        {28, 6, " R ", 9, 4}, {40, 12, " P ", 8, 7}, {49, 13, " R ", 12, 4},
-        {31, 6, " N ", 9, 1}, {28, 8, "   ", -2, 4}, {40, 13, " K ", 12, 1},
+    const Cells cells[] = {
+        {28, 6, " A ", 9, 4}, {40, 12, " X ", 8, 7}, {49, 13, " Z ", 12, 4},
+        {31, 6, " B ", 9, 1}, {28, 8, "   ", -2, 4}, {40, 13, " Y ", 12, 1},
     };
-    for (const auto& c : cells) {
-        for (int i = 0; i < 3; ++i) {
-            const auto& cell = vt.at(c.column + i, c.row);
-            EXPECT_EQ(cell.glyph, std::string(1, c.text[i])) << c.column << "," << c.row;
-            EXPECT_EQ(cell.bg, c.bg) << c.column << "," << c.row;
-            if (cell.glyph != " ") {
-                EXPECT_EQ(cell.fg, c.fg) << c.column << "," << c.row;
-            }
-        }
-    }
-    EXPECT_EQ(vt.row_text(6).substr(27, 24), " R  N  B  Q  K  B  N  R ");
+    expect_cells(vt, cells);
+    EXPECT_EQ(vt.row_text(6).substr(27, 24), " A  B  C  D  E  F  G  H ");
     EXPECT_EQ(vt.row_text(18).substr(12, 11), "( ) ( ) ( )");
     EXPECT_EQ(vt.at(13, 18).fg, 9);
     EXPECT_EQ(vt.at(15, 18).fg, 8);
@@ -222,13 +51,13 @@ TEST(Terminal, DrawsTheInitialBoard) {
     EXPECT_EQ(p.wait(), 0);
     expect_given_back(p);
     // The last screen stays in place.
-    EXPECT_EQ(shown(p.output()).row_text(5).substr(27, 24), " R  N  B  Q  K  B  N  R ");
+    EXPECT_EQ(shown(p.output()).row_text(5).substr(27, 24), " A  B  C  D  E  F  G  H ");
 }
 
 TEST(Terminal, KeepsWhatTheTerminalShowedInItsScrollback) {
     // The first bytes push every row the terminal shows up and out of the
     // screen before anything is drawn.
-    PtyProgram p(program, {}, {});
+    PtyProcess p(program, {}, {});
     expect_ready(p);
     const std::string& out = p.output();
     std::string away = "\x1b[25;1H";
@@ -239,7 +68,7 @@ TEST(Terminal, KeepsWhatTheTerminalShowedInItsScrollback) {
 }
 
 TEST(Terminal, AsciiWhenTheLocaleIsNotUtf8) {
-    PtyProgram p(program, {}, {.locale = "C"});
+    PtyProcess p(program, {}, {.locale = "C"});
     expect_ready(p);
     EXPECT_EQ(shown(p.output()).row_text(2).substr(0, 6), "+=+|++");
     for (const char b : p.output()) ASSERT_LT(static_cast<unsigned char>(b), 0x80);
@@ -267,7 +96,7 @@ TEST(Terminal, EveryWayOutGivesTheTerminalBack) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        PtyProgram p(program, {}, {.controlling = c.way != Way::end_of_input});
+        PtyProcess p(program, {}, {.controlling = c.way != Way::end_of_input});
         expect_ready(p);
         if (c.way == Way::keys) p.send(c.keys);
         if (c.way == Way::signal) p.signal_program(c.sig);
@@ -279,7 +108,7 @@ TEST(Terminal, EveryWayOutGivesTheTerminalBack) {
 }
 
 TEST(Terminal, KeysArriveDecoded) {
-    PtyProgram p(program, {}, {});
+    PtyProcess p(program, {}, {});
     expect_ready(p);
     const struct {
         const char* bytes;
@@ -298,7 +127,7 @@ TEST(Terminal, KeysArriveDecoded) {
 }
 
 TEST(Terminal, RepaintsOnCtrlLAndOnResize) {
-    PtyProgram p(program, {}, {});
+    PtyProcess p(program, {}, {});
     expect_ready(p);
     for (const bool resize : {false, true}) {
         SCOPED_TRACE(resize ? "resize" : "Ctrl-L");
@@ -313,7 +142,7 @@ TEST(Terminal, RepaintsOnCtrlLAndOnResize) {
                    shown(out.substr(from)).row_text(25).rfind("ready", 0) == 0;
         }));
         const Vt vt = shown(p.output().substr(from));
-        EXPECT_EQ(vt.row_text(6).substr(27, 24), " R  N  B  Q  K  B  N  R ");
+        EXPECT_EQ(vt.row_text(6).substr(27, 24), " A  B  C  D  E  F  G  H ");
         EXPECT_EQ(vt.at(40, 12).bg, 7);
     }
     p.send("\x1b");
@@ -321,7 +150,7 @@ TEST(Terminal, RepaintsOnCtrlLAndOnResize) {
 }
 
 TEST(Terminal, WaitsForALargerWindow) {
-    PtyProgram p(program, {}, {.columns = 60, .rows = 20});
+    PtyProcess p(program, {}, {.columns = 60, .rows = 20});
     ASSERT_TRUE(p.read_until("The game needs a terminal of 80 x 25;"));
     ASSERT_TRUE(p.read_until("this one is 60 x 20."));
     EXPECT_TRUE(raw(p.modes()));
@@ -329,14 +158,14 @@ TEST(Terminal, WaitsForALargerWindow) {
     ASSERT_TRUE(p.read_until("this one is 70 x 25."));
     p.resize(80, 25);
     ASSERT_TRUE(p.read_until(row_starts(25, "ready")));
-    EXPECT_EQ(shown(p.output()).row_text(6).substr(27, 24), " R  N  B  Q  K  B  N  R ");
+    EXPECT_EQ(shown(p.output()).row_text(6).substr(27, 24), " A  B  C  D  E  F  G  H ");
     p.send("\x1b");
     EXPECT_EQ(p.wait(), 0);
     expect_given_back(p);
 }
 
 TEST(Terminal, LeavesATooSmallWindowWithAMessage) {
-    PtyProgram p(program, {}, {.columns = 79, .rows = 30});
+    PtyProcess p(program, {}, {.columns = 79, .rows = 30});
     ASSERT_TRUE(p.read_until("this one is 79 x 30."));
     p.send("q");
     EXPECT_EQ(p.wait(), 1);
@@ -349,7 +178,7 @@ TEST(Terminal, LeavesATooSmallWindowWithAMessage) {
 }
 
 TEST(Terminal, CtrlZSuspendsAndTheGameComesBack) {
-    PtyProgram p(program, {}, {});
+    PtyProcess p(program, {}, {});
     expect_ready(p);
     p.send("\x1a");
     ASSERT_TRUE(p.read_until("\x1b[?7h"));
@@ -376,23 +205,23 @@ TEST(Terminal, WaitsForKeysWithoutSpinningAfterSignals) {
     if (cpu_ticks(getpid()) < 0) GTEST_SKIP() << "no /proc: the processor time cannot be read";
     const struct {
         const char* what;
-        std::function<void(PtyProgram&)> signals;
+        std::function<void(PtyProcess&)> signals;
     } cases[] = {
-        {"nothing", [](PtyProgram&) {}},
-        {"Ctrl-Z and SIGCONT", [](PtyProgram& p) { suspend_and_resume(p); }},
+        {"nothing", [](PtyProcess&) {}},
+        {"Ctrl-Z and SIGCONT", [](PtyProcess& p) { suspend_and_resume(p); }},
         {"Ctrl-Z twice",
-         [](PtyProgram& p) {
+         [](PtyProcess& p) {
              suspend_and_resume(p);
              suspend_and_resume(p);
          }},
         {"a SIGCONT while running",
-         [](PtyProgram& p) {
+         [](PtyProcess& p) {
              p.signal_program(SIGCONT);
              p.send("\x1b[B");
              ASSERT_TRUE(p.read_until(row_starts(24, "key 80")));
          }},
         {"a resize",
-         [](PtyProgram& p) {
+         [](PtyProcess& p) {
              p.resize(100, 30);
              p.send("\x1b[B");
              ASSERT_TRUE(p.read_until(row_starts(24, "key 80")));
@@ -400,7 +229,7 @@ TEST(Terminal, WaitsForKeysWithoutSpinningAfterSignals) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        PtyProgram p(program, {}, {});
+        PtyProcess p(program, {}, {});
         expect_ready(p);
         c.signals(p);
         // Busy, the program would use a whole processor; waiting, next to none.
@@ -412,83 +241,8 @@ TEST(Terminal, WaitsForKeysWithoutSpinningAfterSignals) {
     }
 }
 
-// Ctrl-Z while the computer thinks stops the game at the search's next clock
-// check, not after its move: the terminal is given back at once. After fg the
-// game is in raw mode with the screen painted again, the search goes on and
-// its move is played, and the game then waits for a key without spinning.
-TEST(Terminal, CtrlZWhileTheComputerThinks) {
-    if (cpu_ticks(getpid()) < 0) GTEST_SKIP() << "no /proc: the processor time cannot be read";
-    GameOnPty game;
-    PtyProgram& p = *game.p;
-    ASSERT_TRUE(p.started());
-    ASSERT_TRUE(game.to_the_board()) << p.output();
-    const std::string before_move = game.board_rows();
-    ASSERT_TRUE(game.computer_thinking());
-
-    const long asked = cpu_ticks(p.pid());
-    p.send("\x1a");
-    ASSERT_TRUE(p.read_until([&](const std::string&) { return process_state(p.pid()) == 'T'; }));
-    // The search would go on for the rest of its 5 s budget before the move.
-    EXPECT_LT(cpu_ticks(p.pid()) - asked, 2 * sysconf(_SC_CLK_TCK));
-    EXPECT_TRUE(same_modes(p.modes(), p.original_modes()));
-    EXPECT_EQ(game.board_rows(true), before_move) << "stopped after the move";
-
-    const std::size_t suspended = p.output().rfind("\x1b[?7h");
-    ASSERT_NE(suspended, std::string::npos);
-    ASSERT_TRUE(resumed_and_repainted(p, suspended));
-    EXPECT_TRUE(raw(p.modes()));
-    ASSERT_TRUE(p.read_until([&](const std::string&) {
-        return game.board_rows() != before_move && process_state(p.pid()) == 'S';
-    })) << p.output();
-    EXPECT_TRUE(raw(p.modes()));
-    EXPECT_LT(idle_load(p), 0.3);
-    p.send("\x1b");
-    EXPECT_EQ(p.wait(), 0);
-    expect_given_back(p);
-}
-
-// An end request while the computer thinks ends the game at the search's next
-// clock check, with the terminal given back.
-TEST(Terminal, EndRequestWhileTheComputerThinks) {
-    if (cpu_ticks(getpid()) < 0) GTEST_SKIP() << "no /proc: the processor time cannot be read";
-    const struct {
-        const char* what;
-        int sig;
-        const char* key; // typed, or nullptr to send the signal
-    } cases[] = {
-        {"Ctrl-C", SIGINT, "\x03"},
-        {"SIGTERM", SIGTERM, nullptr},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        GameOnPty game;
-        PtyProgram& p = *game.p;
-        ASSERT_TRUE(p.started());
-        ASSERT_TRUE(game.to_the_board()) << p.output();
-        const std::string before_move = game.board_rows();
-        ASSERT_TRUE(game.computer_thinking());
-        const long asked = cpu_ticks(p.pid());
-        long last = asked;
-        if (c.key)
-            p.send(c.key);
-        else
-            p.signal_program(c.sig);
-        // The processor time used until the end, read while the process lasts.
-        ASSERT_TRUE(p.read_until([&](const std::string&) {
-            const long now = cpu_ticks(p.pid());
-            if (now < 0) return true;
-            last = now;
-            return false;
-        }));
-        EXPECT_LT(last - asked, 2 * sysconf(_SC_CLK_TCK));
-        EXPECT_EQ(p.wait(), 128 + c.sig);
-        EXPECT_EQ(game.board_rows(true), before_move) << "ended after the move";
-        expect_given_back(p);
-    }
-}
-
 TEST(Terminal, EndSignalReachesWorkWithoutConsoleCalls) {
-    PtyProgram p(program, {}, {});
+    PtyProcess p(program, {}, {});
     expect_ready(p);
     p.send("b");
     ASSERT_TRUE(p.read_until(row_starts(24, "busy")));
@@ -498,16 +252,9 @@ TEST(Terminal, EndSignalReachesWorkWithoutConsoleCalls) {
 }
 
 TEST(Terminal, RefusesInputThatIsNotATerminal) {
-    const std::string command = program + " </dev/null 2>&1";
-    FILE* f = popen(command.c_str(), "r");
-    ASSERT_NE(f, nullptr);
-    std::string out;
-    char buf[256];
-    while (const std::size_t n = fread(buf, 1, sizeof buf, f)) out.append(buf, n);
-    const int status = pclose(f);
-    EXPECT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_EQ(out, "The game reads its keys from a terminal; standard input is not one.\n");
+    const test_support::Outcome r = test_support::run(program, {}, "", {.merge_errors = true});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "The game reads its keys from a terminal; standard input is not one.\n");
 }
 
 } // namespace

@@ -2,12 +2,11 @@
 // types into the pane and reads back what it shows, colours included.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -16,24 +15,14 @@
 #include <thread>
 #include <vector>
 
+#include "support/process.h"
 #include "vt.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// Runs a shell command and returns its standard output.
-std::string run(const std::string& command, int* status = nullptr) {
-    std::string out;
-    FILE* f = popen(command.c_str(), "r");
-    if (!f) return out;
-    char buf[4096];
-    while (const std::size_t n = fread(buf, 1, sizeof buf, f)) out.append(buf, n);
-    const int s = pclose(f);
-    if (status) *status = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
-    return out;
-}
-
+// A text as one word for the shell.
 std::string quoted(const std::string& s) {
     std::string q = "'";
     for (const char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -41,9 +30,7 @@ std::string quoted(const std::string& s) {
 }
 
 bool have_tmux() {
-    int status = 0;
-    run("command -v tmux >/dev/null 2>&1", &status);
-    return status == 0;
+    return access(TMUX_PATH, X_OK) == 0;
 }
 
 std::string read_file(const fs::path& p) {
@@ -76,9 +63,9 @@ class Pane {
                       (n == 1 ? "" : std::to_string(n));
         script += "; stty -g > .after; mv .after after; sleep 600";
         const std::string whole = script;
-        tmux("-f /dev/null new-session -d -s game -x 80 -y 25 " +
-             quoted("env LC_ALL=C.UTF-8 TERM=xterm-256color sh -c " + quoted(whole)));
-        socket_path_ = tmux("display-message -p '#{socket_path}'");
+        tmux({"-f", "/dev/null", "new-session", "-d", "-s", "game", "-x", "80", "-y", "25",
+              "env LC_ALL=C.UTF-8 TERM=xterm-256color sh -c " + quoted(whole)});
+        socket_path_ = tmux({"display-message", "-p", "#{socket_path}"});
         while (!socket_path_.empty() &&
                (socket_path_.back() == '\n' || socket_path_.back() == '\r'))
             socket_path_.pop_back();
@@ -89,28 +76,29 @@ class Pane {
     // Runs also when an assertion ends the test early: the server ends and
     // its socket goes with it.
     ~Pane() {
-        tmux("kill-server");
+        tmux({"kill-server"});
         std::error_code ignored;
         if (!socket_path_.empty()) fs::remove(socket_path_, ignored);
         fs::remove_all(dir_, ignored);
     }
 
-    std::string tmux(const std::string& args) const {
+    // Runs tmux with `args` on this server; its standard output.
+    std::string tmux(std::vector<std::string> args) const {
+        args.insert(args.begin(), {"-L", socket_});
         // A terminal type of its own, and outside any tmux the test may run in.
-        return run("env -u TMUX TERM=xterm-256color tmux -L " + socket_ + " " + args +
-                   " 2>/dev/null");
+        return test_support::run(TMUX_PATH, args, "", {.env = {"TMUX", "TERM=xterm-256color"}}).out;
     }
 
     // Keys in tmux's names (Up, Enter, Escape, or plain characters).
     void keys(const std::vector<std::string>& names) const {
-        std::string args;
-        for (const auto& k : names) args += " " + k;
-        tmux("send-keys -t game" + args);
+        std::vector<std::string> args = {"send-keys", "-t", "game"};
+        args.insert(args.end(), names.begin(), names.end());
+        tmux(args);
     }
 
     // What the pane shows, as a terminal: characters and colours per cell.
     console_test::Vt screen() const {
-        std::string text = tmux("capture-pane -p -e -t game");
+        std::string text = tmux({"capture-pane", "-p", "-e", "-t", "game"});
         // A new line after the lowest row would scroll the screen.
         if (!text.empty() && text.back() == '\n') text.pop_back();
         std::string bytes;
@@ -246,7 +234,7 @@ TEST(Tmux, PlaysAGameAndGivesTheTerminalBack) {
     ASSERT_TRUE(pane.wait_for([&] { return fs::exists(pane.file("after")); }, 10));
     EXPECT_EQ(read_file(pane.file("status")), "0\n");
     EXPECT_EQ(read_file(pane.file("before")), read_file(pane.file("after")));
-    EXPECT_EQ(pane.tmux("display-message -p -t game '#{cursor_flag}'"), "1\n");
+    EXPECT_EQ(pane.tmux({"display-message", "-p", "-t", "game", "#{cursor_flag}"}), "1\n");
     // The last screen stays, with the menu still in view.
     EXPECT_NE(pane.text().find("-- MENU --"), std::string::npos);
 }
@@ -296,7 +284,9 @@ TEST(Tmux, PgnGameResumesAfterCtrlCAndAKill) {
         pane.wait_for([&] { return read_file(pgn).find("Nc6 *") != std::string::npos; }, 30))
         << read_file(pgn);
     const std::string second = pid();
-    run("kill -KILL " + second);
+    const pid_t game = std::stoi(second);
+    ASSERT_GT(game, 0);
+    kill(game, SIGKILL);
     ASSERT_TRUE(pane.wait_for([&] { return fs::exists(pane.file("status2")); }, 10));
     EXPECT_EQ(read_file(pane.file("status2")), "137\n");
     // Nothing of the file was lost or left half written.
@@ -321,12 +311,11 @@ TEST(Tmux, PgnGameResumesAfterCtrlCAndAKill) {
 
     // Another program reads the same moves from it.
     if (access(PGN_EXTRACT, X_OK) != 0) {
-        std::printf("%s is not installed: the file was not read by another program\n",
-                    PGN_EXTRACT);
+        std::printf("%s is not installed: the file was not read by another program\n", PGN_EXTRACT);
         return;
     }
     const std::string theirs =
-        run(quoted(PGN_EXTRACT) + " -s --notags -Wsan " + quoted(pgn.string()));
+        test_support::run(PGN_EXTRACT, {"-s", "--notags", "-Wsan", pgn.string()}).out;
     EXPECT_NE(theirs.find("1. e4 e5 2. Nf3 Nc6 *"), std::string::npos) << theirs;
 }
 

@@ -341,6 +341,31 @@ TEST_F(EngineTest, NotationBothWays) {
     EXPECT_EQ(e.fen(), "4k3/8/8/8/1b6/8/3P4/4K3 w - - 0 1");
 }
 
+// Each move of the record is written in the position it was played in, from
+// where the record starts; the position itself stays as it is.
+TEST_F(EngineTest, RecordSanNamesEachMoveWhereItWasPlayed) {
+    EXPECT_EQ(e.record_san(), std::vector<std::string>{});
+    ASSERT_FALSE(e.set_fen("r3k2r/8/8/3pP3/8/8/6p1/R3K2R w KQkq d6 0 1"));
+    play(e, "e5d6 e8c8 e1c1 g2h1q d1h1 h8h1");
+    const std::string fen = e.fen();
+    const std::vector<std::string> record = e.record_san();
+    EXPECT_EQ(record,
+              (std::vector<std::string>{"exd6", "O-O-O", "O-O-O", "gxh1=Q", "Rxh1", "Rxh1+"}));
+    EXPECT_EQ(e.fen(), fen);
+    EXPECT_EQ(e.moves_played(), 6);
+    ASSERT_TRUE(e.take_back());
+    EXPECT_EQ(e.record_san(), std::vector<std::string>(record.begin(), record.end() - 1));
+    // A game that has filled its records is written whole.
+    e.new_game();
+    const char* cycle[] = {"g1f3", "g8f6", "f3g1", "f6g8"};
+    for (int i = 0; i < 399; ++i) ASSERT_FALSE(e.play(cycle[i % 4])) << i;
+    ASSERT_TRUE(e.full());
+    const std::vector<std::string> full = e.record_san();
+    ASSERT_EQ(full.size(), 399u);
+    EXPECT_EQ(full[0], "Nf3");
+    EXPECT_EQ(full[398], "Ng1");
+}
+
 TEST_F(EngineTest, FenRoundTrip) {
     const char* fens[] = {
         "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",

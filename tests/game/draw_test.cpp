@@ -19,7 +19,7 @@ namespace {
 
 struct Draw : ::testing::Test {
     void SetUp() override {
-        game::engine().new_game();
+        session.engine().new_game();
         au = new_game_view(au1{});
         std::memset(au.s, ' ', sizeof au.s);
         textcolor(7);
@@ -36,13 +36,14 @@ struct Draw : ::testing::Test {
     std::string glyph_at(int left) const { return console_test::glyph_at(tc.model(), left); }
 
     TestConsole tc;
+    Session session;
     au1 au{};
 };
 
 TEST_F(Draw, StartRecord) {
     au1 before{};
     before.uu = 3;
-    const au1 r = preps1(before);
+    const au1 r = session.preps1(before);
     EXPECT_EQ(r.uu, 3);
     EXPECT_EQ(r.crs[board::LIGHT], 52);
     EXPECT_EQ(r.crs[board::DARK], 11);
@@ -60,7 +61,7 @@ TEST_F(Draw, CellAndSquare) {
 }
 
 TEST_F(Draw, InitialPosition) {
-    prnx1(au);
+    prnx1(session.engine(), au);
     expect_cell(0, " R ", 9, 4);
     expect_cell(52, " P ", 8, 7);
     expect_cell(63, " R ", 12, 4);
@@ -82,7 +83,7 @@ TEST_F(Draw, InitialPosition) {
 
 TEST_F(Draw, EveryCellHasItsSquareColour) {
     au.crs[board::LIGHT] = 99; // no cursor on the board
-    prnx1(au);
+    prnx1(session.engine(), au);
     for (int k = 0; k < 64; ++k) {
         const bool light = (k / 8 + k % 8) % 2 == 0;
         EXPECT_EQ(tc.cell(column_of(k), row_of(k)).bg, light ? 4 : 1) << k;
@@ -92,7 +93,7 @@ TEST_F(Draw, EveryCellHasItsSquareColour) {
 TEST_F(Draw, TurnedBoard) {
     au.rx = 1;
     au.crs[board::LIGHT] = 99;
-    prnx1(au);
+    prnx1(session.engine(), au);
     expect_cell(0, " R ", 12, 4);
     expect_cell(63, " R ", 9, 4);
     expect_cell(3, " K ", 12, 1);
@@ -103,7 +104,7 @@ TEST_F(Draw, TurnedBoard) {
 TEST_F(Draw, TurnedCursorStandsOnTheSameSquare) {
     au.rx = 1;
     au.crs[board::LIGHT] = 11;
-    prnx1(au);
+    prnx1(session.engine(), au);
     expect_cell(11, " P ", 8, 7); // e2, in the board's second row
     EXPECT_EQ(row_of(11), 7);
     expect_cell(52, " P ", 9, 4); // d7 of DARK
@@ -112,7 +113,7 @@ TEST_F(Draw, TurnedCursorStandsOnTheSameSquare) {
 TEST_F(Draw, CursorOnEmptyCell) {
     au.crs[board::LIGHT] = 36;
     textcolor(5);
-    prnx1(au);
+    prnx1(session.engine(), au);
     expect_cell(36, "   ", 0, 7);
     expect_cell(52, " P ", 12, 4);
 }
@@ -120,11 +121,11 @@ TEST_F(Draw, CursorOnEmptyCell) {
 TEST_F(Draw, DarkSideCursor) {
     // The initial placement with DARK to move.
     ASSERT_FALSE(
-        game::engine().set_fen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1"));
-    prnx1(au);
+        session.engine().set_fen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1"));
+    prnx1(session.engine(), au);
     expect_cell(11, " P ", 0, 7);
     expect_cell(52, " P ", 12, 4);
-    game::engine().new_game();
+    session.engine().new_game();
 }
 
 TEST_F(Draw, GlyphsOfE2E4) {
@@ -184,7 +185,7 @@ TEST_F(Draw, LabelsNameTheSquaresBesideThemInEitherOrientation) {
         clrscr();
         au.rx = c.rx;
         au.crs[board::LIGHT] = 11;
-        draw_labels(au);
+        draw_labels(session.engine(), au);
         std::string files, ranks;
         for (int i = 0; i < 8; ++i) {
             files += static_cast<char>(tc.cell(file_label_column(i), FILE_LABEL_ROW).ch);

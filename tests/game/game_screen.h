@@ -1,7 +1,8 @@
 // Reading the playing screen (the test console's model, or a copy of it
 // taken at some moment): the board's cells, the
 // cursor cell, the edge labels and the squares that the large glyphs spell;
-// and scripting the cursor keys that walk from one board cell to another.
+// what a test sees at a key wait or pause; and scripting the cursor keys
+// that walk from one board cell to another.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -32,6 +33,19 @@ inline engine::Limits book_limits() {
 
 using console::Screen;
 using console::TestConsole;
+
+// What the screen and the game were at one key wait or pause.
+struct Moment {
+    Screen screen;
+    int64_t now;
+    int side, hply;
+    int32_t pause_ms; // 0 at a key wait
+};
+
+// The moment that `tc` stands at, in the game of `e`.
+inline Moment moment(TestConsole& tc, const engine::Engine& e, int32_t pause_ms) {
+    return {tc.model(), tc.now(), e.side(), e.moves_played(), pause_ms};
+}
 
 // Characters [column, column + length) of a row.
 inline std::string text_at(const Screen& screen, int column, int row, int length) {
@@ -144,12 +158,12 @@ inline void script_selection(TestConsole& tc, int16_t& cursor, const char* text)
     cursor = static_cast<int16_t>(to);
 }
 
-// Plays moves on the game's engine, as the player would.
-inline void make_moves(std::initializer_list<const char*> moves) {
+// Plays moves on the game's engine `e`, as the player would.
+inline void make_moves(engine::Engine& e, std::initializer_list<const char*> moves) {
     for (const char* m : moves) {
-        const std::optional<engine::Move> i = game::engine().parse_move(m);
+        const std::optional<engine::Move> i = e.parse_move(m);
         ASSERT_TRUE(i) << m;
-        ASSERT_TRUE(game::engine().play(*i)) << m;
+        ASSERT_TRUE(e.play(*i)) << m;
     }
 }
 

@@ -35,14 +35,6 @@ namespace {
 constexpr int64_t WELCOME_KEY_MS = 20000;
 constexpr int64_t FRAME_KEY_MS = 40000;
 
-// What the screen and the game were at one key wait or pause.
-struct Moment {
-    Screen screen;
-    int64_t now;
-    int side, hply;
-    int32_t pause_ms; // 0 at a key wait
-};
-
 struct Game : ::testing::Test {
     void SetUp() override {
         // The game looks for its book in the current directory first: each
@@ -55,14 +47,13 @@ struct Game : ::testing::Test {
         write_book("");
         tc.observe([this](Wait wait, int32_t ms) {
             if (tc.now() < FRAME_KEY_MS) return; // the title screens
-            Moment m{tc.model(), tc.now(), game::engine().side(), game::engine().moves_played(),
-                     ms};
+            const Moment m = moment(tc, session.engine(), ms);
             (wait == Wait::key ? key_waits : pauses).push_back(m);
             if (wait == Wait::key && at_key) at_key(key_waits.size());
         });
     }
     void TearDown() override {
-        game::engine().close_book();
+        session.engine().close_book();
         std::remove((dir_ + "/book.txt").c_str());
         EXPECT_EQ(chdir(home_), 0);
         EXPECT_EQ(rmdir(dir_.c_str()), 0);
@@ -114,6 +105,7 @@ struct Game : ::testing::Test {
     char home_[4096];
     std::string dir_;
     TestConsole tc;
+    Session session;
     std::vector<Moment> key_waits, pauses;
     std::function<void(std::size_t)> at_key;
     int16_t crs[2] = {52, 11};
@@ -122,14 +114,14 @@ struct Game : ::testing::Test {
 
 TEST_F(Game, StartUp) {
     titles();
-    EXPECT_EQ(play(), 0);
+    EXPECT_EQ(session.play(), 0);
     ASSERT_EQ(key_waits.size(), 1u); // then input ended
     const Moment& m = key_waits[0];
     EXPECT_EQ(m.now, FRAME_KEY_MS);
     EXPECT_TRUE(pauses.empty());
     EXPECT_EQ(m.side, board::LIGHT);
     EXPECT_EQ(m.hply, 0);
-    EXPECT_EQ(game::limits().depth, 2);
+    EXPECT_EQ(session.limits().depth, 2);
     EXPECT_FALSE(m.screen.cursor_visible());
 
     // The menu panel, dark gray on black.
@@ -167,7 +159,7 @@ TEST_F(Game, StartUp) {
 }
 
 TEST_F(Game, EndOfInputAtTheWelcomeScreenLeaves) {
-    EXPECT_EQ(play(), 0);
+    EXPECT_EQ(session.play(), 0);
     EXPECT_EQ(tc.now(), 10994);
     EXPECT_EQ(tc.text_at(27, 22, 24), "Press any Key to begin..");
 }
@@ -177,7 +169,7 @@ TEST_F(Game, ExtendedKeysEndingTheTitleScreens) {
     // frame screen's is the game's first key.
     tc.press_extended(SCAN_UP, WELCOME_KEY_MS);
     tc.press_extended(SCAN_RIGHT, FRAME_KEY_MS);
-    EXPECT_EQ(play(), 0);
+    EXPECT_EQ(session.play(), 0);
     ASSERT_EQ(key_waits.size(), 2u);
     EXPECT_EQ(key_waits[0].now, FRAME_KEY_MS);
     EXPECT_EQ(cursor_cell(key_waits[0].screen), 52);
@@ -189,7 +181,7 @@ TEST_F(Game, RefusedMoves) {
     select("e2e2", false); // the same square twice
     select("e2e5", false); // no such move
     select("e2e4");
-    EXPECT_EQ(play(), 0);
+    EXPECT_EQ(session.play(), 0);
     ASSERT_EQ(pauses.size(), 2u);
     for (const Moment& p : pauses) {
         EXPECT_EQ(p.pause_ms, 500);
@@ -212,7 +204,7 @@ TEST_F(Game, MateByThePlayerThenTheComputerHasNoMove) {
     side = board::DARK;
     select("d8h4"); // and mate again
     tc.press('f');  // new game
-    EXPECT_EQ(play(), 0);
+    EXPECT_EQ(session.play(), 0);
 
     // After the mate: the result line whole at its place, nothing right of
     // the glyphs or on the row below them; the board in its colours.
@@ -258,7 +250,7 @@ TEST_F(Game, MateByThePlayerThenTheComputerHasNoMove) {
     EXPECT_EQ(text(again, 28, 24, 33), text(mate, 28, 24, 33));
     EXPECT_EQ(last_wait().hply, 0);
     EXPECT_EQ(text(last_wait(), 28, 24, 33), no_result);
-    EXPECT_EQ(game::engine().side(), board::LIGHT);
+    EXPECT_EQ(session.engine().side(), board::LIGHT);
 }
 
 // Every move, the player's and the computer's, rewrites the places of
@@ -275,7 +267,7 @@ TEST_F(Game, MovesRewriteTheMessageAndResultPlaces) {
     select("e2e4");
     tc.press('a'); // the computer answers for DARK
     tc.press('b');
-    EXPECT_EQ(play(), 0);
+    EXPECT_EQ(session.play(), 0);
     for (const int hply : {1, 2}) { // after e2e4, after the computer's move
         const Moment& m = key_waits[first_wait_at(hply)];
         EXPECT_EQ(text(m, 28, 17, 12), std::string(12, ' ')) << hply;
@@ -290,7 +282,7 @@ TEST_F(Game, MovesRewriteTheMessageAndResultPlaces) {
 TEST_F(Game, RepetitionIsADrawFromTheThirdOccurrenceOn) {
     titles();
     for (int i = 0; i < 4; ++i) moves({"g1f3", "g8f6", "f3g1", "f6g8"});
-    EXPECT_EQ(play(), 0);
+    EXPECT_EQ(session.play(), 0);
     EXPECT_EQ(first_drawn(), 8);
     EXPECT_EQ(last_wait().hply, 16);
 }
@@ -302,7 +294,7 @@ TEST_F(Game, EnPassantTargetWithoutACaptureIsTheSamePosition) {
     titles();
     select("e2e4");
     for (int i = 0; i < 2; ++i) moves({"g8f6", "g1f3", "f6g8", "f3g1"});
-    EXPECT_EQ(play(), 0);
+    EXPECT_EQ(session.play(), 0);
     EXPECT_EQ(first_drawn(), 9);
 }
 
@@ -313,31 +305,31 @@ TEST_F(Game, LegalEnPassantCaptureMakesThePositionDifferent) {
     titles();
     moves({"e2e4", "a7a6", "e4e5", "d7d5"});
     for (int i = 0; i < 3; ++i) moves({"g1f3", "g8f6", "f3g1", "f6g8"});
-    EXPECT_EQ(play(), 0);
+    EXPECT_EQ(session.play(), 0);
     EXPECT_EQ(first_drawn(), 13);
 }
 
 TEST_F(Game, ThePlayersPromotionIsAQueen) {
     titles();
     moves({"h2h4", "g7g5", "h4g5", "g8h6", "g5h6", "f8g7", "h6g7", "a7a6", "g7g8"});
-    EXPECT_EQ(play(), 0);
-    EXPECT_EQ(game::engine().moves_played(), 9);
-    EXPECT_EQ(game::engine().color(board::text_square("g8")), board::LIGHT);
-    EXPECT_EQ(game::engine().piece(board::text_square("g8")), board::QUEEN);
+    EXPECT_EQ(session.play(), 0);
+    EXPECT_EQ(session.engine().moves_played(), 9);
+    EXPECT_EQ(session.engine().color(board::text_square("g8")), board::LIGHT);
+    EXPECT_EQ(session.engine().piece(board::text_square("g8")), board::QUEEN);
     expect_cell(last_wait().screen, board::text_square("g8"), " Q ", 12, 4);
 }
 
 // The move the computer will choose in the initial position, searched here
-// the same way.
-std::string computers_first_move() {
-    game::engine().new_game();
+// the same way on the game's engine.
+std::string computers_first_move(engine::Engine& e) {
+    e.new_game();
     engine::Limits limits;
     limits.depth = 2;
-    return engine::Engine::move_text(game::engine().search(limits).best);
+    return engine::Engine::move_text(e.search(limits).best);
 }
 
 TEST_F(Game, ComputersMoveInTwoSteps) {
-    const std::string best = computers_first_move();
+    const std::string best = computers_first_move(session.engine());
     const int from = board::text_square(best.c_str()), to = board::text_square(best.c_str() + 2);
     titles();
     tc.press('a');
@@ -345,7 +337,7 @@ TEST_F(Game, ComputersMoveInTwoSteps) {
     crs[board::DARK] = static_cast<int16_t>(to);
     side = board::DARK;
     select("a7a6");
-    EXPECT_EQ(play(), 0);
+    EXPECT_EQ(session.play(), 0);
 
     // From-square first, on the board before the move with the computer's
     // cursor on it; then the to-square, after the move, with the player's.
@@ -381,12 +373,12 @@ TEST_F(Game, ComputersMoveInTwoSteps) {
 }
 
 TEST_F(Game, ComputersMoveOnTheTurnedBoard) {
-    const std::string best = computers_first_move();
+    const std::string best = computers_first_move(session.engine());
     const int from = board::text_square(best.c_str()), to = board::text_square(best.c_str() + 2);
     titles();
     tc.press('r');
     tc.press('a');
-    EXPECT_EQ(play(), 0);
+    EXPECT_EQ(session.play(), 0);
     ASSERT_EQ(pauses.size(), 2u);
     // The glyphs name the real squares, as the labels beside the cells do.
     EXPECT_EQ(cursor_cell(pauses[0].screen), 63 - from);
@@ -400,15 +392,15 @@ TEST_F(Game, ComputersMoveOnTheTurnedBoard) {
 TEST_F(Game, ComputersPromotionThenThePlayersIsAQueen) {
     // Both sides a step from promoting, LIGHT to move.
     const char* fen = "8/4P3/8/8/8/8/3p4/K6k w - - 0 1";
-    game::engine().new_game();
-    ASSERT_FALSE(game::engine().set_fen(fen));
+    session.engine().new_game();
+    ASSERT_FALSE(session.engine().set_fen(fen));
     engine::Limits limits;
     limits.depth = 2;
-    ASSERT_EQ(engine::Engine::move_text(game::engine().search(limits).best), "e7e8q");
+    ASSERT_EQ(engine::Engine::move_text(session.engine().search(limits).best), "e7e8q");
 
     at_key = [&](std::size_t n) {
         if (n != 1) return;
-        game::engine().set_fen(fen);
+        session.engine().set_fen(fen);
     };
     titles();
     tc.press('a');
@@ -416,16 +408,16 @@ TEST_F(Game, ComputersPromotionThenThePlayersIsAQueen) {
     crs[board::DARK] = static_cast<int16_t>(board::text_square("e8"));
     side = board::DARK;
     select("d2d1"); // with the computer's "q" still after the squares
-    EXPECT_EQ(play(), 0);
+    EXPECT_EQ(session.play(), 0);
 
     // Only the squares are spelled out.
     ASSERT_EQ(pauses.size(), 2u);
     EXPECT_EQ(large_square(pauses[0].screen, 0), "e7");
     EXPECT_EQ(large_square(pauses[1].screen, 1), "e8");
     expect_cell(pauses[1].screen, board::text_square("e8"), " Q ", 8, 7); // under the cursor
-    EXPECT_EQ(game::engine().piece(board::text_square("e8")), board::QUEEN);
-    EXPECT_EQ(game::engine().color(board::text_square("d1")), board::DARK);
-    EXPECT_EQ(game::engine().piece(board::text_square("d1")), board::QUEEN);
+    EXPECT_EQ(session.engine().piece(board::text_square("e8")), board::QUEEN);
+    EXPECT_EQ(session.engine().color(board::text_square("d1")), board::DARK);
+    EXPECT_EQ(session.engine().piece(board::text_square("d1")), board::QUEEN);
 }
 
 // A depth below 1 would leave the computer without a move; it is refused
@@ -439,8 +431,8 @@ TEST_F(Game, DepthBelowOneIsRefused) {
         tc.press(KEY_ENTER);
     }
     tc.press('a');
-    EXPECT_EQ(play(), 0);
-    EXPECT_EQ(game::limits().depth, 2);
+    EXPECT_EQ(session.play(), 0);
+    EXPECT_EQ(session.limits().depth, 2);
     ASSERT_GE(pauses.size(), std::size(refused));
     for (std::size_t i = 0; i < std::size(refused); ++i) {
         EXPECT_EQ(text(pauses[i], 20, 4, 11), "- ILLEGAL -") << refused[i];
@@ -454,14 +446,14 @@ TEST_F(Game, DepthBelowOneIsRefused) {
 
 TEST_F(Game, ComputerMovesWhenTheStaticScoreIsBeyondTheWindow) {
     // 218 legal moves and a static score of 10,281: the computer still moves.
-    at_key = [](std::size_t n) {
+    at_key = [this](std::size_t n) {
         if (n != 1) return;
         ASSERT_FALSE(
-            game::engine().set_fen("R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - - 0 1"));
+            session.engine().set_fen("R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - - 0 1"));
     };
     titles();
     tc.press('a');
-    EXPECT_EQ(play(), 0);
+    EXPECT_EQ(session.play(), 0);
     EXPECT_EQ(pauses.size(), 2u);
     EXPECT_EQ(last_wait().hply, 1);
     EXPECT_EQ(last_wait().side, board::DARK);
@@ -482,7 +474,7 @@ TEST_F(Game, ComputerAnswersFromTheBook) {
     side = board::LIGHT;
     crs[board::LIGHT] = static_cast<int16_t>(board::text_square("c6"));
     select("f1c4"); // leaves the line: the computer searches
-    EXPECT_EQ(play(), 0);
+    EXPECT_EQ(session.play(), 0);
     ASSERT_EQ(pauses.size(), 6u); // three computer moves, two steps each
     EXPECT_EQ(large_square(pauses[0].screen, 0), "e7");
     EXPECT_EQ(large_square(pauses[1].screen, 1), "e5");
@@ -501,7 +493,7 @@ TEST_F(Game, TakeBackAndNewGame) {
     tc.press('e'); // nothing left: the selection goes on
     tc.press_extended(SCAN_UP);
     tc.press('f');
-    EXPECT_EQ(play(), 0);
+    EXPECT_EQ(session.play(), 0);
     EXPECT_EQ(pauses.size(), 2u);          // one computer move
     std::vector<std::pair<int, int>> seen; // side and hply at each key wait
     for (std::size_t i = 4; i < key_waits.size(); ++i)
@@ -523,10 +515,10 @@ TEST_F(Game, TakeBackAndNewGame) {
 TEST_F(Game, FullGameRefusesMovesAndStaysUsable) {
     // At the first key wait the game is brought to 399 half-moves by knight
     // moves, DARK to move; 'b' then starts a fresh turn for DARK.
-    at_key = [](std::size_t n) {
+    at_key = [this](std::size_t n) {
         if (n != 1) return;
-        for (int i = 0; i < 99; ++i) make_moves({"g1f3", "g8f6", "f3g1", "f6g8"});
-        make_moves({"g1f3", "g8f6", "f3g1"});
+        for (int i = 0; i < 99; ++i) make_moves(session.engine(), {"g1f3", "g8f6", "f3g1", "f6g8"});
+        make_moves(session.engine(), {"g1f3", "g8f6", "f3g1"});
     };
     titles();
     tc.press('b');
@@ -539,7 +531,7 @@ TEST_F(Game, FullGameRefusesMovesAndStaysUsable) {
     tc.press('f');
     tc.press(KEY_ESC);
     tc.press('x'); // never read
-    EXPECT_EQ(play(), 0);
+    EXPECT_EQ(session.play(), 0);
     EXPECT_EQ(tc.keys_left(), 1u);
 
     // The refusal, shown for 500 ms and erased; nothing else paused.
@@ -578,11 +570,11 @@ TEST_F(Game, EscLeavesAtTheNextKeyWait) {
     tc.press('a');     // the computer answers for DARK
     tc.press(KEY_ESC); // there before the computer moves, read after it
     tc.press('x');     // never read
-    EXPECT_EQ(play(), 0);
+    EXPECT_EQ(session.play(), 0);
     EXPECT_EQ(tc.keys_left(), 1u);
     EXPECT_EQ(pauses.size(), 2u);
-    EXPECT_EQ(game::engine().moves_played(), 2);
-    EXPECT_FALSE(game::engine().search(book_limits()).from_book); // the book is closed
+    EXPECT_EQ(session.engine().moves_played(), 2);
+    EXPECT_FALSE(session.engine().search(book_limits()).from_book); // the book is closed
     // The last screen stays as it was.
     EXPECT_EQ(tc.model(), last_wait().screen);
 }

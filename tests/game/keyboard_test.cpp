@@ -28,8 +28,8 @@ namespace {
 
 struct Keyboard : ::testing::Test {
     void SetUp() override {
-        game::engine().new_game();
-        game::limits().depth = 2;
+        session.engine().new_game();
+        session.limits().depth = 2;
         au = new_game_view(au1{});
         std::memset(au.s, ' ', sizeof au.s);
         au.uu = 0;
@@ -51,6 +51,7 @@ struct Keyboard : ::testing::Test {
     }
 
     TestConsole tc;
+    Session session;
     au1 au{};
     int key_waits = 0;
     std::vector<int32_t> pauses;
@@ -71,18 +72,18 @@ TEST_F(Keyboard, ArrowsWrapRoundAtTheEdges) {
     };
     for (const auto& c : cases) {
         au.crs[board::LIGHT] = c.cell;
-        arrox(&au, c.code);
+        arrox(session.engine(), &au, c.code);
         EXPECT_EQ(au.crs[board::LIGHT], c.after) << c.cell << " " << c.code;
         EXPECT_EQ(au.crs[board::DARK], 11);
     }
     // The same directions on the screen when the board is turned.
     au.rx = 1;
     au.crs[board::LIGHT] = 11;
-    arrox(&au, SCAN_UP);
+    arrox(session.engine(), &au, SCAN_UP);
     EXPECT_EQ(au.crs[board::LIGHT], 3);
     // Only the cursor of the side to move.
-    make_moves({"e2e4"});
-    arrox(&au, SCAN_DOWN);
+    make_moves(session.engine(), {"e2e4"});
+    arrox(session.engine(), &au, SCAN_DOWN);
     EXPECT_EQ(au.crs[board::DARK], 19);
     EXPECT_EQ(au.crs[board::LIGHT], 3);
 }
@@ -93,7 +94,7 @@ TEST_F(Keyboard, SelectionNamesTheSquaresUnderTheCursor) {
     tc.press_extended(SCAN_LEFT);
     tc.press_extended(SCAN_LEFT);
     enter();
-    au = arros1(au);
+    au = arros1(session, au);
     EXPECT_EQ(au.uu, 0);
     EXPECT_EQ(text(), "e3c3");
     EXPECT_EQ(au.s[4], ' '); // left as it was
@@ -114,7 +115,7 @@ TEST_F(Keyboard, CapitalHKMPMoveLikeTheArrows) {
         std::memset(au.s, ' ', sizeof au.s);
         tc.press(c.key);
         enter(2);
-        au = arros1(au);
+        au = arros1(session, au);
         EXPECT_EQ(au.crs[board::LIGHT], c.cell) << c.key;
         EXPECT_EQ(text(), c.text) << c.key;
         EXPECT_EQ(au.uu, 0) << c.key;
@@ -124,7 +125,7 @@ TEST_F(Keyboard, CapitalHKMPMoveLikeTheArrows) {
 TEST_F(Keyboard, KeysThatDoNothing) {
     // One move played, so that a take back or a new game would show; the
     // computer playing the side to move, so that switching it would show.
-    make_moves({"e2e4"});
+    make_moves(session.engine(), {"e2e4"});
     struct Key {
         int16_t code;
         bool extended;
@@ -143,7 +144,7 @@ TEST_F(Keyboard, KeysThatDoNothing) {
         else
             tc.press(k.code);
         enter(2);
-        au = arros1(au);
+        au = arros1(session, au);
         EXPECT_EQ(au.uu, 0) << k.code;
         EXPECT_EQ(text(), "d7d7") << k.code;
         EXPECT_EQ(au.crs[board::DARK], 11) << k.code;
@@ -152,24 +153,24 @@ TEST_F(Keyboard, KeysThatDoNothing) {
         EXPECT_EQ(au.cmpsd, board::DARK) << k.code;
         EXPECT_EQ(key_waits, 3) << k.code;
     }
-    EXPECT_EQ(game::engine().moves_played(), 1);
-    EXPECT_EQ(game::limits().depth, 2);
+    EXPECT_EQ(session.engine().moves_played(), 1);
+    EXPECT_EQ(session.limits().depth, 2);
 }
 
 TEST_F(Keyboard, MenuLettersDoNothingWhileTheToSquareIsChosen) {
-    make_moves({"e2e4"});
+    make_moves(session.engine(), {"e2e4"});
     for (const char key : {'a', 'b', 'c', 'd', 'e', 'f'}) {
         au.cmpsd = board::DARK;
         enter();
         tc.press(key);
         enter();
-        au = arros1(au);
+        au = arros1(session, au);
         EXPECT_EQ(au.uu, 0) << key;
         EXPECT_EQ(text(), "d7d7") << key;
         EXPECT_EQ(au.cmpsd, board::DARK) << key;
         EXPECT_EQ(tc.keys_left(), 0u) << key;
     }
-    EXPECT_EQ(game::engine().moves_played(), 1);
+    EXPECT_EQ(session.engine().moves_played(), 1);
 }
 
 TEST_F(Keyboard, LabelsAndGlyphsFollowTheCursor) {
@@ -189,7 +190,7 @@ TEST_F(Keyboard, LabelsAndGlyphsFollowTheCursor) {
     tc.press_extended(SCAN_UP);
     tc.press_extended(SCAN_UP);
     enter();
-    au = arros1(au);
+    au = arros1(session, au);
     EXPECT_EQ(text(), "f2f4");
     const std::vector<std::string> expected = {
         "e2 e2   52", "f2 f2   53", "f2 f2f2 53", "f3 f2f3 45", "f4 f2f4 37",
@@ -239,7 +240,7 @@ TEST_F(Keyboard, TurningKeepsTheCursorOnItsSquare) {
     tc.press_extended(SCAN_DOWN);
     tc.press('r');
     enter();
-    au = arros1(au);
+    au = arros1(session, au);
     // The text names the real squares: e2, then e3 chosen on the turned
     // board and then the board turned back.
     EXPECT_EQ(text(), "e2e3");
@@ -265,7 +266,7 @@ TEST_F(Keyboard, TurnedBoardNamesTheSquaresUnderTheCursor) {
     walk(tc, 11, 35); // e5
     walk(tc, 35, 7);  // the a1 rook
     enter(2);
-    au = arros1(au);
+    au = arros1(session, au);
     EXPECT_EQ(text(), "a1a1");
     const auto at = [&](int cell) {
         for (const auto& [c, shown] : seen)
@@ -284,7 +285,7 @@ TEST_F(Keyboard, TurnedBoardNamesTheSquaresUnderTheCursor) {
 TEST_F(Keyboard, TurnedBoardShowsTheOtherCursorMirrored) {
     tc.press('r');
     enter(2);
-    au = arros1(au);
+    au = arros1(session, au);
     EXPECT_EQ(text(), "e2e2");
     EXPECT_EQ(au.rx, 1);
     EXPECT_EQ(au.crs[board::LIGHT], 11);
@@ -293,61 +294,61 @@ TEST_F(Keyboard, TurnedBoardShowsTheOtherCursorMirrored) {
     expect_cell(tc.model(), 11, " P ", 8, 7); // e2 under the cursor
     expect_cell(tc.model(), 52, " P ", 9, 4); // d7
     // DARK's cursor keeps its cell, which now stands on e2.
-    make_moves({"e2e4"});
+    make_moves(session.engine(), {"e2e4"});
     enter(2);
-    au = arros1(au);
+    au = arros1(session, au);
     EXPECT_EQ(text(), "e2e2");
 }
 
 TEST_F(Keyboard, ComputerOnAndOff) {
     tc.press('a');
     tc.press('x');
-    au = arros1(au);
+    au = arros1(session, au);
     EXPECT_EQ(au.uu, 1);
     EXPECT_EQ(au.cmpsd, board::LIGHT);
     EXPECT_EQ(tc.keys_left(), 1u); // the command ended the selection at once
 
-    make_moves({"e2e4"});
+    make_moves(session.engine(), {"e2e4"});
     au.uu = 0;
     tc.press_extended(SCAN_DOWN); // the command works after cursor moves too
     tc.press('a');
-    au = arros1(au);
+    au = arros1(session, au);
     EXPECT_EQ(au.uu, 1);
     EXPECT_EQ(au.cmpsd, board::DARK);
 
     au.uu = 0;
     tc.press('b');
-    au = arros1(au);
+    au = arros1(session, au);
     EXPECT_EQ(au.uu, 1);
     EXPECT_EQ(au.cmpsd, board::EMPTY);
-    EXPECT_EQ(game::engine().moves_played(), 1);
+    EXPECT_EQ(session.engine().moves_played(), 1);
 }
 
 TEST_F(Keyboard, TakeBack) {
     // Nothing to take back: the step goes on.
     tc.press('e');
     enter(2);
-    au = arros1(au);
+    au = arros1(session, au);
     EXPECT_EQ(au.uu, 0);
     EXPECT_EQ(text(), "e2e2");
 
-    make_moves({"e2e4", "e7e5"});
+    make_moves(session.engine(), {"e2e4", "e7e5"});
     au.cmpsd = board::LIGHT;
     tc.press('e');
-    au = arros1(au);
+    au = arros1(session, au);
     EXPECT_EQ(au.uu, 1);
     EXPECT_EQ(au.cmpsd, board::EMPTY);
-    EXPECT_EQ(game::engine().moves_played(), 1);
-    EXPECT_EQ(game::engine().side(), board::DARK);
-    EXPECT_EQ(game::engine().piece(12), board::PAWN); // e7
+    EXPECT_EQ(session.engine().moves_played(), 1);
+    EXPECT_EQ(session.engine().side(), board::DARK);
+    EXPECT_EQ(session.engine().piece(12), board::PAWN); // e7
     // The list is the new position's.
-    EXPECT_TRUE(game::engine().parse_move("e7e5"));
-    EXPECT_FALSE(game::engine().parse_move("d2d4"));
+    EXPECT_TRUE(session.engine().parse_move("e7e5"));
+    EXPECT_FALSE(session.engine().parse_move("d2d4"));
 }
 
 TEST_F(Keyboard, NewGame) {
-    make_moves({"e2e4", "e7e5"});
-    game::limits().depth = 7;
+    make_moves(session.engine(), {"e2e4", "e7e5"});
+    session.limits().depth = 7;
     gotoxy(4, 6);
     cprintf("MARK");
     au.rx = 1;
@@ -355,17 +356,17 @@ TEST_F(Keyboard, NewGame) {
     au.crs[board::DARK] = 30;
     au.cmpsd = board::DARK;
     tc.press('f');
-    au = arros1(au);
+    au = arros1(session, au);
     EXPECT_EQ(au.uu, 1);
     EXPECT_EQ(au.cmpsd, board::EMPTY);
     EXPECT_EQ(au.rx, 0);
     EXPECT_EQ(au.crs[board::LIGHT], 52);
     EXPECT_EQ(au.crs[board::DARK], 11);
-    EXPECT_EQ(game::engine().moves_played(), 0);
-    EXPECT_EQ(game::engine().side(), board::LIGHT);
-    EXPECT_EQ(game::engine().piece(52), board::PAWN);
-    EXPECT_TRUE(game::engine().parse_move("e2e4"));
-    EXPECT_EQ(game::limits().depth, 7);
+    EXPECT_EQ(session.engine().moves_played(), 0);
+    EXPECT_EQ(session.engine().side(), board::LIGHT);
+    EXPECT_EQ(session.engine().piece(52), board::PAWN);
+    EXPECT_TRUE(session.engine().parse_move("e2e4"));
+    EXPECT_EQ(session.limits().depth, 7);
     EXPECT_EQ(tc.text_at(4, 6, 4), "MARK"); // the screen is not cleared
 }
 
@@ -396,7 +397,7 @@ TEST_F(Keyboard, Depth) {
         {"1234567890123456789012345678901234567890", 2, true},
     };
     for (const auto& c : cases) {
-        game::limits().depth = 2;
+        session.limits().depth = 2;
         au.uu = 0;
         pauses.clear();
         std::string flashed, echoed, below;
@@ -409,9 +410,9 @@ TEST_F(Keyboard, Depth) {
         tc.press('d');
         tc.type(c.typed);
         enter();
-        au = arros1(au);
+        au = arros1(session, au);
         EXPECT_EQ(au.uu, 1) << c.typed;
-        EXPECT_EQ(game::limits().depth, c.depth) << c.typed;
+        EXPECT_EQ(session.limits().depth, c.depth) << c.typed;
         // Echoed right of the to-square's glyphs, at most to the row's end,
         // then erased.
         std::string echo = std::string(c.typed).substr(0, 14);
@@ -437,10 +438,10 @@ TEST_F(Keyboard, KeyReader) {
     tc.press_extended(SCAN_LEFT);
     tc.press(KEY_ENTER);
     tc.press('H');
-    EXPECT_EQ(getch1(), 'a');
-    EXPECT_EQ(getch1(), SCAN_LEFT);
-    EXPECT_EQ(getch1(), KEY_ENTER);
-    EXPECT_EQ(getch1(), 'H');
+    EXPECT_EQ(getch1(session.engine()), 'a');
+    EXPECT_EQ(getch1(session.engine()), SCAN_LEFT);
+    EXPECT_EQ(getch1(session.engine()), KEY_ENTER);
+    EXPECT_EQ(getch1(session.engine()), 'H');
 }
 
 TEST_F(Keyboard, EscAndTheEndOfInputLeave) {
@@ -460,13 +461,13 @@ TEST_F(Keyboard, EscAndTheEndOfInputLeave) {
         if (c.esc) tc.press('x'); // never read
         int status = -1;
         try {
-            arros1(au);
+            arros1(session, au);
         } catch (const Leave& leave) {
             status = leave.status;
         }
         EXPECT_EQ(status, 0) << c.script.size();
         EXPECT_EQ(tc.keys_left(), c.esc ? 1u : 0u) << c.script.size();
-        EXPECT_FALSE(game::engine().search(book_limits()).from_book);
+        EXPECT_FALSE(session.engine().search(book_limits()).from_book);
         while (tc.keys_left()) getch();
     }
 }

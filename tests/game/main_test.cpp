@@ -2,101 +2,91 @@
 // screen changes.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <string>
+#include <vector>
+
+#include "support/process.h"
 
 namespace {
 
-struct Outcome {
-    int status;
-    std::string out, err;
-};
+using Arguments = std::vector<std::string>;
 
-// Runs the game with `arguments` through the shell, its input from
-// /dev/null.
-Outcome run(const std::string& arguments) {
-    const auto capture = [&](const std::string& redirect) {
-        const std::string command =
-            std::string(CHESS_PATH) + " " + arguments + " </dev/null " + redirect;
-        FILE* p = popen(command.c_str(), "r");
-        std::string text;
-        if (!p) return std::pair{-1, text};
-        char buf[512];
-        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) text.append(buf, n);
-        const int status = pclose(p);
-        return std::pair{WIFEXITED(status) ? WEXITSTATUS(status) : -1, text};
-    };
-    const auto [status, out] = capture("2>/dev/null");
-    const auto [again, err] = capture("2>&1 >/dev/null");
-    EXPECT_EQ(status, again) << arguments;
-    return {status, out, err};
+// Runs the game with `arguments`, its input a pipe at its end.
+test_support::Outcome run(const Arguments& arguments) {
+    return test_support::run(CHESS_PATH, arguments);
+}
+
+// The arguments as a command line, for the failure messages.
+std::string shown(const Arguments& arguments) {
+    std::string line;
+    for (const std::string& a : arguments) line += (line.empty() ? "'" : " '") + a + "'";
+    return line;
 }
 
 TEST(Main, Arguments) {
     const struct {
-        const char* arguments;
+        Arguments arguments;
         int status;
         const char* out; // the start of standard output
         const char* err; // the start of standard error
     } cases[] = {
-        {"--help", 0, "Usage: chess [OPTION]...\n", ""},
-        {"--version", 0, "chess ", ""},
-        {"x", 2, "", "chess: unexpected argument 'x'\nUsage: chess [OPTION]...\n"},
-        {"-h", 2, "", "chess: unexpected argument '-h'\nUsage: chess [OPTION]...\n"},
+        {{"--help"}, 0, "Usage: chess [OPTION]...\n", ""},
+        {{"--version"}, 0, "chess ", ""},
+        {{"x"}, 2, "", "chess: unexpected argument 'x'\nUsage: chess [OPTION]...\n"},
+        {{"-h"}, 2, "", "chess: unexpected argument '-h'\nUsage: chess [OPTION]...\n"},
         // --help and --version answer wherever they stand, the first of them.
-        {"--panel --help", 0, "Usage: chess [OPTION]...\n", ""},
-        {"--help more", 0, "Usage: chess [OPTION]...\n", ""},
-        {"x --no-intro --help", 0, "Usage: chess [OPTION]...\n", ""},
-        {"--pgn --help", 0, "Usage: chess [OPTION]...\n", ""},
-        {"--fen x --version", 0, "chess ", ""},
-        {"--panel --panel --version --help", 0, "chess ", ""},
-        {"--help --version", 0, "Usage: chess [OPTION]...\n", ""},
+        {{"--panel", "--help"}, 0, "Usage: chess [OPTION]...\n", ""},
+        {{"--help", "more"}, 0, "Usage: chess [OPTION]...\n", ""},
+        {{"x", "--no-intro", "--help"}, 0, "Usage: chess [OPTION]...\n", ""},
+        {{"--pgn", "--help"}, 0, "Usage: chess [OPTION]...\n", ""},
+        {{"--fen", "x", "--version"}, 0, "chess ", ""},
+        {{"--panel", "--panel", "--version", "--help"}, 0, "chess ", ""},
+        {{"--help", "--version"}, 0, "Usage: chess [OPTION]...\n", ""},
         // A value given after "=" is no option.
-        {"--fen=--help", 2, "", "chess: refused FEN: "},
-        {"''", 2, "", "chess: unexpected argument ''\nUsage: chess"},
-        {"--panel --panel", 2, "", "chess: option '--panel' given twice\nUsage: chess"},
-        {"--no-intro=1", 2, "", "chess: unexpected argument '--no-intro=1'\nUsage: chess"},
-        {"--pgn", 2, "", "chess: option '--pgn' needs a value\nUsage: chess"},
-        {"--pgn=", 2, "", "chess: option '--pgn' needs a value\nUsage: chess"},
-        {"--pgn --panel", 2, "", "chess: option '--pgn' needs a value\nUsage: chess"},
-        {"--fen", 2, "", "chess: option '--fen' needs a value\nUsage: chess"},
-        {"--fen a --fen b", 2, "", "chess: option '--fen' given twice\nUsage: chess"},
+        {{"--fen=--help"}, 2, "", "chess: refused FEN: "},
+        {{""}, 2, "", "chess: unexpected argument ''\nUsage: chess"},
+        {{"--panel", "--panel"}, 2, "", "chess: option '--panel' given twice\nUsage: chess"},
+        {{"--no-intro=1"}, 2, "", "chess: unexpected argument '--no-intro=1'\nUsage: chess"},
+        {{"--pgn"}, 2, "", "chess: option '--pgn' needs a value\nUsage: chess"},
+        {{"--pgn="}, 2, "", "chess: option '--pgn' needs a value\nUsage: chess"},
+        {{"--pgn", "--panel"}, 2, "", "chess: option '--pgn' needs a value\nUsage: chess"},
+        {{"--fen"}, 2, "", "chess: option '--fen' needs a value\nUsage: chess"},
+        {{"--fen", "a", "--fen", "b"}, 2, "", "chess: option '--fen' given twice\nUsage: chess"},
         // A refused FEN gets the FEN reader's message alone.
-        {"--fen 'x y'", 2, "", "chess: refused FEN: a FEN has 4 to 6 fields, got 2\n"},
-        {"--fen='8/8/8/8/8/8/8/8 w - -'", 2, "", "chess: refused FEN: "},
-        {"--fen '4k3/8/8/8/8/8/8/4K3 w - - 0 0'", 2, "",
+        {{"--fen", "x y"}, 2, "", "chess: refused FEN: a FEN has 4 to 6 fields, got 2\n"},
+        {{"--fen=8/8/8/8/8/8/8/8 w - -"}, 2, "", "chess: refused FEN: "},
+        {{"--fen", "4k3/8/8/8/8/8/8/4K3 w - - 0 0"}, 2, "",
          "chess: refused FEN: full-move number '0' is not a number from 1 to 1000000\n"},
         // A PGN file that cannot be kept is refused before the screen changes.
-        {"--pgn /dev/null", 2, "", "chess: /dev/null: not a regular file\n"},
-        {"--pgn /no/such/folder/games.pgn", 2, "",
+        {{"--pgn", "/dev/null"}, 2, "", "chess: /dev/null: not a regular file\n"},
+        {{"--pgn", "/no/such/folder/games.pgn"}, 2, "",
          "chess: /no/such/folder/games.pgn: no such folder: /no/such/folder\n"},
         // The program itself is no PGN file.
-        {"--pgn " CHESS_PATH, 2, "", "chess: " CHESS_PATH ": not a PGN file\n"},
+        {{"--pgn", CHESS_PATH}, 2, "", "chess: " CHESS_PATH ": not a PGN file\n"},
         // Accepted, but no terminal to play on.
-        {"", 1, "", "chess: The game reads its keys from a terminal"},
-        {"--no-intro --panel", 1, "", "chess: The game reads its keys from a terminal"},
-        {"--fen '4k3/8/8/8/8/8/8/4K3 b - - 0 1' --no-intro", 1, "",
+        {{}, 1, "", "chess: The game reads its keys from a terminal"},
+        {{"--no-intro", "--panel"}, 1, "", "chess: The game reads its keys from a terminal"},
+        {{"--fen", "4k3/8/8/8/8/8/8/4K3 b - - 0 1", "--no-intro"}, 1, "",
          "chess: The game reads its keys from a terminal"},
     };
     for (const auto& c : cases) {
-        const Outcome r = run(c.arguments);
-        EXPECT_EQ(r.status, c.status) << c.arguments;
-        EXPECT_EQ(r.out.substr(0, std::string(c.out).size()), c.out) << c.arguments;
-        EXPECT_EQ(r.err.substr(0, std::string(c.err).size()), c.err) << c.arguments;
+        const test_support::Outcome r = run(c.arguments);
+        const std::string line = shown(c.arguments);
+        EXPECT_EQ(r.status, c.status) << line;
+        EXPECT_EQ(r.out.substr(0, std::string(c.out).size()), c.out) << line;
+        EXPECT_EQ(r.err.substr(0, std::string(c.err).size()), c.err) << line;
         if (*c.out == 0) {
-            EXPECT_EQ(r.out, "") << c.arguments;
+            EXPECT_EQ(r.out, "") << line;
         }
         if (*c.err == 0) {
-            EXPECT_EQ(r.err, "") << c.arguments;
+            EXPECT_EQ(r.err, "") << line;
         }
     }
 }
 
 // The help names every option and every key of the game on a line of its own.
 TEST(Main, HelpListsEveryOptionAndKey) {
-    const Outcome r = run("--help");
+    const test_support::Outcome r = run({"--help"});
     for (const char* line : {"\n  --pgn FILE ", "\n  --fen FEN ", "\n  --no-intro ",
                              "\n  --panel ", "\n  --help ", "\n  --version ", "\n  arrows ",
                              "\n  Enter ", "\n  a ", "\n  b ", "\n  d ", "\n  e ", "\n  f ",

@@ -29,12 +29,6 @@ namespace {
 // Noon on 2026-12-24 (UTC), the same date in every time zone.
 constexpr int64_t EPOCH = 1798113600;
 
-struct Moment {
-    Screen screen;
-    int64_t now;
-    int side, hply;
-};
-
 std::string read_file(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     std::stringstream s;
@@ -67,28 +61,25 @@ struct GameOptions : ::testing::Test {
         ASSERT_EQ(chdir(dir_.c_str()), 0);
         std::ofstream("book.txt") << "";
         tc.set_epoch_seconds(EPOCH);
-        tc.observe([this](TestConsole::Wait wait, int32_t) {
+        tc.observe([this](TestConsole::Wait wait, int32_t ms) {
             if (wait != TestConsole::Wait::key) {
-                pauses.push_back(
-                    {tc.model(), tc.now(), game::engine().side(), game::engine().moves_played()});
+                pauses.push_back(moment(tc, session.engine(), ms));
                 return;
             }
-            waits.push_back(
-                {tc.model(), tc.now(), game::engine().side(), game::engine().moves_played()});
+            waits.push_back(moment(tc, session.engine(), ms));
             if (at_key) at_key(waits.size());
         });
     }
     void TearDown() override {
-        EXPECT_FALSE(set_options({}));
-        game::engine().close_book();
+        session.engine().close_book();
         EXPECT_EQ(chdir(home_), 0);
         fs::remove_all(dir_);
     }
     // The options, then the whole program until input ends.
     void run(const Options& options) {
-        const auto error = set_options(options);
+        const auto error = session.set_options(options);
         ASSERT_FALSE(error) << *error;
-        EXPECT_EQ(play(), 0);
+        EXPECT_EQ(session.play(), 0);
     }
     // Scripts a selection from the cursor of the side to move.
     void select(const char* text) {
@@ -119,6 +110,7 @@ struct GameOptions : ::testing::Test {
     char home_[4096];
     fs::path dir_;
     TestConsole tc;
+    Session session;
     std::vector<Moment> waits, pauses;
     std::function<void(std::size_t)> at_key;
     int16_t crs[2] = {START_CURSOR_LIGHT, START_CURSOR_DARK};
@@ -201,7 +193,8 @@ TEST_F(GameOptions, RepetitionIsTheRecordedResult) {
         if (!fs::exists(pgn)) return;
         const std::string text = read_file(pgn);
         const std::size_t value = text.find("[Result \"") + 9;
-        results[game::engine().moves_played()] = text.substr(value, text.find('"', value) - value);
+        results[session.engine().moves_played()] =
+            text.substr(value, text.find('"', value) - value);
     };
     for (int i = 0; i < 4; ++i)
         for (const char* m : {"g1f3", "g8f6", "f3g1", "f6g8"}) select(m);
@@ -298,7 +291,7 @@ TEST_F(GameOptions, RefusedFileIsLeftAsItWas) {
     const fs::path pgn = dir_ / "games.pgn";
     const std::string text = "[Event \"x\"]\n\n1. e4 e5\n2. Ke3 *\n";
     std::ofstream(pgn) << text;
-    const auto error = set_options(at_board(pgn.string()));
+    const auto error = session.set_options(at_board(pgn.string()));
     ASSERT_TRUE(error);
     EXPECT_NE(error->find("games.pgn:4:"), std::string::npos) << *error;
     EXPECT_NE(error->find("Ke3"), std::string::npos) << *error;

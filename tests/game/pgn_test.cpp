@@ -644,7 +644,7 @@ const std::string FINISHED = "[Event \"old\"]\n[Result \"1-0\"]\n\n"
 TEST_F(PgnFileTest, AMissingFileIsAnEmptyRecord) {
     const mode_t old_mask = umask(027);
     PgnFile file;
-    EXPECT_EQ(file.open(path, engine), std::nullopt);
+    EXPECT_EQ(file.open(path), std::nullopt);
     EXPECT_EQ(file.unfinished(), nullptr);
     EXPECT_EQ(folder(), std::set<std::string>{});
     const PgnGame g = game_of({"e4"});
@@ -655,20 +655,26 @@ TEST_F(PgnFileTest, AMissingFileIsAnEmptyRecord) {
     EXPECT_EQ(folder(), std::set<std::string>{"games.pgn"});
 }
 
-// The unfinished last game is offered and the engine stands at its end; the
-// games before it are written back byte for byte, the game itself anew.
+// The unfinished last game is offered, read on a position of the file's own:
+// the game's engine stays where it was until the game is played out on it.
+// The games before it are written back byte for byte, the game itself anew.
 TEST_F(PgnFileTest, ResumesAnUnfinishedLastGame) {
     const std::string before = FINISHED + "\r\n% a line for another program\n\n";
     write_file(path, before +
                          "  [Event \"new\"]\n[Annotator \"me\"]\n1. d4 {thinking} d5 (1... Nf6) "
                          "2. c4 *\n");
     ASSERT_EQ(chmod(path.c_str(), 0604), 0);
+    ASSERT_FALSE(engine.play("e2e4"));
+    const std::string elsewhere = engine.fen();
     PgnFile file;
-    ASSERT_EQ(file.open(path, engine), std::nullopt);
+    ASSERT_EQ(file.open(path), std::nullopt);
     const PgnGame* unfinished = file.unfinished();
     ASSERT_NE(unfinished, nullptr);
     EXPECT_EQ(unfinished->moves, (std::vector<std::string>{"d4", "d5", "c4"}));
     ASSERT_NE(unfinished->tag("Annotator"), nullptr);
+    EXPECT_EQ(engine.moves_played(), 1);
+    EXPECT_EQ(engine.fen(), elsewhere);
+    game::play_out(*unfinished, engine);
     EXPECT_EQ(engine.moves_played(), 3);
     EXPECT_EQ(engine.fen(), "rnbqkbnr/ppp1pppp/8/3p4/2PP4/8/PP2PPPP/RNBQKBNR b KQkq c3 0 2");
 
@@ -708,7 +714,7 @@ TEST_F(PgnFileTest, AResumedGameIsReplacedFromItsFirstByte) {
     for (const auto& c : cases) {
         write_file(path, c.before + c.game);
         PgnFile file;
-        ASSERT_EQ(file.open(path, engine), std::nullopt) << c.game;
+        ASSERT_EQ(file.open(path), std::nullopt) << c.game;
         ASSERT_NE(file.unfinished(), nullptr) << c.game;
         EXPECT_EQ(file.unfinished()->moves, c.moves) << c.game;
         // Saved as it was read, it stays as it was.
@@ -728,7 +734,7 @@ TEST_F(PgnFileTest, AResumedGameIsReplacedFromItsFirstByte) {
         EXPECT_EQ(contents(path), c.before + c.game) << c.game;
         // Read again, the same game.
         PgnFile again;
-        ASSERT_EQ(again.open(path, engine), std::nullopt) << c.game;
+        ASSERT_EQ(again.open(path), std::nullopt) << c.game;
         ASSERT_NE(again.unfinished(), nullptr) << c.game;
         EXPECT_EQ(again.unfinished()->moves, played.moves) << c.game;
     }
@@ -752,14 +758,13 @@ TEST_F(PgnFileTest, AResumedGameKeepsWhatTheFileHeld) {
         "{An opening} 1. e4 $1 {the king's pawn,\r\n"
         "as ever} 1... e5!? (1... c5 {Sicilian} 2. Nf3 (2. c3) d6) 2. Nf3 { the knight}";
     game::ScoreSheet sheet;
-    ASSERT_EQ(sheet.open(path, engine), std::nullopt);
-    sheet.begin(engine, {}, 0);
+    ASSERT_EQ(sheet.open(path), std::nullopt);
+    ASSERT_NE(sheet.unfinished(), nullptr);
+    game::play_out(*sheet.unfinished(), engine);
+    sheet.begin(engine, false, 0);
     ASSERT_EQ(engine.moves_played(), 4);
-    const std::optional<engine::Move> m = engine.find_san("Bb5");
-    ASSERT_TRUE(m);
-    std::string san = engine.san(*m);
-    ASSERT_TRUE(engine.play(*m));
-    sheet.played(engine, std::move(san), true);
+    ASSERT_FALSE(engine.play("f1b5"));
+    sheet.follow(engine, true);
     // The computer plays Black now: Bob keeps his name.
     ASSERT_EQ(sheet.save(engine::DARK), std::nullopt);
     EXPECT_EQ(contents(path), earlier + tags + to_nf3 + "\r\n2... Nc6 3. Bb5 *\r\n\r\n");
@@ -791,11 +796,11 @@ TEST_F(PgnFileTest, AResumedGameKeepsWhatTheFileHeld) {
     // Taking the new move back leaves the file as it was; one more, and the
     // game is written without it, the notes before it kept.
     ASSERT_TRUE(engine.take_back());
-    sheet.taken_back(engine);
+    sheet.follow(engine);
     ASSERT_EQ(sheet.save(engine::DARK), std::nullopt);
     EXPECT_EQ(contents(path), before);
     ASSERT_TRUE(engine.take_back());
-    sheet.taken_back(engine);
+    sheet.follow(engine);
     ASSERT_EQ(sheet.save(engine::DARK), std::nullopt);
     EXPECT_EQ(contents(path), earlier + tags + to_nf3 + " *\r\n\r\n");
 }
@@ -814,13 +819,12 @@ TEST_F(PgnFileTest, AResumedGameNamesOnlyUnnamedPlayers) {
     for (const auto& c : cases) {
         write_file(path, c.tags + "\n1. e4 *\n");
         game::ScoreSheet sheet;
-        ASSERT_EQ(sheet.open(path, engine), std::nullopt) << c.tags;
-        sheet.begin(engine, {}, 0);
-        const std::optional<engine::Move> m = engine.find_san("e5");
-        ASSERT_TRUE(m);
-        std::string san = engine.san(*m);
-        ASSERT_TRUE(engine.play(*m));
-        sheet.played(engine, std::move(san), true);
+        ASSERT_EQ(sheet.open(path), std::nullopt) << c.tags;
+        ASSERT_NE(sheet.unfinished(), nullptr) << c.tags;
+        game::play_out(*sheet.unfinished(), engine);
+        sheet.begin(engine, false, 0);
+        ASSERT_FALSE(engine.play("e7e5")) << c.tags;
+        sheet.follow(engine, true);
         ASSERT_EQ(sheet.save(engine::DARK), std::nullopt) << c.tags;
         std::vector<PgnGame> games;
         ASSERT_EQ(game::read_pgn(contents(path), "games.pgn", engine, games), std::nullopt);
@@ -857,7 +861,7 @@ TEST_F(PgnFileTest, ALinkIsWrittenThroughToItsTarget) {
         }
         const std::string link_text = read_link(c.link);
         PgnFile file;
-        ASSERT_EQ(file.open(c.link, engine), std::nullopt) << c.link;
+        ASSERT_EQ(file.open(c.link), std::nullopt) << c.link;
         ASSERT_EQ(file.save(g), std::nullopt) << c.link;
         struct stat st {};
         ASSERT_EQ(lstat(c.link.c_str(), &st), 0) << c.link;
@@ -873,7 +877,7 @@ TEST_F(PgnFileTest, ALinkIsWrittenThroughToItsTarget) {
     // A loop of links is refused.
     ASSERT_EQ(symlink("loop.pgn", (dir + "/loop.pgn").c_str()), 0);
     PgnFile loop;
-    EXPECT_EQ(loop.open(dir + "/loop.pgn", engine),
+    EXPECT_EQ(loop.open(dir + "/loop.pgn"),
               dir + "/loop.pgn: cannot open: Too many levels of symbolic links");
 }
 
@@ -898,7 +902,7 @@ TEST_F(PgnFileTest, AFinishedLastGameGetsTheNewGameAfterIt) {
     for (const auto& c : cases) {
         write_file(path, c.text);
         PgnFile file;
-        ASSERT_EQ(file.open(path, engine), std::nullopt) << c.text;
+        ASSERT_EQ(file.open(path), std::nullopt) << c.text;
         EXPECT_EQ(file.unfinished(), nullptr) << c.text;
         EXPECT_EQ(engine.moves_played(), 0);
         EXPECT_EQ(engine.fen(), INITIAL);
@@ -911,7 +915,7 @@ TEST_F(PgnFileTest, AFinishedLastGameGetsTheNewGameAfterIt) {
 // A closed game joins the earlier ones; a game without moves leaves nothing.
 TEST_F(PgnFileTest, AClosedGameStaysBeforeTheNext) {
     PgnFile file;
-    ASSERT_EQ(file.open(path, engine), std::nullopt);
+    ASSERT_EQ(file.open(path), std::nullopt);
     const PgnGame first = game_of({"e4", "e5"}, "1/2-1/2");
     ASSERT_EQ(file.save(first), std::nullopt);
     file.close_game(first);
@@ -924,7 +928,7 @@ TEST_F(PgnFileTest, AClosedGameStaysBeforeTheNext) {
     EXPECT_EQ(contents(path), game::pgn_text(first) + game::pgn_text(second));
 
     PgnFile again;
-    ASSERT_EQ(again.open(path, engine), std::nullopt);
+    ASSERT_EQ(again.open(path), std::nullopt);
     ASSERT_NE(again.unfinished(), nullptr);
     expect_same(*again.unfinished(), second, "the second game");
     again.close_game(*again.unfinished());
@@ -941,7 +945,7 @@ TEST_F(PgnFileTest, ARefusedOpenLeavesTheFileAlone) {
     write_file(path, FINISHED + "\n1. d4 d5\n2. Ke3 *\n");
     const Snapshot before = snapshot(path);
     PgnFile file;
-    EXPECT_EQ(file.open(path, engine), path + ":7: illegal move \"Ke3\" (move 2.)");
+    EXPECT_EQ(file.open(path), path + ":7: illegal move \"Ke3\" (move 2.)");
     EXPECT_EQ(file.unfinished(), nullptr);
     EXPECT_EQ(engine.moves_played(), 0);
     EXPECT_EQ(file.save(game_of({"e4"})), "no game record file is open");
@@ -956,7 +960,7 @@ TEST_F(PgnFileTest, AFailedSaveLeavesTheFileAlone) {
     const Snapshot before = snapshot(path);
     const int status = guarded([&] {
         PgnFile file;
-        if (file.open(path, engine)) return 1;
+        if (file.open(path)) return 1;
         signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{FINISHED.size(), FINISHED.size()};
         if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 2;
@@ -973,13 +977,13 @@ TEST_F(PgnFileTest, ASaveWhereNoFileCanBeFails) {
     // the file was opened fails the save.
     const std::string nowhere = dir + "/no/games.pgn";
     PgnFile file;
-    EXPECT_EQ(file.open(nowhere, engine), nowhere + ": no such folder: " + dir + "/no");
-    EXPECT_EQ(file.open("/dev/null/games.pgn", engine),
+    EXPECT_EQ(file.open(nowhere), nowhere + ": no such folder: " + dir + "/no");
+    EXPECT_EQ(file.open("/dev/null/games.pgn"),
               "/dev/null/games.pgn: cannot open: Not a directory");
     const std::string gone = dir + "/gone";
     ASSERT_EQ(mkdir(gone.c_str(), 0700), 0);
     PgnFile later;
-    ASSERT_EQ(later.open(gone + "/games.pgn", engine), std::nullopt);
+    ASSERT_EQ(later.open(gone + "/games.pgn"), std::nullopt);
     ASSERT_EQ(rmdir(gone.c_str()), 0);
     EXPECT_EQ(
         later.save(game_of({"e4"})),
@@ -987,7 +991,7 @@ TEST_F(PgnFileTest, ASaveWhereNoFileCanBeFails) {
 
     // The file has become a folder since it was opened.
     PgnFile replaced;
-    ASSERT_EQ(replaced.open(path, engine), std::nullopt);
+    ASSERT_EQ(replaced.open(path), std::nullopt);
     ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
     EXPECT_EQ(replaced.save(game_of({"e4"})),
               path + ": not saved: cannot replace the file: Is a directory");
@@ -1019,8 +1023,7 @@ TEST_F(PgnFileTest, RefusesWhatIsNotARegularFileWithoutBlocking) {
     for (const auto& c : cases) {
         const int status = guarded([&] {
             PgnFile file;
-            return file.open(c.path, engine) == c.message && file.save(game_of({})).has_value() ? 0
-                                                                                                : 1;
+            return file.open(c.path) == c.message && file.save(game_of({})).has_value() ? 0 : 1;
         });
         EXPECT_EQ(status, 0) << c.path << (status == -1 ? ": blocks" : ": not refused so");
     }

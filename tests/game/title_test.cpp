@@ -13,6 +13,7 @@
 
 #include "board/random.h"
 #include "console/conio.h"
+#include "game/game.h"
 #include "game/keyboard.h"
 #include "game/title.h"
 #include "test_console.h"
@@ -54,6 +55,7 @@ struct Title : ::testing::Test {
     }
 
     TestConsole tc;
+    Session session;
     Timeline timeline;
     std::function<void(int32_t)> on_pause;
 };
@@ -73,7 +75,7 @@ TEST_F(Title, WelcomeScreen) {
     std::vector<std::pair<int, int>> places; // the output position at each pause
     on_pause = [&](int32_t) { places.emplace_back(tc.model().column(), tc.model().row()); };
     tc.press('x', 20000);
-    intro1();
+    intro1(session);
 
     // Typed lines, logo and prompt, then one key wait.
     std::vector<int32_t> pauses = {500};
@@ -131,9 +133,9 @@ TEST_F(Title, CursorHiddenWhileTheScreensRun) {
     bool shown = false;
     on_pause = [&](int32_t) { shown = shown || tc.model().cursor_visible(); };
     tc.press('x', 20000);
-    intro1();
+    intro1(session);
     tc.press('x', 40000);
-    frm1();
+    frm1(session);
     EXPECT_FALSE(shown);
     EXPECT_EQ(tc.model().cursor_shape(), NORMALCURSOR);
 }
@@ -164,7 +166,7 @@ TEST_F(Title, LogoRevealedOnceEachInTheOrderOfTheSeed) {
         if (ms == 8) order.push_back(last_written());
     };
     tc.press('x', 20000);
-    intro1();
+    intro1(session);
     EXPECT_EQ(order, logo_order(4242));
     EXPECT_EQ(std::set(order.begin(), order.end()).size(), 553u);
     EXPECT_NE(logo_order(4242), logo_order(4243));
@@ -176,7 +178,7 @@ TEST_F(Title, KeysPressedDuringTheAnimationAreDropped) {
     tc.press('b', 10994); // waiting when the flush comes
     tc.press('c', 12000);
     tc.press('d', 12000);
-    intro1();
+    intro1(session);
     EXPECT_EQ(tc.now(), 12000);
     EXPECT_EQ(tc.keys_left(), 1u);
     EXPECT_EQ(getch(), 'd');
@@ -184,10 +186,10 @@ TEST_F(Title, KeysPressedDuringTheAnimationAreDropped) {
 
 TEST_F(Title, ExtendedKeyEndingAScreenIsHalfConsumed) {
     tc.press_extended(SCAN_LEFT, 12000);
-    intro1();
+    intro1(session);
     EXPECT_EQ(tc.keys_left(), 1u); // the scan code waits
     tc.press_extended(SCAN_RIGHT, 40000);
-    frm1(); // its flush drops the scan code left by the welcome screen
+    frm1(session); // its flush drops the scan code left by the welcome screen
     EXPECT_EQ(tc.now(), 40000);
     EXPECT_EQ(tc.keys_left(), 1u);
     EXPECT_EQ(getch(), SCAN_RIGHT);
@@ -198,7 +200,7 @@ TEST_F(Title, EndOfInputAtTheKeyWaitLeaves) {
         tc.press('x', 0); // dropped by the flush
         int status = -1;
         try {
-            welcome ? intro1() : frm1();
+            welcome ? intro1(session) : frm1(session);
         } catch (const Leave& leave) {
             status = leave.status;
         }
@@ -209,7 +211,7 @@ TEST_F(Title, EndOfInputAtTheKeyWaitLeaves) {
 
 TEST_F(Title, FrameScreen) {
     tc.press('x', 20000);
-    frm1();
+    frm1(session);
 
     // Two passes, the notice (800, then 10 a character drawn: 1 + 2 + ... + 5
     // in its first steps and 6 in each of the other 146), 125 more passes,
@@ -264,7 +266,7 @@ TEST_F(Title, LightRunsRoundTheFrame) {
         if (ms == 30) passes.push_back(tc.model());
     };
     tc.press('x', 20000);
-    frm1();
+    frm1(session);
     ASSERT_EQ(passes.size(), 127u);
     const auto at = [&](int pass, int column, int row) {
         return passes[static_cast<std::size_t>(pass + 40)].at(column, row).fg;
@@ -338,8 +340,8 @@ TEST_F(Title, NoticeComesUpOneCharacterAtATime) {
         const auto cell = last_written();
         draws.push_back({cell, tc.cell(cell.first, cell.second).fg});
     };
-    title_random().seed(777);
-    frm2();
+    session.title_random().seed(777);
+    frm2(session.title_random());
     EXPECT_EQ(timeline.pauses.front(), 800);
     ASSERT_EQ(draws.size(), 891u);
 

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <optional>
 #include <sstream>
 
@@ -11,7 +10,7 @@
 #include "board/makemove.h"
 #include "board/position.h"
 #include "search/clock.h"
-#include "subprocess.h"
+#include "support/process.h"
 #include "uci/uci.h"
 
 namespace {
@@ -220,20 +219,18 @@ TEST(Uci, UnknownCommandChangesNothing) {
 
 TEST(UciExecutable, QuitAndEndOfInputExitCleanly) {
     {
-        test_util::Subprocess p(CHESS_ENGINE_PATH);
+        test_support::Process p(CHESS_ENGINE_PATH);
         ASSERT_TRUE(p.started());
         p.write("uci\n");
-        bool found = false;
-        p.read_until_line("uciok", 10000, &found);
-        EXPECT_TRUE(found) << "uciok arrives before more input: output is flushed";
+        EXPECT_TRUE(p.read_until_line("uciok", 10000))
+            << "uciok arrives before more input: output is flushed";
         p.write("isready\n");
-        p.read_until_line("readyok", 10000, &found);
-        EXPECT_TRUE(found);
+        EXPECT_TRUE(p.read_until_line("readyok", 10000));
         p.write("quit\n");
         EXPECT_EQ(p.wait(10000), 0);
     }
     {
-        test_util::Subprocess p(CHESS_ENGINE_PATH);
+        test_support::Process p(CHESS_ENGINE_PATH);
         p.write("position startpos moves e2e4\nd\n");
         p.close_input();
         const std::string out = p.read_all(10000);
@@ -243,12 +240,10 @@ TEST(UciExecutable, QuitAndEndOfInputExitCleanly) {
 }
 
 TEST(UciExecutable, PerftThroughStandardInput) {
-    test_util::Subprocess p(CHESS_ENGINE_PATH);
+    test_support::Process p(CHESS_ENGINE_PATH);
     p.write("position fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1\n"
             "go perft 2\n");
-    bool found = false;
-    p.read_until_line("Nodes searched: 2039", 10000, &found);
-    EXPECT_TRUE(found) << p.output();
+    EXPECT_TRUE(p.read_until_line("Nodes searched: 2039", 10000)) << p.output();
     p.write("quit\n");
     EXPECT_EQ(p.wait(10000), 0);
 }
@@ -676,7 +671,7 @@ TEST(Uci, FullSearchAnswersEveryGoWithOneLegalMove) {
 }
 
 TEST(UciExecutable, GoMovetimeReturnsWithinItsTime) {
-    test_util::Subprocess p(CHESS_ENGINE_PATH);
+    test_support::Process p(CHESS_ENGINE_PATH);
     p.write("position startpos\n");
     p.write("go movetime 300\n");
     // A hang guard only: the search's time is measured by its clock, not here.
@@ -687,7 +682,7 @@ TEST(UciExecutable, GoMovetimeReturnsWithinItsTime) {
 }
 
 TEST(UciExecutable, InfiniteWaitsForStopAndAnswersIsready) {
-    test_util::Subprocess p(CHESS_ENGINE_PATH);
+    test_support::Process p(CHESS_ENGINE_PATH);
     p.write("position startpos\ngo infinite\n");
     ASSERT_TRUE(p.read_until_text("info depth 3 ", 10000)) << p.output();
     p.write("isready\n");
@@ -705,7 +700,7 @@ TEST(UciExecutable, InfiniteWaitsForStopAndAnswersIsready) {
 
 TEST(UciExecutable, InfiniteAnswersOnlyAfterStopEvenWhenDone) {
     // Mated: the search ends at once, but the answer waits for stop.
-    test_util::Subprocess p(CHESS_ENGINE_PATH);
+    test_support::Process p(CHESS_ENGINE_PATH);
     p.write("position fen 7k/8/8/8/8/8/1r6/Kr6 w - - 0 1\ngo infinite\n");
     ASSERT_TRUE(p.read_until_text(" score mate 0 ", 10000)) << p.output();
     EXPECT_TRUE(contains(p.output(), "info depth 1 seldepth 0 ")) << p.output();
@@ -727,7 +722,7 @@ TEST(UciExecutable, InfiniteAnswersOnlyAfterStopEvenWhenDone) {
 }
 
 TEST(UciExecutable, StopEndsADeepSearchAtOnce) {
-    test_util::Subprocess p(CHESS_ENGINE_PATH);
+    test_support::Process p(CHESS_ENGINE_PATH);
     p.write("position startpos\ngo depth 30\n");
     ASSERT_TRUE(p.read_until_text("info depth 4 ", 10000)) << p.output();
     p.write("isready\n");
@@ -742,7 +737,7 @@ TEST(UciExecutable, StopEndsADeepSearchAtOnce) {
 }
 
 TEST(UciExecutable, EndOfInputLetsABoundedSearchFinish) {
-    test_util::Subprocess p(CHESS_ENGINE_PATH);
+    test_support::Process p(CHESS_ENGINE_PATH);
     p.write("position startpos\ngo depth 4\n");
     p.close_input();
     const std::string out = p.read_all(20000);
@@ -847,13 +842,9 @@ TEST(Uci, GoNodesMateAndSearchmoves) {
 namespace {
 
 // Reads until `text` has come `n` times; false when the time is out.
-bool read_until_count(test_util::Subprocess& p, const std::string& text, size_t n, int timeout_ms) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (count_of(p.output(), text) < n) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        p.read_for(20);
-    }
-    return true;
+bool read_until_count(test_support::Process& p, const std::string& text, size_t n, int timeout_ms) {
+    return p.read_until([&](const std::string& out) { return count_of(out, text) >= n; },
+                        timeout_ms);
 }
 
 // Hang guards only: nothing here measures how fast an answer comes.
@@ -862,7 +853,7 @@ constexpr int GUARD_MS = 30000;
 } // namespace
 
 TEST(UciExecutable, ReaderNeverWaitsBehindASearch) {
-    test_util::Subprocess p(CHESS_ENGINE_PATH);
+    test_support::Process p(CHESS_ENGINE_PATH);
     p.write("position startpos\ngo depth 64\n");
     ASSERT_TRUE(p.read_until_text("info depth 4 ", GUARD_MS)) << p.output();
     // Commands that change the position or the settings wait for the search;
@@ -890,7 +881,7 @@ TEST(UciExecutable, ReaderNeverWaitsBehindASearch) {
 }
 
 TEST(UciExecutable, QuitStopsEverySearchAndRunsWhatCameBefore) {
-    test_util::Subprocess p(CHESS_ENGINE_PATH);
+    test_support::Process p(CHESS_ENGINE_PATH);
     p.write("position startpos\ngo depth 64\n");
     ASSERT_TRUE(p.read_until_text("info depth 4 ", GUARD_MS)) << p.output();
     p.write("position startpos moves e2e4\ngo depth 64\nd\ngo infinite\nquit\n");
@@ -906,7 +897,7 @@ TEST(UciExecutable, QuitStopsEverySearchAndRunsWhatCameBefore) {
 }
 
 TEST(UciExecutable, PipedBenchThenQuitPrintsTheBench) {
-    test_util::Subprocess p(CHESS_ENGINE_PATH);
+    test_support::Process p(CHESS_ENGINE_PATH);
     p.write("bench\nquit\n");
     EXPECT_EQ(p.wait(10 * GUARD_MS), 0);
     p.read_all(GUARD_MS);
@@ -914,7 +905,7 @@ TEST(UciExecutable, PipedBenchThenQuitPrintsTheBench) {
 }
 
 TEST(UciExecutable, PonderAndPonderhit) {
-    test_util::Subprocess p(CHESS_ENGINE_PATH);
+    test_support::Process p(CHESS_ENGINE_PATH);
     // A budget of about 300 ms, which pondering does not spend: the search
     // goes on until ponderhit, and then the budget runs from there.
     p.write("position startpos\ngo ponder wtime 10000 btime 10000\n");
@@ -946,7 +937,7 @@ TEST(UciExecutable, PonderAndPonderhit) {
 }
 
 TEST(UciExecutable, CurrentMoveAfterTheFirstSecond) {
-    test_util::Subprocess p(CHESS_ENGINE_PATH);
+    test_support::Process p(CHESS_ENGINE_PATH);
     p.write("position startpos\ngo infinite\n");
     ASSERT_TRUE(p.read_until_text(" currmovenumber ", GUARD_MS)) << p.output();
     p.write("stop\n");
@@ -975,7 +966,7 @@ TEST(UciExecutable, CurrentMoveAfterTheFirstSecond) {
 
 TEST(UciExecutable, CommandLine) {
     {
-        test_util::Subprocess p(CHESS_ENGINE_PATH, {"bench"});
+        test_support::Process p(CHESS_ENGINE_PATH, {"bench"});
         const std::string out = p.read_all(120000);
         EXPECT_EQ(p.wait(GUARD_MS), 0);
         const auto lines = lines_of(out);
@@ -995,7 +986,7 @@ TEST(UciExecutable, CommandLine) {
         {"uci", "unexpected argument 'uci'", 2},
     };
     for (const Case& c : cases) {
-        test_util::Subprocess p(CHESS_ENGINE_PATH, {c.arg}, true);
+        test_support::Process p(CHESS_ENGINE_PATH, {c.arg}, {.merge_errors = true});
         const std::string out = p.read_all(GUARD_MS);
         EXPECT_TRUE(contains(out, c.text)) << c.arg << "\n" << out;
         EXPECT_EQ(p.wait(GUARD_MS), c.status) << c.arg;
@@ -1005,7 +996,7 @@ TEST(UciExecutable, CommandLine) {
 TEST(UciExecutable, EveryAnswerComesOnceUnderAFloodOfCommands) {
     // The reader and the engine thread write at the same time: no line may be
     // lost or written twice.
-    test_util::Subprocess p(CHESS_ENGINE_PATH);
+    test_support::Process p(CHESS_ENGINE_PATH);
     std::string commands = "setoption name Search value classic\n";
     const size_t n = 300;
     for (size_t i = 0; i < n; ++i)
