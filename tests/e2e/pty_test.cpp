@@ -32,10 +32,15 @@ struct GameOnPty {
         std::error_code ignored;
         fs::remove_all(dir, ignored);
     }
-    // The board beside the menu.
+    // The board beside the menu, its whole first frame read: a frame may
+    // reach the terminal in more than one read, split anywhere, even inside
+    // an escape sequence (which then reads as unknown until its end comes).
     bool at_the_board() {
         return p->read_until([](const std::string& out) {
-            return shown(out).row_text(6).find("-- MENU --") != std::string::npos;
+            const Vt vt = shown(out);
+            return vt.unknown().empty() && vt.row_text(6).find("-- MENU --") != std::string::npos &&
+                   vt.row_text(13).substr(27, 24) == " R  N  B  Q  K  B  N  R " &&
+                   vt.row_text(18).substr(12, 11) == "( ) ( ) ( )";
         });
     }
     // The eight board rows as the terminal shows them; with `given_back`, as
@@ -105,8 +110,13 @@ TEST(GameTerminal, CtrlZWhileTheComputerThinks) {
     const std::string& before_move = game.before_move;
 
     const long asked = cpu_ticks(p.pid());
+    const std::size_t sent = p.output().size();
     p.send("\x1a");
-    ASSERT_TRUE(p.read_until([&](const std::string&) { return process_state(p.pid()) == 'T'; }));
+    // Stopped, and what it wrote before it stopped (the terminal given back)
+    // read: the two may come in either order.
+    ASSERT_TRUE(p.read_until([&](const std::string& out) {
+        return process_state(p.pid()) == 'T' && out.find("\x1b[?7h", sent) != std::string::npos;
+    }));
     // The search would go on for the rest of its 5 s budget before the move.
     EXPECT_LT(cpu_ticks(p.pid()) - asked, 2 * sysconf(_SC_CLK_TCK));
     EXPECT_TRUE(same_modes(p.modes(), p.original_modes()));
