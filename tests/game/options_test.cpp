@@ -1,6 +1,6 @@
 // The game with its command-line options on the test console: starting at
 // the board, from a FEN, with the panel of moves, and with its game kept in
-// a PGN file, written after every change and resumed.
+// a PGN file, written after every change and resumed; and the hint key.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -419,4 +419,59 @@ TEST_F(GameOptions, HintShowsTheMoveAndPutsTheCursorOnIt) {
     EXPECT_EQ(fresh.hply, 0);
     EXPECT_EQ(message(fresh), std::string(HINT_WIDTH, ' '));
     EXPECT_EQ(session.engine().search_kind(), engine::SearchKind::classic);
+}
+
+// A hint never plays nor changes the record, and the computer's own search
+// stays the classic one: after a hint the computer answers with the move and
+// the nodes that a fresh engine's search finds.
+TEST_F(GameOptions, HintLeavesTheRecordAndTheComputersSearchAsTheyWere) {
+    // Philidor's legacy: Qg8+ Rxg8 (forced) Nf7#.
+    const char* fen = "3r3k/6pp/7N/8/2Q5/8/6PP/6K1 w - - 0 1";
+    const fs::path pgn = dir_ / "games.pgn";
+    std::vector<std::string> files;
+    at_key = [&](std::size_t) { files.push_back(fs::exists(pgn) ? read_file(pgn) : ""); };
+    tc.press('h');
+    crs[board::LIGHT] = static_cast<int16_t>(board::text_square("c4"));
+    select("g1f1"); // the player plays something else
+    tc.press('a');  // the computer plays Black
+    run(at_board(pgn.string(), fen, true));
+
+    const Moment& hinted = waits[1];
+    EXPECT_EQ(hinted.hply, 0);
+    EXPECT_EQ(message(hinted), hint_text("Qg8+"));
+    EXPECT_EQ(cursor_cell(hinted.screen), board::text_square("c4"));
+    EXPECT_EQ(panel_row(hinted, PANEL_SEARCH_ROW), line("Hint Qg8+  Score +#2"));
+    EXPECT_EQ(panel_row(hinted, PANEL_SEARCH_ROW + 1), line("Line Qg8+ Rxg8 Nf7#"));
+    EXPECT_EQ(files[1], files[0]);
+
+    engine::Engine fresh;
+    ASSERT_FALSE(fresh.set_fen(fen));
+    make_moves(fresh, {"g1f1"});
+    uint64_t nodes = 0;
+    const engine::Move answer =
+        fresh.search(session.limits(), [&](const engine::Iteration& it) { nodes = it.nodes; }).best;
+    const std::string san = fresh.san(answer);
+    EXPECT_EQ(session.engine().moves_played(), 2);
+    EXPECT_EQ(session.engine().search_kind(), engine::SearchKind::classic);
+    EXPECT_EQ(read_file(pgn), tags("Player", "Computer", "*") + "[SetUp \"1\"]\n[FEN \"" + fen +
+                                  "\"]\n\n1. Kf1 " + san + " *\n\n");
+    EXPECT_EQ(panel_row(waits.back(), PANEL_SEARCH_ROW + 1), line("Nodes " + std::to_string(nodes)));
+}
+
+// A full game has no room for the hint's move: "- GAME FULL -", nothing else.
+TEST_F(GameOptions, HintInAFullGame) {
+    at_key = [this](std::size_t n) {
+        if (n != 1) return;
+        for (int i = 0; i < 99; ++i) make_moves(session.engine(), {"g1f3", "g8f6", "f3g1", "f6g8"});
+        make_moves(session.engine(), {"g1f3", "g8f6", "f3g1"});
+    };
+    tc.press('b'); // a fresh turn for the position made at the first key wait
+    tc.press('h');
+    run(at_board());
+    ASSERT_EQ(pauses.size(), 1u);
+    EXPECT_EQ(pauses[0].hply, 399);
+    EXPECT_EQ(text_at(pauses[0].screen, MESSAGE_COLUMN, MESSAGE_ROW, 13), "- GAME FULL -");
+    ASSERT_EQ(waits.size(), 3u);
+    EXPECT_EQ(waits[2].hply, 399);
+    EXPECT_EQ(waits[2].screen, waits[1].screen);
 }
