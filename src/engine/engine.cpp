@@ -257,19 +257,15 @@ Answer Engine::search(const Limits& limits, const Reporter& report,
                       const RootMoveObserver* root_move) {
     prepare_root();
     if (kind_ == SearchKind::full) {
-        Answer a;
         // The book first, as in the classic search.
         if (const auto book_move = search::book_answer(book_, pos_, limits)) {
+            Answer a;
             a.best = *book_move;
             a.from_book = true;
-        } else {
-            const search::FullAnswer f =
-                full_search().run(pos_, limits, search_.clock, report, root_move);
-            a.best = f.best;
-            a.ponder = f.ponder;
+            prepare_root();
+            return a;
         }
-        prepare_root();
-        return a;
+        return search_full(limits, report, root_move);
     }
     bool searched = false;
     search::think(
@@ -285,6 +281,17 @@ Answer Engine::search(const Limits& limits, const Reporter& report,
     a.from_book = !searched && a.best.u() != 0;
     if (searched && search_.pv_length[0] >= 2) a.ponder = search_.pv[0][1];
     // The search sorted the list: back to the generator's order.
+    prepare_root();
+    return a;
+}
+
+Answer Engine::search_full(const Limits& limits, const Reporter& report,
+                           const RootMoveObserver* root_move) {
+    prepare_root();
+    const search::FullAnswer f = full_search().run(pos_, limits, search_.clock, report, root_move);
+    Answer a;
+    a.best = f.best;
+    a.ponder = f.ponder;
     prepare_root();
     return a;
 }

@@ -211,6 +211,12 @@ class Engine {
     // full search.
     Answer search(const Limits& limits, const Reporter& report = nullptr,
                   const RootMoveObserver* root_move = nullptr);
+    // The full search of the position within `limits`, whatever search is
+    // in force and without the book, on the threads and lines set for it: a
+    // search that leaves the book's random draws and the search in force as
+    // they were (the game's hint).
+    Answer search_full(const Limits& limits, const Reporter& report = nullptr,
+                       const RootMoveObserver* root_move = nullptr);
 
     // Stop requests, from any thread or a signal handler: a set request
     // makes the running search stop at its next check; whoever sets it clears

@@ -1,6 +1,9 @@
 #include "game/game.h"
 
+#include <climits>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "console/colors.h"
 #include "console/conio.h"
@@ -65,6 +68,8 @@ void Session::computer_move(au1& au0) {
 void Session::player_move(au1& au0) {
     au0 = arros1(*this, au0);
     if (au0.uu == 1) return;
+    // A refusal takes the message place; a move changes the position.
+    clear_hint();
     const std::optional<engine::Move> m = engine_.parse_move(au0.s);
     if (m && engine_.full()) {
         flash_message("- GAME FULL -");
@@ -104,12 +109,58 @@ void Session::position_changed(int computer_side) {
     sheet_.follow(engine_);
     gotoxy(NO_MOVE_COLUMN, NO_MOVE_ROW);
     print("%*s", NO_MOVE_WIDTH, "");
+    clear_hint();
     print_result();
     if (sheet_.save(computer_side)) flash_message("- NOT SAVED -");
 }
 
 void Session::show_panel() {
-    if (options_.panel) draw_panel(engine_, sheet_.move_list(), sheet_.last_search);
+    if (options_.panel)
+        draw_panel(engine_, sheet_.move_list(), sheet_.last_search, hint_ ? &*hint_ : nullptr);
+}
+
+void Session::hint(au1& au) {
+    clear_hint();
+    if (engine_.full()) {
+        flash_message("- GAME FULL -");
+        return;
+    }
+    if (engine_.legal_moves().empty()) {
+        flash_message("- NO MOVE -");
+        return;
+    }
+    engine::Limits limits;
+    limits.depth = INT_MAX; // the time ends it, or a mate found
+    limits.budget_ms = HINT_BUDGET_MS;
+    std::optional<engine::Iteration> last;
+    std::vector<engine::Move> line;
+    const engine::Answer answer = engine_.search_full(limits, [&](const engine::Iteration& it) {
+        last = it;
+        line.assign(it.pv, it.pv + it.pv_length);
+    });
+    HintSummary h;
+    h.san = engine_.san(answer.best);
+    if (last) h.search = summarize(*last, engine_.side());
+    // The line in notation, on an engine of its own so that the game's
+    // record is not touched.
+    const auto notation = std::make_unique<engine::Engine>();
+    notation->set_fen(engine_.fen());
+    for (const engine::Move& m : line) {
+        std::string san = notation->san(m);
+        if (san.empty() || !notation->play(m)) break;
+        h.line.push_back(std::move(san));
+    }
+    gotoxy(MESSAGE_COLUMN, MESSAGE_ROW);
+    print("%-*s", HINT_WIDTH, ("HINT " + h.san).c_str());
+    hint_ = std::move(h);
+    au.crs[engine_.side()] = oriented(au.rx, answer.best.b.from);
+}
+
+void Session::clear_hint() {
+    if (!hint_) return;
+    hint_.reset();
+    gotoxy(MESSAGE_COLUMN, MESSAGE_ROW);
+    print("%*s", HINT_WIDTH, "");
 }
 
 std::optional<std::string> Session::set_options(const Options& options) {

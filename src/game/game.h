@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/engine.h"
+#include "game/panel.h"
 #include "game/record.h"
 #include "game/score_sheet.h"
 
@@ -60,14 +61,27 @@ class Session {
     void print_result();
 
     // After every move, take back and new game: brings the score sheet to
-    // the engine's record, erases "NO LEGAL MVS", which told of the position
-    // before, rewrites the result line and writes the game's PGN file, if one
+    // the engine's record, erases "NO LEGAL MVS" and the hint, which told of
+    // the position before, rewrites the result line and writes the game's PGN file, if one
     // is kept ("- NOT SAVED -" when that fails). `computer_side` is the side
     // the computer plays now.
     void position_changed(int computer_side);
 
     // Draws the panel of moves when the options ask for it.
     void show_panel();
+
+    // h: the move the computer would play for the side to move, by the full
+    // search on one thread for at most HINT_BUDGET_MS without the book,
+    // written as "HINT <SAN>" where the messages stand, with the cursor of
+    // the side to move put on its from-square; the panel shows its search.
+    // Nothing is played and the search in force stays. With no legal move
+    // "- NO MOVE -" flashes, with the game full "- GAME FULL -".
+    void hint(au1& au);
+    // Blanks the hint, if one stands: when the position changes, and before
+    // another message takes its place.
+    void clear_hint();
+
+    static constexpr int HINT_BUDGET_MS = 1000;
 
   private:
     void computer_move(au1& au0);
@@ -78,6 +92,8 @@ class Session {
     ScoreSheet sheet_;
     Options options_;
     engine::Random title_random_;
+    // The hint that stands, if any.
+    std::optional<HintSummary> hint_;
 };
 
 } // namespace game

@@ -113,11 +113,17 @@ au1 usrin1(Session& session, int16_t aa, au1 au) {
         print("%*s", DEPTH_WIDTH, "");
         if (depth.status == ScannedInt::Status::number && depth.value >= 1)
             session.limits().depth = depth.value;
-        else if (depth.status != ScannedInt::Status::none)
+        else if (depth.status != ScannedInt::Status::none) {
+            session.clear_hint();
             flash_message("- ILLEGAL -");
+        }
         au.uu = 1;
         break;
     }
+    case 'h':
+        // The selection goes on, its cursor on the hint's from-square.
+        session.hint(au);
+        break;
     case 'e':
         if (e.moves_played() == 0) break;
         au.cmpsd = engine::EMPTY;

@@ -44,6 +44,9 @@ constexpr int16_t MENU_COLUMN = 4;
 // Refused moves ("- ILLEGAL -", "- GAME FULL -") are reported here.
 constexpr int16_t MESSAGE_COLUMN = 20;
 constexpr int16_t MESSAGE_ROW = 4;
+// The hint ("HINT Nf3") stands there too, until the position changes: "HINT "
+// and the longest move text, "exd8=Q#" or "Qa1xb2+".
+constexpr int16_t HINT_WIDTH = 12;
 
 // "NO LEGAL MVS", when the computer has no move: on the row between the file
 // labels and the glyphs, where nothing else writes.

@@ -31,6 +31,7 @@ constexpr const char* usage =
     "  d            type a new search depth, then Enter\n"
     "  e            take back one half-move (and stop the computer)\n"
     "  f            a new game\n"
+    "  h            a hint: the computer's move for the side to move\n"
     "  r            turn the board\n"
     "  Esc          leave\n";
 

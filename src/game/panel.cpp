@@ -88,7 +88,31 @@ std::string turn_text(const engine::Engine& e) {
     return turn;
 }
 
-void draw_panel(const engine::Engine& e, const MoveList& list, const SearchSummary& search) {
+std::vector<std::string> search_lines(const SearchSummary& search, const HintSummary* hint) {
+    if (hint) {
+        // The line's moves that fit whole after "Line".
+        std::string line = "Line";
+        for (const std::string& san : hint->line) {
+            if (line.size() + 1 + san.size() > PANEL_WIDTH) break;
+            line += " " + san;
+        }
+        return {formatted("Hint %s  Score %s", hint->san.c_str(), score_text(hint->search).c_str()),
+                line,
+                formatted("Depth %d  Nodes %llu", hint->search.depth,
+                          static_cast<unsigned long long>(hint->search.nodes))};
+    }
+    if (search.kind == SearchSummary::Kind::book) return {"Book move", "", ""};
+    if (search.kind == SearchSummary::Kind::search)
+        return {
+            formatted("Depth %d  Score %s", search.depth, score_text(search).c_str()),
+            formatted("Nodes %llu", static_cast<unsigned long long>(search.nodes)),
+            formatted("Time %llu.%02llu s", static_cast<unsigned long long>(search.time_ms / 1000),
+                      static_cast<unsigned long long>(search.time_ms % 1000 / 10))};
+    return {"", "", ""};
+}
+
+void draw_panel(const engine::Engine& e, const MoveList& list, const SearchSummary& search,
+                const HintSummary* hint) {
     panel_line(PANEL_TURN_ROW, turn_text(e), LIGHTGRAY);
 
     const std::vector<std::string> lines = move_lines(list);
@@ -99,19 +123,9 @@ void draw_panel(const engine::Engine& e, const MoveList& list, const SearchSumma
                    r < static_cast<int16_t>(shown) ? lines[k] : "", LIGHTGRAY);
     }
 
-    std::string first, second, third;
-    if (search.kind == SearchSummary::Kind::book) {
-        first = "Book move";
-    } else if (search.kind == SearchSummary::Kind::search) {
-        first = formatted("Depth %d  Score %s", search.depth, score_text(search).c_str());
-        second = formatted("Nodes %llu", static_cast<unsigned long long>(search.nodes));
-        third =
-            formatted("Time %llu.%02llu s", static_cast<unsigned long long>(search.time_ms / 1000),
-                      static_cast<unsigned long long>(search.time_ms % 1000 / 10));
-    }
-    panel_line(PANEL_SEARCH_ROW, first, DARKGRAY);
-    panel_line(static_cast<int16_t>(PANEL_SEARCH_ROW + 1), second, DARKGRAY);
-    panel_line(static_cast<int16_t>(PANEL_SEARCH_ROW + 2), third, DARKGRAY);
+    const std::vector<std::string> searched = search_lines(search, hint);
+    for (std::size_t r = 0; r < searched.size(); ++r)
+        panel_line(static_cast<int16_t>(PANEL_SEARCH_ROW + r), searched[r], DARKGRAY);
 }
 
 } // namespace game

@@ -2,7 +2,8 @@
 // glyphs: whose turn it is and whether that side is in check (or how the game
 // has ended), the moves of the
 // game in standard algebraic notation (the last ones that fit, newest at the
-// bottom), and what the computer's last search found. Without the option
+// bottom), and what the computer's last search found, or the hint while
+// one stands. Without the option
 // nothing is drawn there.
 #pragma once
 
@@ -25,6 +26,14 @@ struct SearchSummary {
     int mate_moves = 0;
     uint64_t nodes = 0;
     uint64_t time_ms = 0;
+};
+
+// A hint: the move the full search chose for the side to move, in standard
+// algebraic notation, its search and its line (the hint's move first).
+struct HintSummary {
+    std::string san;
+    SearchSummary search;
+    std::vector<std::string> line;
 };
 
 // The summary of a search that ended with `last` for the side `side`.
@@ -52,7 +61,12 @@ std::vector<std::string> move_lines(const MoveList& list);
 // rule").
 std::string turn_text(const engine::Engine& e);
 
+// The panel's three search lines: those of the hint while one stands
+// (`hint` not nullptr), else those of the computer's last search.
+std::vector<std::string> search_lines(const SearchSummary& search, const HintSummary* hint);
+
 // Draws the whole panel for the position of `e`.
-void draw_panel(const engine::Engine& e, const MoveList& list, const SearchSummary& search);
+void draw_panel(const engine::Engine& e, const MoveList& list, const SearchSummary& search,
+                const HintSummary* hint);
 
 } // namespace game

@@ -1,6 +1,6 @@
 // The game with its command-line options on the test console: starting at
 // the board, from a FEN, with the panel of moves, and with its game kept in
-// a PGN file, written after every change and resumed.
+// a PGN file, written after every change and resumed; and the hint key.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -310,4 +310,168 @@ TEST_F(GameOptions, FailedWriteIsReported) {
     ASSERT_FALSE(pauses.empty());
     EXPECT_EQ(text_at(pauses[0].screen, MESSAGE_COLUMN, MESSAGE_ROW, 13), "- NOT SAVED -");
     EXPECT_EQ(waits.back().hply, 1); // the game goes on
+}
+
+namespace {
+
+// The message place as a key wait or pause found it.
+std::string message(const Moment& m) {
+    return text_at(m.screen, MESSAGE_COLUMN, MESSAGE_ROW, HINT_WIDTH);
+}
+std::string hint_text(const std::string& san) {
+    const std::string text = "HINT " + san;
+    return text + std::string(HINT_WIDTH - text.size(), ' ');
+}
+
+// Black mates in one with Ra1# only, once White has played; the knight on c4
+// (after Na3-c4) cannot block the first rank.
+constexpr const char* BACK_RANK = "r5k1/8/8/8/8/N7/5PPP/6K1 w - - 0 1";
+
+} // namespace
+
+// The hint: its message, the cursor on its from-square, the panel's score
+// and line, Enter on its to-square playing it, and its message blanked by a
+// take back, a move and a new game; with no legal move, a message and nothing
+// else.
+TEST_F(GameOptions, HintShowsTheMoveAndPutsTheCursorOnIt) {
+    const fs::path pgn = dir_ / "games.pgn";
+    // At each key wait: the file, and the keys not yet read.
+    std::vector<std::string> files;
+    std::vector<std::size_t> left;
+    at_key = [&](std::size_t) {
+        files.push_back(fs::exists(pgn) ? read_file(pgn) : "");
+        left.push_back(tc.keys_left());
+    };
+    // The keys scripted so far: the key wait after them reads the next one.
+    std::vector<std::size_t> marks;
+    const auto mark = [&] { marks.push_back(tc.keys_left()); };
+    const int a8 = board::text_square("a8"), a1 = board::text_square("a1");
+    select("a3c4");
+    tc.press('h');
+    mark(); // 0: HINT Ra1#
+    tc.press('e');
+    mark(); // 1: Nc4 taken back
+    side = board::LIGHT;
+    select("a3c4");
+    tc.press('h');
+    mark(); // 2
+    // Enter on the hint's from-square, then on its to-square.
+    tc.press(KEY_ENTER);
+    walk(tc, a8, a1);
+    tc.press(KEY_ENTER);
+    mark(); // 3: Ra1# played
+    tc.press('h');
+    mark(); // 4: White is mated: no hint
+    tc.press('e');
+    tc.press('h');
+    mark(); // 5: the hint again
+    tc.press('f');
+    mark(); // 6: a new game
+    const std::size_t total = tc.keys_left();
+    run(at_board(pgn.string(), BACK_RANK, true));
+    const auto after = [&](int i) -> std::size_t {
+        for (std::size_t w = 0; w < left.size(); ++w)
+            if (left[w] == total - marks[static_cast<std::size_t>(i)]) return w;
+        ADD_FAILURE() << "no key wait after mark " << i;
+        return 0;
+    };
+
+    const std::size_t h = after(0);
+    const Moment& hinted = waits[h];
+    EXPECT_EQ(hinted.hply, 1);
+    EXPECT_EQ(hinted.side, board::DARK);
+    EXPECT_EQ(message(hinted), hint_text("Ra1#"));
+    EXPECT_EQ(cursor_cell(hinted.screen), a8);
+    EXPECT_EQ(large_square(hinted.screen, 0), "a8");
+    EXPECT_EQ(panel_row(hinted, PANEL_SEARCH_ROW), line("Hint Ra1#  Score -#1"));
+    EXPECT_EQ(panel_row(hinted, PANEL_SEARCH_ROW + 1), line("Line Ra1#"));
+    EXPECT_EQ(panel_row(hinted, PANEL_SEARCH_ROW + 2).substr(0, 6), "Depth ");
+    // Nothing played, nothing written.
+    EXPECT_EQ(files[h], files[h - 1]);
+    // The take back blanks it, and the panel is back to the computer's
+    // search: none so far.
+    const Moment& taken = waits[after(1)];
+    EXPECT_EQ(taken.hply, 0);
+    EXPECT_EQ(message(taken), std::string(HINT_WIDTH, ' '));
+    for (int r = 0; r < 3; ++r)
+        EXPECT_EQ(panel_row(taken, PANEL_SEARCH_ROW + r), std::string(PANEL_WIDTH, ' ')) << r;
+
+    // Enter on a8, then on a1, plays the hint's move, which blanks it.
+    EXPECT_EQ(cursor_cell(waits[after(2)].screen), a8);
+    const std::size_t mated = after(3);
+    EXPECT_EQ(message(waits[mated - 1]), hint_text("Ra1#")); // choosing a1
+    EXPECT_EQ(waits[mated].hply, 2);
+    EXPECT_EQ(message(waits[mated]), std::string(HINT_WIDTH, ' '));
+    EXPECT_EQ(cell_text(waits[mated].screen, a1), " R ");
+    EXPECT_EQ(files[mated], tags("Player", "Player", "0-1") + "[SetUp \"1\"]\n[FEN \"" +
+                                BACK_RANK + "\"]\n\n1. Nc4 Ra1# 0-1\n\n");
+
+    // No legal move: "- NO MOVE -" for 500 ms, then the screen as it was.
+    ASSERT_EQ(pauses.size(), 1u);
+    EXPECT_EQ(pauses[0].hply, 2);
+    EXPECT_EQ(pauses[0].pause_ms, 500);
+    EXPECT_EQ(text_at(pauses[0].screen, MESSAGE_COLUMN, MESSAGE_ROW, 11), "- NO MOVE -");
+    EXPECT_EQ(waits[after(4)].screen, waits[mated].screen);
+
+    // The new game blanks the hint too.
+    EXPECT_EQ(message(waits[after(5)]), hint_text("Ra1#"));
+    const Moment& fresh = waits[after(6)];
+    EXPECT_EQ(fresh.hply, 0);
+    EXPECT_EQ(message(fresh), std::string(HINT_WIDTH, ' '));
+    EXPECT_EQ(session.engine().search_kind(), engine::SearchKind::classic);
+}
+
+// A hint never plays nor changes the record, and the computer's own search
+// stays the classic one: after a hint the computer answers with the move and
+// the nodes that a fresh engine's search finds.
+TEST_F(GameOptions, HintLeavesTheRecordAndTheComputersSearchAsTheyWere) {
+    // Philidor's legacy: Qg8+ Rxg8 (forced) Nf7#.
+    const char* fen = "3r3k/6pp/7N/8/2Q5/8/6PP/6K1 w - - 0 1";
+    const fs::path pgn = dir_ / "games.pgn";
+    std::vector<std::string> files;
+    at_key = [&](std::size_t) { files.push_back(fs::exists(pgn) ? read_file(pgn) : ""); };
+    tc.press('h');
+    crs[board::LIGHT] = static_cast<int16_t>(board::text_square("c4"));
+    select("g1f1"); // the player plays something else
+    tc.press('a');  // the computer plays Black
+    run(at_board(pgn.string(), fen, true));
+
+    const Moment& hinted = waits[1];
+    EXPECT_EQ(hinted.hply, 0);
+    EXPECT_EQ(message(hinted), hint_text("Qg8+"));
+    EXPECT_EQ(cursor_cell(hinted.screen), board::text_square("c4"));
+    EXPECT_EQ(panel_row(hinted, PANEL_SEARCH_ROW), line("Hint Qg8+  Score +#2"));
+    EXPECT_EQ(panel_row(hinted, PANEL_SEARCH_ROW + 1), line("Line Qg8+ Rxg8 Nf7#"));
+    EXPECT_EQ(files[1], files[0]);
+
+    engine::Engine fresh;
+    ASSERT_FALSE(fresh.set_fen(fen));
+    make_moves(fresh, {"g1f1"});
+    uint64_t nodes = 0;
+    const engine::Move answer =
+        fresh.search(session.limits(), [&](const engine::Iteration& it) { nodes = it.nodes; }).best;
+    const std::string san = fresh.san(answer);
+    EXPECT_EQ(session.engine().moves_played(), 2);
+    EXPECT_EQ(session.engine().search_kind(), engine::SearchKind::classic);
+    EXPECT_EQ(read_file(pgn), tags("Player", "Computer", "*") + "[SetUp \"1\"]\n[FEN \"" + fen +
+                                  "\"]\n\n1. Kf1 " + san + " *\n\n");
+    EXPECT_EQ(panel_row(waits.back(), PANEL_SEARCH_ROW + 1), line("Nodes " + std::to_string(nodes)));
+}
+
+// A full game has no room for the hint's move: "- GAME FULL -", nothing else.
+TEST_F(GameOptions, HintInAFullGame) {
+    at_key = [this](std::size_t n) {
+        if (n != 1) return;
+        for (int i = 0; i < 99; ++i) make_moves(session.engine(), {"g1f3", "g8f6", "f3g1", "f6g8"});
+        make_moves(session.engine(), {"g1f3", "g8f6", "f3g1"});
+    };
+    tc.press('b'); // a fresh turn for the position made at the first key wait
+    tc.press('h');
+    run(at_board());
+    ASSERT_EQ(pauses.size(), 1u);
+    EXPECT_EQ(pauses[0].hply, 399);
+    EXPECT_EQ(text_at(pauses[0].screen, MESSAGE_COLUMN, MESSAGE_ROW, 13), "- GAME FULL -");
+    ASSERT_EQ(waits.size(), 3u);
+    EXPECT_EQ(waits[2].hply, 399);
+    EXPECT_EQ(waits[2].screen, waits[1].screen);
 }

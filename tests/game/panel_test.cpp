@@ -86,3 +86,21 @@ TEST(Panel, TurnOrEnd) {
         EXPECT_EQ(turn_text(e), c.text) << c.text;
     }
 }
+
+// The hint's lines: its move and score, the moves of its line that fit whole
+// in the panel's width, its depth and nodes; they stand in place of the
+// computer's last search.
+TEST(Panel, HintLines) {
+    engine::Iteration it{};
+    it.depth = 9, it.score = -35, it.nodes = 123456;
+    SearchSummary computer;
+    computer.kind = SearchSummary::Kind::book;
+    HintSummary hint{"Nxe5+", summarize(it, engine::LIGHT), {}};
+    const std::vector<std::string> fitting = {"Nxe5+", "Kd8", "Nxf7+", "Ke8"};
+    hint.line = fitting;
+    hint.line.push_back("Nxh8+");
+    EXPECT_EQ(search_lines(computer, &hint),
+              (std::vector<std::string>{"Hint Nxe5+  Score -0.35", "Line Nxe5+ Kd8 Nxf7+ Ke8",
+                                        "Depth 9  Nodes 123456"}));
+    EXPECT_EQ(search_lines(computer, nullptr), (std::vector<std::string>{"Book move", "", ""}));
+}
