@@ -191,8 +191,8 @@ outcome game_outcome(Position& pos) {
     return outcome::none;
 }
 
-const char* result_line(Position& pos) {
-    switch (game_outcome(pos)) {
+const char* result_text(outcome o) {
+    switch (o) {
     case outcome::dark_mates:
         return "0-1 {Black mates}\n";
     case outcome::light_mates:
@@ -207,6 +207,10 @@ const char* result_line(Position& pos) {
         break;
     }
     return nullptr;
+}
+
+const char* result_line(Position& pos) {
+    return result_text(game_outcome(pos));
 }
 
 } // namespace board

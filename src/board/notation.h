@@ -63,4 +63,7 @@ outcome game_outcome(Position& pos);
 // rest), or nullptr while the game goes on. Same needs as game_outcome.
 const char* result_line(Position& pos);
 
+// The result line that an outcome stands for, nullptr for outcome::none.
+const char* result_text(outcome o);
+
 } // namespace board

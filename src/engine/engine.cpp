@@ -184,13 +184,12 @@ bool Engine::full() const {
 }
 
 const char* Engine::result() const {
-    // The test makes and takes back moves: on a copy, so that the position
-    // stays as it is for any reader.
-    board::Position p = pos_;
-    return board::result_line(p);
+    return board::result_text(outcome());
 }
 
 Outcome Engine::outcome() const {
+    // The test makes and takes back moves: on a copy, so that the position
+    // stays as it is for any reader.
     board::Position p = pos_;
     return board::game_outcome(p);
 }
