@@ -257,7 +257,6 @@ int FullSearch::search(int alpha, int beta, int depth, int ply, bool in_check) {
     const bool pv = beta - alpha > 1;
     Frame& f = frames_[ply];
     f.pv_length = 0;
-    if (in_check) ++depth;
     if (depth <= 0) return quiesce(alpha, beta, ply, in_check);
     count_node(ply);
     if (stop_) return 0;
