@@ -173,8 +173,8 @@ std::optional<std::string> Session::set_options(const Options& options) {
     }
     if (auto error = sheet_.open(options.pgn)) return error;
     if (options.fen.empty()) {
-        if (const PgnGame* unfinished = sheet_.unfinished())
-            play_out(*unfinished, engine_);
+        if (const pgn::PgnGame* unfinished = sheet_.unfinished())
+            pgn::play_out(*unfinished, engine_);
         else
             engine_.new_game();
     }
