@@ -75,27 +75,30 @@ engine::Limits analysis_limits(int movetime_ms, int depth) {
 }
 
 Review::Review(engine::Engine& engine, const pgn::PgnGame& game, Searcher searcher)
-    : engine_(engine), game_(game), searcher_(std::move(searcher)) {
+    : engine_(engine), replay_(std::make_unique<engine::Engine>()), game_(game),
+      searcher_(std::move(searcher)) {
     engine_.clear_hash();
     if (game_.fen.empty())
-        engine_.new_game();
+        replay_->new_game();
     else
-        engine_.set_fen(game_.fen);
+        replay_->set_fen(game_.fen);
 }
 
 bool Review::step() {
     if (stopped_ || done()) return false;
     const auto k = static_cast<std::size_t>(searched_);
-    const bool white = engine_.side() == engine::LIGHT;
-    const std::size_t legal = engine_.legal_moves().size();
-    const bool drawn = engine_.outcome() == engine::Outcome::repetition ||
-                       engine_.outcome() == engine::Outcome::fifty_moves;
+    engine::Engine& game = *replay_;
+    const bool white = game.side() == engine::LIGHT;
+    const std::size_t legal = game.legal_moves().size();
+    const bool drawn = game.outcome() == engine::Outcome::repetition ||
+                       game.outcome() == engine::Outcome::fifty_moves;
     Searched here;
     if (legal == 0) {
-        here.score = engine_.in_check() ? Score::mate_in(0, !white) : Score::centipawns(0);
+        here.score = game.in_check() ? Score::mate_in(0, !white) : Score::centipawns(0);
     } else if (!drawn || k < game_.moves.size()) {
         // A drawn position that the game goes on from is searched for the
         // best move there.
+        engine_.set_fen(game.fen());
         std::optional<Searched> found = searcher_(engine_);
         if (!found) {
             stopped_ = true;
@@ -124,9 +127,9 @@ bool Review::step() {
     last_forced_ = legal == 1;
     ++searched_;
     if (k < game_.moves.size()) {
-        if (const auto m = engine_.find_san(game_.moves[k])) engine_.play(*m);
-        // Room for the searches: a long game keeps its last records only.
-        if (engine_.moves_played() > engine::GAME_RECORDS) engine_.keep_last_records();
+        // A long game keeps its last records only, as the reader does.
+        if (game.full()) game.keep_last_records();
+        if (const auto m = game.find_san(game_.moves[k])) game.play(*m);
     }
     return !done();
 }
@@ -153,7 +156,8 @@ pgn::PgnGame annotated(const pgn::PgnGame& game, const Review& review,
         if (m.better.empty()) continue;
         // The better line in place of the move: its first move numbered as
         // the move was, then as after a comment.
-        note.push_back("(" + pgn::move_label(start, i));
+        std::string open = "(";
+        note.push_back(open.append(pgn::move_label(start, i)));
         for (std::size_t j = 0; j < m.better.size(); ++j) {
             const std::string label = pgn::move_label(start, i + j);
             if (j == 1 || (j > 1 && !label.ends_with("..."))) note.push_back(label);

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -54,8 +55,12 @@ struct MoveReview {
     Score better_score;
 };
 
-// The analysis of one game, a position at a time, on an engine that it sets
-// to the game's start and takes through the game (its table emptied first).
+// The analysis of one game, a position at a time. The game is played out on
+// an engine of the review's own, which tells how each position stands (its
+// repetitions included); each position is searched on the engine given, set
+// to it alone, without the moves before it, so that the search takes a
+// position that stood once before for what it is rather than a draw (its
+// table is emptied first).
 class Review {
   public:
     // `game`: a game that read_pgn has checked; the review keeps a copy.
@@ -79,6 +84,7 @@ class Review {
 
   private:
     engine::Engine& engine_;
+    std::unique_ptr<engine::Engine> replay_;
     const pgn::PgnGame game_;
     Searcher searcher_;
     int searched_ = 0;

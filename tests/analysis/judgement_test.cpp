@@ -98,17 +98,16 @@ TEST(Judgement, WonStaysWonForcedAndBestMoves) {
 
 namespace {
 
-// A review on evaluations given per position (the number of moves played),
-// not searched.
+// A review on evaluations given per position, in the order the positions
+// are searched, not searched.
 struct Given {
     Score score;
     std::vector<std::string> line;
 };
 
-analysis::Searcher given(const std::map<int, Given>& table, int* calls = nullptr) {
-    return [table, calls](engine::Engine& e) -> std::optional<analysis::Searched> {
-        if (calls) ++*calls;
-        const auto at = table.find(e.moves_played());
+analysis::Searcher given(const std::map<int, Given>& table, int* calls) {
+    return [table, calls](engine::Engine&) -> std::optional<analysis::Searched> {
+        const auto at = table.find((*calls)++);
         if (at == table.end()) return std::nullopt; // as a stopped search
         return analysis::Searched{at->second.score, at->second.line};
     };
@@ -191,7 +190,8 @@ TEST(Review, ForcedMoveAndStop) {
         {2, {Score::mate_in(1, true), {"Rxf8#"}}},
     };
     engine::Engine e;
-    analysis::Review review(e, game, given(table));
+    int calls = 0;
+    analysis::Review review(e, game, given(table, &calls));
     while (review.step()) {
     }
     ASSERT_EQ(review.moves().size(), 3u);
@@ -203,7 +203,8 @@ TEST(Review, ForcedMoveAndStop) {
 
     std::map<int, Given> cut = table;
     cut.erase(2);
-    analysis::Review stopped(e, game, given(cut));
+    calls = 0;
+    analysis::Review stopped(e, game, given(cut, &calls));
     while (stopped.step()) {
     }
     EXPECT_TRUE(stopped.stopped());
