@@ -115,43 +115,14 @@ bool Review::step() {
         m.after = shown;
         const bool was_best = !last_.line.empty() && last_.line.front() == m.san;
         m.judgement = judge(last_.score, shown, m.white, was_best, last_forced_);
-        Searched better = last_;
-        if (m.judgement.loss >= INACCURACY && !last_.line.empty()) {
-            // The move played was judged by a search of the position after
-            // it, which sees a move further than the search that chose the
-            // best move: the position after the best move is searched the
-            // same way, and the two are compared on equal terms.
-            engine_.set_fen(last_fen_);
-            const std::optional<engine::Move> best = engine_.find_san(last_.line.front());
-            if (best && engine_.play(*best)) {
-                Searched after;
-                if (engine_.legal_moves().empty()) {
-                    after.score = engine_.in_check() ? Score::mate_in(0, m.white) : Score::centipawns(0);
-                } else {
-                    engine_.set_fen(engine_.fen());
-                    std::optional<Searched> found = searcher_(engine_);
-                    if (!found) {
-                        stopped_ = true;
-                        return false;
-                    }
-                    after = std::move(*found);
-                }
-                better.score = after.score;
-                better.line = {last_.line.front()};
-                better.line.insert(better.line.end(), after.line.begin(), after.line.end());
-                if (better.line.size() > BETTER_LINE) better.line.resize(BETTER_LINE);
-                m.judgement = judge(better.score, shown, m.white, false, last_forced_);
-            }
-        }
         if (m.judgement.judgement != Judgement::none) {
-            m.better = better.line;
-            m.better_score = better.score;
+            m.better = last_.line;
+            m.better_score = last_.score;
         }
         sides_[m.white ? 0 : 1].add(m.judgement);
         moves_.push_back(std::move(m));
     }
     last_ = std::move(here);
-    last_fen_ = game.fen();
     last_white_ = white;
     last_forced_ = legal == 1;
     ++searched_;

@@ -50,15 +50,12 @@ struct MoveReview {
     Score after;
     MoveJudgement judgement;
     // For a marked move: the better line (at most BETTER_LINE half-moves,
-    // the best move first) and the evaluation after its first move.
+    // the best move first) and its evaluation.
     std::vector<std::string> better;
     Score better_score;
 };
 
-// The analysis of one game, a position at a time. A move whose loss reaches
-// INACCURACY is judged again against the position after the best move,
-// searched as the position after the move played was: both evaluations then
-// look as far ahead. The game is played out on
+// The analysis of one game, a position at a time. The game is played out on
 // an engine of the review's own, which tells how each position stands (its
 // repetitions included); each position is searched on the engine given, set
 // to it alone, without the moves before it, so that the search takes a
@@ -92,10 +89,9 @@ class Review {
     Searcher searcher_;
     int searched_ = 0;
     bool stopped_ = false;
-    // The position searched last: its best line and evaluation, its FEN,
-    // and whether it was White's move there and its only legal move.
+    // The position searched last: its best line and evaluation, and whether
+    // it was White's move there and its only legal move.
     Searched last_;
-    std::string last_fen_;
     bool last_white_ = true;
     bool last_forced_ = false;
     std::vector<MoveReview> moves_;

@@ -136,10 +136,8 @@ TEST(Review, SummaryAndAnnotationOfAGame) {
         {2, {cp(30), {"Nf3"}}},
         {3, {cp(10), {"g6"}}},
         {4, {cp(40), {"Bc4"}}},
-        {5, {cp(50), {"g6", "Qf3"}}},
+        {5, {cp(50), {"g6", "Qf3", "Nf6"}}},
         {6, {Score::mate_in(1, true), {"Qxf7#"}}},
-        // Nf6 loses: the position after g6 searched as the one after Nf6.
-        {7, {cp(50), {"Qf3", "Nf6"}}},
     };
     int calls = 0;
     engine::Engine e;
@@ -149,7 +147,7 @@ TEST(Review, SummaryAndAnnotationOfAGame) {
     EXPECT_TRUE(review.done());
     EXPECT_FALSE(review.stopped());
     EXPECT_EQ(steps, 7);
-    EXPECT_EQ(calls, 8);
+    EXPECT_EQ(calls, 7);
     ASSERT_EQ(review.moves().size(), 7u);
 
     const analysis::SideSummary& white = review.sides()[0];
@@ -214,37 +212,4 @@ TEST(Review, ForcedMoveAndStop) {
     EXPECT_EQ(stopped.searched(), 2);
     EXPECT_EQ(stopped.moves().size(), 1u);
     EXPECT_FALSE(stopped.step());
-}
-
-// A move that seems to lose is judged again against the position after the
-// best move, searched as the one after the move played: when that is no
-// better, the move is not marked; when it is, the better line and its
-// evaluation come from that search.
-TEST(Review, ASeemingLossIsJudgedAgainstTheBestMoveSearchedAlike) {
-    const pgn::PgnGame game = read_one("1. e4 e5 *\n");
-    for (const int after_best : {-190, 300}) {
-        SCOPED_TRACE(after_best);
-        const std::map<int, Given> table = {
-            {0, {cp(0), {"d4"}}},
-            {1, {cp(-200), {"e5"}}},             // after e4, which seems to lose
-            {2, {cp(after_best), {"d5", "c4"}}}, // after d4
-            {3, {cp(-180), {"Nf3"}}},
-        };
-        engine::Engine e;
-        int calls = 0;
-        analysis::Review review(e, game, given(table, &calls));
-        while (review.step()) {
-        }
-        EXPECT_EQ(calls, 4);
-        ASSERT_EQ(review.moves().size(), 2u);
-        const analysis::MoveReview& e4 = review.moves()[0];
-        if (after_best < 0) {
-            EXPECT_EQ(e4.judgement.judgement, Judgement::none);
-            EXPECT_TRUE(e4.better.empty());
-        } else {
-            EXPECT_EQ(e4.judgement.judgement, Judgement::blunder);
-            EXPECT_EQ(e4.better, (std::vector<std::string>{"d4", "d5", "c4"}));
-            EXPECT_EQ(e4.better_score, cp(after_best));
-        }
-    }
 }
