@@ -46,11 +46,15 @@ inline constexpr int CP_CAP = 1000;
 int capped_cp(const Score& s, bool white);
 
 // The classes of a move, by its loss in expected score: from INACCURACY,
-// MISTAKE and BLUNDER on.
+// MISTAKE and BLUNDER on. From an even position a blunder gives away about
+// 155 centipawns: the full search at a second a move sees about two thirds
+// of what a deep search of the same moves does, so that this marks most of
+// the moves that lose 300 centipawns to a deep search and few that lose
+// little (the README gives the figures).
 enum class Judgement : uint8_t { none, inaccuracy, mistake, blunder };
-inline constexpr double INACCURACY = 0.10;
-inline constexpr double MISTAKE = 0.20;
-inline constexpr double BLUNDER = 0.30;
+inline constexpr double INACCURACY = 0.05;
+inline constexpr double MISTAKE = 0.10;
+inline constexpr double BLUNDER = 0.15;
 
 // A position that expects at least WON for its side is won: a move that
 // keeps it won is no mistake, whatever it gives away.

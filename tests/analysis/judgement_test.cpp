@@ -48,10 +48,10 @@ TEST(Judgement, ClassesAtAndAroundEachThreshold) {
         int played;
         Judgement judgement;
     } cases[] = {
-        {0, Judgement::none},          {-101, Judgement::none},
-        {-102, Judgement::inaccuracy}, {-211, Judgement::inaccuracy},
-        {-212, Judgement::mistake},    {-346, Judgement::mistake},
-        {-347, Judgement::blunder},    {-2000, Judgement::blunder},
+        {0, Judgement::none},         {-50, Judgement::none},
+        {-51, Judgement::inaccuracy}, {-101, Judgement::inaccuracy},
+        {-102, Judgement::mistake},   {-154, Judgement::mistake},
+        {-155, Judgement::blunder},   {-2000, Judgement::blunder},
     };
     for (const bool white : {true, false})
         for (const auto& c : cases) {
@@ -62,8 +62,8 @@ TEST(Judgement, ClassesAtAndAroundEachThreshold) {
             EXPECT_EQ(j.cp_loss, std::min(-c.played, analysis::CP_CAP));
         }
     // The loss against the threshold exactly as the function gives it.
-    EXPECT_LT(analysis::judge(cp(0), cp(-101), true, false, false).loss, analysis::INACCURACY);
-    EXPECT_GT(analysis::judge(cp(0), cp(-102), true, false, false).loss, analysis::INACCURACY);
+    EXPECT_LT(analysis::judge(cp(0), cp(-50), true, false, false).loss, analysis::INACCURACY);
+    EXPECT_GT(analysis::judge(cp(0), cp(-51), true, false, false).loss, analysis::INACCURACY);
     // A gain is no loss.
     EXPECT_EQ(analysis::judge(cp(0), cp(300), true, false, false).loss, 0.0);
     // Mates: a mate given away, a mate walked into.
@@ -83,7 +83,7 @@ TEST(Judgement, WonStaysWonForcedAndBestMoves) {
     EXPECT_EQ(analysis::judge(Score::mate_in(2, true), cp(550), true, false, false).judgement,
               Judgement::none);
     EXPECT_EQ(analysis::judge(Score::mate_in(2, true), cp(540), true, false, false).judgement,
-              Judgement::inaccuracy);
+              Judgement::mistake);
     EXPECT_EQ(analysis::judge(cp(-2000), cp(-550), false, false, false).judgement, Judgement::none);
     EXPECT_GT(analysis::judge(Score::mate_in(2, true), cp(550), true, false, false).cp_loss, 0);
 
