@@ -66,8 +66,8 @@ std::optional<std::string> read_settings(const std::vector<std::string>& args, S
         std::string value;
         if (equals != std::string::npos)
             value = arg.substr(equals + 1);
-        else if (i + 1 < args.size())
-            value = args[++i];
+        else if (i + 1 < args.size() && !args[i + 1].starts_with("--"))
+            value = args[++i]; // a next argument that is itself an option is no value
         if (value.empty()) return "option '" + name + "' needs a value";
         if (name == "--output") {
             s.output = value;

@@ -82,6 +82,7 @@ TEST_F(Analyse, RefusesBadArguments) {
         {{"--movetime", "100", "--depth", "3", g}, "'--movetime' and '--depth' exclude each other"},
         {{"--depth", "3", "--depth", "4", g}, "option '--depth' given twice"},
         {{"--output", "", g}, "option '--output' needs a value"},
+        {{"--output", "--depth", "3", g}, "option '--output' needs a value"},
         {{"--fast", g}, "unexpected argument '--fast'"},
     };
     for (const auto& c : cases) {
