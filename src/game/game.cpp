@@ -110,13 +110,51 @@ void Session::position_changed(int computer_side) {
     gotoxy(NO_MOVE_COLUMN, NO_MOVE_ROW);
     print("%*s", NO_MOVE_WIDTH, "");
     clear_hint();
+    review_.reset();
     print_result();
     if (sheet_.save(computer_side)) flash_message("- NOT SAVED -");
 }
 
 void Session::show_panel() {
-    if (options_.panel)
-        draw_panel(engine_, sheet_.move_list(), sheet_.last_search, hint_ ? &*hint_ : nullptr);
+    if (!options_.panel) return;
+    std::optional<ReviewLines> reviewed;
+    if (review_) reviewed = review_lines(*review_, pgn::numbering(sheet_.game().fen));
+    draw_panel(engine_, sheet_.move_list(), sheet_.last_search, hint_ ? &*hint_ : nullptr,
+               reviewed ? &*reviewed : nullptr);
+}
+
+void Session::review() {
+    if (options_.pgn.empty() || !options_.panel || engine_.outcome() == engine::Outcome::none ||
+        review_)
+        return;
+    if (!review_engine_) {
+        review_engine_ = std::make_unique<engine::Engine>();
+        // Ctrl-Z and end signals act during its searches as during the game's.
+        review_engine_->set_check_hook(attend);
+    }
+    const engine::Limits limits = analysis::analysis_limits(REVIEW_BUDGET_MS, 0);
+    review_ = std::make_unique<analysis::Review>(
+        *review_engine_, sheet_.game(),
+        [limits](engine::Engine& e) { return analysis::search_position(e, limits); });
+    show_panel();
+}
+
+int16_t Session::next_key() {
+    if (!review_) return getch1(engine_);
+    while (!review_->done() && !review_->stopped() && kbhit() == 0) {
+        review_->step();
+        show_panel();
+        delay(0); // the panel shown as it goes
+    }
+    int16_t aa = getch();
+    if (aa == 0) aa = getch();
+    if (aa == KEY_ESC) {
+        review_.reset();
+        show_panel();
+        return 0;
+    }
+    if (aa == KEY_EOF) leave(engine_);
+    return aa;
 }
 
 void Session::hint(au1& au) {
@@ -173,8 +211,8 @@ std::optional<std::string> Session::set_options(const Options& options) {
     }
     if (auto error = sheet_.open(options.pgn)) return error;
     if (options.fen.empty()) {
-        if (const PgnGame* unfinished = sheet_.unfinished())
-            play_out(*unfinished, engine_);
+        if (const pgn::PgnGame* unfinished = sheet_.unfinished())
+            pgn::play_out(*unfinished, engine_);
         else
             engine_.new_game();
     }

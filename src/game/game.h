@@ -1,9 +1,11 @@
 // The game session: start-up and the game loop.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 
+#include "analysis/review.h"
 #include "engine/engine.h"
 #include "game/panel.h"
 #include "game/record.h"
@@ -83,6 +85,19 @@ class Session {
 
     static constexpr int HINT_BUDGET_MS = 1000;
 
+    // v, with --pgn and --panel once the game has ended: the analysis of the
+    // game, by the full search for at most REVIEW_BUDGET_MS a position on an
+    // engine of its own, in the panel while it runs a position at a time
+    // between the player's keys; the panel lists the marked moves with their
+    // better moves until Esc or the position changes. Otherwise nothing.
+    void review();
+    // The next key for the selection: while a review runs its positions are
+    // searched until one comes; Esc then leaves the list and gives 0 (no
+    // command). Otherwise as getch1.
+    int16_t next_key();
+
+    static constexpr int REVIEW_BUDGET_MS = 300;
+
   private:
     void computer_move(au1& au0);
     void player_move(au1& au0);
@@ -94,6 +109,10 @@ class Session {
     engine::Random title_random_;
     // The hint that stands, if any.
     std::optional<HintSummary> hint_;
+    // The review that stands, if any, and the engine it searches on, made
+    // at the first review.
+    std::unique_ptr<engine::Engine> review_engine_;
+    std::unique_ptr<analysis::Review> review_;
 };
 
 } // namespace game

@@ -53,7 +53,7 @@ au1 arros1(Session& session, au1 au) {
             cary1(au, ao);
             clear1(ao);
             // One key: turning the board keeps the cursor on its square.
-            const int16_t aa = getch1(e); // aa: the key code
+            const int16_t aa = session.next_key(); // aa: the key code
             if (aa == KEY_TURN) {
                 au.rx = au.rx ? 0 : 1;
                 au.crs[side] = oriented(au.rx, square);
@@ -123,6 +123,10 @@ au1 usrin1(Session& session, int16_t aa, au1 au) {
     case 'h':
         // The selection goes on, its cursor on the hint's from-square.
         session.hint(au);
+        break;
+    case 'v':
+        // The selection goes on while the review runs.
+        session.review();
         break;
     case 'e':
         if (e.moves_played() == 0) break;

@@ -33,6 +33,7 @@ constexpr const char* usage =
     "  f            a new game\n"
     "  h            a hint: the computer's move for the side to move\n"
     "  r            turn the board\n"
+    "  v            with --pgn and --panel, once the game has ended: review it\n"
     "  Esc          leave\n";
 
 // Reads the options into `options`; the exit status when the program ends

@@ -111,11 +111,40 @@ std::vector<std::string> search_lines(const SearchSummary& search, const HintSum
     return {"", "", ""};
 }
 
+ReviewLines review_lines(const analysis::Review& review, const pgn::Numbering& start) {
+    ReviewLines r;
+    const std::vector<analysis::MoveReview>& moves = review.moves();
+    for (std::size_t i = 0; i < moves.size(); ++i) {
+        const analysis::MoveReview& m = moves[i];
+        const analysis::Judgement j = m.judgement.judgement;
+        if (j == analysis::Judgement::none) continue;
+        const char* marks = j == analysis::Judgement::blunder  ? "??"
+                            : j == analysis::Judgement::mistake ? "?"
+                                                                 : "?!";
+        std::string line = pgn::move_label(start, i);
+        if (!line.ends_with("...")) line += ' ';
+        line += m.san + marks;
+        if (!m.better.empty()) line += " better " + m.better.front();
+        r.marked.push_back(std::move(line));
+    }
+    if (review.done())
+        r.status.push_back(formatted("Review of %d moves", review.positions() - 1));
+    else
+        r.status.push_back(formatted("Review  move %zu of %d", moves.size(), review.positions() - 1));
+    const char* names[] = {"White", "Black"};
+    for (std::size_t side = 0; side < 2; ++side) {
+        const analysis::SideSummary& s = review.sides()[side];
+        r.status.push_back(formatted("%s %d ?!  %d ?  %d ??  %.0f%%", names[side], s.inaccuracies,
+                                     s.mistakes, s.blunders, s.average_accuracy()));
+    }
+    return r;
+}
+
 void draw_panel(const engine::Engine& e, const MoveList& list, const SearchSummary& search,
-                const HintSummary* hint) {
+                const HintSummary* hint, const ReviewLines* review) {
     panel_line(PANEL_TURN_ROW, turn_text(e), LIGHTGRAY);
 
-    const std::vector<std::string> lines = move_lines(list);
+    const std::vector<std::string> lines = review ? review->marked : move_lines(list);
     const std::size_t shown = std::min<std::size_t>(lines.size(), PANEL_MOVE_ROWS);
     for (int16_t r = 0; r < PANEL_MOVE_ROWS; ++r) {
         const std::size_t k = lines.size() - shown + static_cast<std::size_t>(r);
@@ -123,7 +152,7 @@ void draw_panel(const engine::Engine& e, const MoveList& list, const SearchSumma
                    r < static_cast<int16_t>(shown) ? lines[k] : "", LIGHTGRAY);
     }
 
-    const std::vector<std::string> searched = search_lines(search, hint);
+    const std::vector<std::string> searched = review ? review->status : search_lines(search, hint);
     for (std::size_t r = 0; r < searched.size(); ++r)
         panel_line(static_cast<int16_t>(PANEL_SEARCH_ROW + r), searched[r], DARKGRAY);
 }

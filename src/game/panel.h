@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "analysis/review.h"
 #include "engine/engine.h"
+#include "pgn/pgn.h"
 
 namespace game {
 
@@ -65,8 +67,20 @@ std::string turn_text(const engine::Engine& e);
 // (`hint` not nullptr), else those of the computer's last search.
 std::vector<std::string> search_lines(const SearchSummary& search, const HintSummary* hint);
 
-// Draws the whole panel for the position of `e`.
+// The review of a finished game as the panel shows it: the marked moves in
+// the moves' rows ("12. g4?? better e4", the last that fit, newest at the
+// bottom), and in the search rows how far it is and each side's counts of
+// inaccuracies, mistakes and blunders with its accuracy.
+struct ReviewLines {
+    std::vector<std::string> marked;
+    std::vector<std::string> status;
+};
+ReviewLines review_lines(const analysis::Review& review, const pgn::Numbering& start);
+
+// Draws the whole panel for the position of `e`; while a review stands
+// (`review` not nullptr) its lines take the place of the moves and the
+// search.
 void draw_panel(const engine::Engine& e, const MoveList& list, const SearchSummary& search,
-                const HintSummary* hint);
+                const HintSummary* hint, const ReviewLines* review = nullptr);
 
 } // namespace game

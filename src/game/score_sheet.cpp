@@ -33,19 +33,19 @@ const char* player_tag(int side) {
 std::optional<std::string> ScoreSheet::open(const std::string& path) {
     file_.reset();
     if (path.empty()) return std::nullopt;
-    PgnFile file;
+    pgn::PgnFile file;
     if (auto error = file.open(path)) return error;
     file_ = std::move(file);
     return std::nullopt;
 }
 
-const PgnGame* ScoreSheet::unfinished() const {
+const pgn::PgnGame* ScoreSheet::unfinished() const {
     return file_ ? file_->unfinished() : nullptr;
 }
 
 void ScoreSheet::begin(const engine::Engine& e, bool from_fen, int64_t epoch_seconds) {
     last_search = {};
-    const PgnGame* resumed = unfinished();
+    const pgn::PgnGame* resumed = unfinished();
     if (resumed && !from_fen) {
         game_ = *resumed;
         computer_played_ = {};
@@ -63,7 +63,7 @@ void ScoreSheet::begin(const engine::Engine& e, bool from_fen, int64_t epoch_sec
 }
 
 void ScoreSheet::begin_new(std::string fen, int64_t epoch_seconds) {
-    game_ = new_pgn_game(pgn_date(epoch_seconds), "Player", "Player", std::move(fen));
+    game_ = pgn::new_pgn_game(pgn_date(epoch_seconds), "Player", "Player", std::move(fen));
     computer_played_ = {};
     names_player_ = {true, true};
     last_search = {};
@@ -96,7 +96,7 @@ std::optional<std::string> ScoreSheet::save(int computer_side) {
 }
 
 MoveList ScoreSheet::move_list() const {
-    const Numbering start = numbering(game_.fen);
+    const pgn::Numbering start = pgn::numbering(game_.fen);
     return {&game_.moves, start.number, start.black};
 }
 

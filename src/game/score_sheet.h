@@ -11,7 +11,7 @@
 
 #include "engine/engine.h"
 #include "game/panel.h"
-#include "game/pgn.h"
+#include "pgn/pgn.h"
 
 namespace game {
 
@@ -22,7 +22,7 @@ class ScoreSheet {
     // refused. An empty path keeps no file.
     std::optional<std::string> open(const std::string& path);
     // The file's unfinished last game, to be played on, or nullptr.
-    const PgnGame* unfinished() const;
+    const pgn::PgnGame* unfinished() const;
 
     // Sets up the record of the first game for the position of `e`: a new
     // game from that position when `from_fen` (the file's unfinished game
@@ -49,7 +49,7 @@ class ScoreSheet {
 
     // The moves for the panel.
     MoveList move_list() const;
-    const PgnGame& game() const { return game_; }
+    const pgn::PgnGame& game() const { return game_; }
 
     // What the computer's last move in this game came from, for the panel.
     SearchSummary last_search;
@@ -57,8 +57,8 @@ class ScoreSheet {
   private:
     void begin_new(std::string fen, int64_t epoch_seconds);
 
-    std::optional<PgnFile> file_;
-    PgnGame game_;
+    std::optional<pgn::PgnFile> file_;
+    pgn::PgnGame game_;
     // The computer has played a move of this side in the game.
     std::array<bool, 2> computer_played_{};
     // The sheet writes this side's player tag: "Computer" or "Player".

@@ -3,22 +3,35 @@
 #include <cstring>
 #include <iostream>
 
+#include <string>
+#include <vector>
+
 #include "engine/engine.h"
+#include "uci/analyse.h"
 #include "uci/uci.h"
 
 namespace {
 
 constexpr const char* usage =
-    "Usage: chess-engine [bench | --help | --version]\n"
+    "Usage: chess-engine [bench | analyse [OPTION]... FILE.pgn | --help | --version]\n"
     "Speaks the UCI engine protocol on standard input and output, for chess GUIs\n"
     "and tournament tools.\n"
     "  bench      runs the search benchmark and exits\n"
+    "  analyse    analyses the games of a PGN file (chess-engine analyse --help)\n"
     "  --help     shows this text\n"
     "  --version  shows the version\n";
 
-// bench, --help and --version answer and succeed; any other argument is an
-// error.
+// bench, --help and --version answer and succeed; analyse runs the analysis;
+// any other argument is an error.
 int answer_arguments(int argc, char** argv) {
+    if (std::strcmp(argv[1], "analyse") == 0) {
+        const std::vector<std::string> args(argv + 2, argv + argc);
+        if (args.size() == 1 && args[0] == "--help") {
+            std::fputs(uci::ANALYSE_USAGE, stdout);
+            return 0;
+        }
+        return uci::analyse(args);
+    }
     if (argc == 2 && std::strcmp(argv[1], "bench") == 0) {
         engine::Engine engine;
         engine.new_game();

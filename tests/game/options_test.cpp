@@ -475,3 +475,120 @@ TEST_F(GameOptions, HintInAFullGame) {
     EXPECT_EQ(waits[2].hply, 399);
     EXPECT_EQ(waits[2].screen, waits[1].screen);
 }
+
+namespace {
+
+// The panel's rows of marked moves and of the review's status at a key wait.
+std::vector<std::string> panel_rows(const Moment& m, int top, int rows) {
+    std::vector<std::string> out;
+    for (int r = 0; r < rows; ++r) out.push_back(text_at(m.screen, PANEL_LEFT, top + r, PANEL_WIDTH));
+    return out;
+}
+
+bool has_row_starting(const std::vector<std::string>& rows, const std::string& text) {
+    for (const std::string& r : rows)
+        if (r.starts_with(text)) return true;
+    return false;
+}
+
+// Far ahead on the test console's clock: the review, which runs while no key
+// is there, has ended by then.
+constexpr int64_t LATER = 1'000'000'000;
+
+} // namespace
+
+// The review key v: nothing before the game has ended; once it has, the
+// review of the game in the panel, which lets a key that is there through
+// before it searches on, lists the marked moves with their better moves and
+// each side's counts, and leaves on Esc and when the position changes; the
+// record stays as it was.
+TEST_F(GameOptions, ReviewListsTheMarkedMovesOfAFinishedGame) {
+    const fs::path pgn = dir_ / "games.pgn";
+    std::vector<std::string> files;
+    std::vector<std::size_t> left;
+    at_key = [&](std::size_t) {
+        files.push_back(fs::exists(pgn) ? read_file(pgn) : "");
+        left.push_back(tc.keys_left());
+    };
+    std::vector<std::size_t> marks;
+    const auto mark = [&] { marks.push_back(tc.keys_left()); };
+    select("f2f3");
+    mark(); // 0: before v, the game going on
+    tc.press('v');
+    mark(); // 1: v did nothing
+    select("e7e5");
+    select("g2g4");
+    select("d8h4");
+    mark(); // 2: White is mated
+    // A key that is there goes through before the review searches on.
+    tc.press('v');
+    tc.press('r');
+    mark(); // 3: the review done, the board turned
+    tc.press(KEY_ESC, LATER);
+    mark(); // 4: the list left
+    tc.press('v', LATER);
+    tc.press('e', 2 * LATER);
+    mark(); // 5: a take back leaves it too
+    const std::size_t total = tc.keys_left();
+    run(at_board(pgn.string(), {}, true));
+    const auto after = [&](int i) -> std::size_t {
+        for (std::size_t w = 0; w < left.size(); ++w)
+            if (left[w] == total - marks[static_cast<std::size_t>(i)]) return w;
+        ADD_FAILURE() << "no key wait after mark " << i;
+        return 0;
+    };
+
+    EXPECT_EQ(waits[after(1)].screen, waits[after(0)].screen);
+    const Moment& mated = waits[after(2)];
+    EXPECT_EQ(mated.hply, 4);
+    EXPECT_EQ(panel_row(mated, PANEL_SEARCH_ROW), line(""));
+
+    const Moment& done = waits[after(3)];
+    EXPECT_EQ(text_at(done.screen, file_label_column(0), FILE_LABEL_ROW, 1), "h"); // turned
+    const std::vector<std::string> marked = panel_rows(done, PANEL_MOVES_TOP, PANEL_MOVE_ROWS);
+    EXPECT_TRUE(has_row_starting(marked, "2. g4?? better ")) << ::testing::PrintToString(marked);
+    EXPECT_EQ(panel_row(done, PANEL_SEARCH_ROW), line("Review of 4 moves"));
+    EXPECT_TRUE(panel_row(done, PANEL_SEARCH_ROW + 1).starts_with("White "));
+    EXPECT_NE(panel_row(done, PANEL_SEARCH_ROW + 1).find("1 ??"), std::string::npos);
+    EXPECT_TRUE(panel_row(done, PANEL_SEARCH_ROW + 2).starts_with("Black "));
+    EXPECT_NE(panel_row(done, PANEL_SEARCH_ROW + 2).find("  0 ??  "), std::string::npos);
+
+    // Esc leaves the list, not the game: the moves and the search rows again.
+    const Moment& left_list = waits[after(4)];
+    EXPECT_EQ(left_list.hply, 4);
+    EXPECT_EQ(panel_rows(left_list, PANEL_TURN_ROW, PANEL_SEARCH_ROW + 3 - PANEL_TURN_ROW),
+              panel_rows(mated, PANEL_TURN_ROW, PANEL_SEARCH_ROW + 3 - PANEL_TURN_ROW));
+    EXPECT_EQ(panel_row(left_list, PANEL_MOVES_TOP), line("   1. f3      e5"));
+
+    const Moment& taken = waits[after(5)];
+    EXPECT_EQ(taken.hply, 3);
+    EXPECT_EQ(panel_row(taken, PANEL_SEARCH_ROW), line(""));
+    EXPECT_EQ(panel_row(taken, PANEL_MOVES_TOP), line("   1. f3      e5"));
+    // The reviews wrote nothing: the file changed only with the take back.
+    EXPECT_EQ(files[after(4)], files[after(2)]);
+}
+
+// Without the panel, or without a record file, v means nothing, even once
+// the game has ended.
+TEST_F(GameOptions, ReviewNeedsThePanelAndTheRecord) {
+    for (const bool panel : {false, true}) {
+        SCOPED_TRACE(panel);
+        TestConsole console;
+        console.set_epoch_seconds(EPOCH);
+        std::vector<Screen> screens;
+        console.observe([&](TestConsole::Wait wait, int32_t) {
+            if (wait == TestConsole::Wait::key) screens.push_back(console.model());
+        });
+        int16_t cursors[2] = {START_CURSOR_LIGHT, START_CURSOR_DARK};
+        for (const char* m : {"f2f3", "e7e5", "g2g4", "d8h4"})
+            script_selection(console, cursors[m[1] <= '2' ? 0 : 1], m);
+        console.press('v');
+        Session s;
+        const auto error = s.set_options(at_board(panel ? "" : (dir_ / "games.pgn").string(), {}, panel));
+        ASSERT_FALSE(error) << *error;
+        EXPECT_EQ(s.play(), 0);
+        s.engine().close_book();
+        ASSERT_GE(screens.size(), 2u);
+        EXPECT_EQ(screens[screens.size() - 1], screens[screens.size() - 2]);
+    }
+}

@@ -26,13 +26,13 @@
 #include <vector>
 
 #include "engine/engine.h"
-#include "game/pgn.h"
+#include "pgn/pgn.h"
 #include "game/score_sheet.h"
 #include "support/guarded.h"
 
-using game::PgnFile;
-using game::PgnGame;
-using game::PgnTag;
+using pgn::PgnFile;
+using pgn::PgnGame;
+using pgn::PgnTag;
 
 namespace {
 
@@ -50,7 +50,7 @@ const std::string TAGS_2026 = "[Event \"Casual game\"]\n"
                               "[Black \"Computer\"]\n";
 
 PgnGame game_of(std::vector<std::string> moves, std::string result = "*", std::string fen = {}) {
-    PgnGame game = game::new_pgn_game("2026.12.24", "Player", "Computer", std::move(fen));
+    PgnGame game = pgn::new_pgn_game("2026.12.24", "Player", "Computer", std::move(fen));
     game.moves = std::move(moves);
     game.set_result(std::move(result));
     return game;
@@ -106,7 +106,7 @@ struct Pgn : ::testing::Test {
 
     std::vector<PgnGame> read(const std::string& text) {
         std::vector<PgnGame> games;
-        const auto error = game::read_pgn(text, "games.pgn", engine, games);
+        const auto error = pgn::read_pgn(text, "games.pgn", engine, games);
         EXPECT_EQ(error, std::nullopt) << text;
         return games;
     }
@@ -168,7 +168,7 @@ struct Pgn : ::testing::Test {
     }
     std::optional<std::string> refusal(const std::string& text) {
         std::vector<PgnGame> games;
-        return game::read_pgn(text, "games.pgn", engine, games);
+        return pgn::read_pgn(text, "games.pgn", engine, games);
     }
 };
 
@@ -202,11 +202,11 @@ TEST_F(Pgn, WritesTheExportFormat) {
          "[White \"A \\\"quoted\\\" \\\\ name\"]\n[Black \"?\"]\n[Result \"*\"]\n"
          "[Annotator \"someone\"]\n[ECO \"A40\"]\n\n1. d4 *\n\n"},
     };
-    for (const auto& c : cases) EXPECT_EQ(game::pgn_text(c.game), c.text) << c.what;
+    for (const auto& c : cases) EXPECT_EQ(pgn::pgn_text(c.game), c.text) << c.what;
 }
 
 TEST_F(Pgn, NewGameTags) {
-    const PgnGame initial = game::new_pgn_game("2026.01.02", "Computer", "Player");
+    const PgnGame initial = pgn::new_pgn_game("2026.01.02", "Computer", "Player");
     std::vector<std::string> names, values;
     for (const PgnTag& t : initial.tags) names.push_back(t.name), values.push_back(t.value);
     EXPECT_EQ(names, (std::vector<std::string>{"Event", "Site", "Date", "Round", "White", "Black",
@@ -216,7 +216,7 @@ TEST_F(Pgn, NewGameTags) {
     EXPECT_EQ(initial.fen, "");
     EXPECT_EQ(initial.result, "*");
 
-    const PgnGame set_up = game::new_pgn_game("2026.01.02", "Player", "Player", BLACK_AT_12);
+    const PgnGame set_up = pgn::new_pgn_game("2026.01.02", "Player", "Player", BLACK_AT_12);
     ASSERT_EQ(set_up.tags.size(), 9u);
     EXPECT_EQ(set_up.tags[7].name, "SetUp");
     EXPECT_EQ(set_up.tags[7].value, "1");
@@ -245,7 +245,7 @@ TEST_F(Pgn, TagHelpers) {
 TEST_F(Pgn, BreaksLinesAt80) {
     const PgnGame g = game_of(knight_shuffle(30), "*",
                               "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 7");
-    const std::string text = game::pgn_text(g);
+    const std::string text = pgn::pgn_text(g);
     const std::string movetext = text.substr(text.find("\n\n") + 2);
     EXPECT_EQ(movetext,
               "7. Nf3 Nf6 8. Ng1 Ng8 9. Nf3 Nf6 10. Ng1 Ng8 11. Nf3 Nf6 12. Ng1 Ng8 13. Nf3 Nf6\n"
@@ -254,7 +254,7 @@ TEST_F(Pgn, BreaksLinesAt80) {
 
     // A long game: every line within the limit and as full as the next token
     // allows, the tokens all there in their order.
-    const std::string long_text = game::pgn_text(game_of(knight_shuffle(300), "1/2-1/2"));
+    const std::string long_text = pgn::pgn_text(game_of(knight_shuffle(300), "1/2-1/2"));
     std::istringstream lines(long_text.substr(long_text.find("\n\n") + 2));
     std::string line, previous, joined;
     while (std::getline(lines, line) && !line.empty()) {
@@ -392,7 +392,7 @@ TEST_F(Pgn, WrittenGamesReadBackTheSame) {
     for (PgnGame& g : random_games(40)) games.push_back(std::move(g));
 
     std::string text;
-    for (const PgnGame& g : games) text += game::pgn_text(g);
+    for (const PgnGame& g : games) text += pgn::pgn_text(g);
     const auto back = read(text);
     ASSERT_EQ(back.size(), games.size());
     for (std::size_t i = 0; i < games.size(); ++i)
@@ -425,7 +425,7 @@ TEST_F(Pgn, WritesTheNotesWhereTheyStood) {
     for (const auto& c : cases) {
         const auto games = read(c.text);
         ASSERT_EQ(games.size(), 1u) << c.text;
-        const std::string text = game::pgn_text(games[0]);
+        const std::string text = pgn::pgn_text(games[0]);
         EXPECT_EQ(text.substr(text.find("\n\n") + 2), c.movetext + "\n\n") << c.text;
         const auto again = read(text);
         ASSERT_EQ(again.size(), 1u) << text;
@@ -445,7 +445,7 @@ TEST_F(Pgn, PgnExtractWritesTheGamesTheSame) {
     games.push_back(game_of(knight_shuffle(30), "*",
                             "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 7"));
     std::string text;
-    for (const PgnGame& g : games) text += game::pgn_text(g);
+    for (const PgnGame& g : games) text += pgn::pgn_text(g);
 
     const std::string in = ::testing::TempDir() + "pgn_extract_in_" + std::to_string(getpid()),
                       out = ::testing::TempDir() + "pgn_extract_out_" + std::to_string(getpid());
@@ -531,8 +531,8 @@ TEST_F(Pgn, RefusesWhatIsNotText) {
 TEST_F(Pgn, ReadsLongGamesThatAreNotPlayedOn) {
     const std::vector<std::string> walk = long_walk(456);
     ASSERT_EQ(walk.size(), 456u);
-    const std::string finished = game::pgn_text(game_of(walk, "1/2-1/2"));
-    const std::string unfinished = game::pgn_text(game_of(walk));
+    const std::string finished = pgn::pgn_text(game_of(walk, "1/2-1/2"));
+    const std::string unfinished = pgn::pgn_text(game_of(walk));
 
     std::vector<PgnGame> games = read(finished + "1. d4 d5 *\n");
     ASSERT_EQ(games.size(), 2u);
@@ -547,7 +547,7 @@ TEST_F(Pgn, ReadsLongGamesThatAreNotPlayedOn) {
     // Past the undo stack every move is still checked.
     std::vector<std::string> wrong = walk;
     wrong[420] = "Ka9";
-    const std::string text = game::pgn_text(game_of(wrong, "1-0"));
+    const std::string text = pgn::pgn_text(game_of(wrong, "1-0"));
     const std::size_t at = text.find(" Ka9 ");
     ASSERT_NE(at, std::string::npos);
     const auto line = 1 + std::count(text.begin(), text.begin() + static_cast<long>(at), '\n');
@@ -650,7 +650,7 @@ TEST_F(PgnFileTest, AMissingFileIsAnEmptyRecord) {
     const PgnGame g = game_of({"e4"});
     EXPECT_EQ(file.save(g), std::nullopt);
     umask(old_mask);
-    EXPECT_EQ(contents(path), game::pgn_text(g));
+    EXPECT_EQ(contents(path), pgn::pgn_text(g));
     EXPECT_EQ(mode_of(path), 0640u);
     EXPECT_EQ(folder(), std::set<std::string>{"games.pgn"});
 }
@@ -674,20 +674,20 @@ TEST_F(PgnFileTest, ResumesAnUnfinishedLastGame) {
     ASSERT_NE(unfinished->tag("Annotator"), nullptr);
     EXPECT_EQ(engine.moves_played(), 1);
     EXPECT_EQ(engine.fen(), elsewhere);
-    game::play_out(*unfinished, engine);
+    pgn::play_out(*unfinished, engine);
     EXPECT_EQ(engine.moves_played(), 3);
     EXPECT_EQ(engine.fen(), "rnbqkbnr/ppp1pppp/8/3p4/2PP4/8/PP2PPPP/RNBQKBNR b KQkq c3 0 2");
 
     PgnGame played = *unfinished;
     played.add_move("e6");
     ASSERT_EQ(file.save(played), std::nullopt);
-    EXPECT_EQ(contents(path), before + game::pgn_text(played));
+    EXPECT_EQ(contents(path), before + pgn::pgn_text(played));
     EXPECT_EQ(mode_of(path), 0604u);
     EXPECT_EQ(folder(), std::set<std::string>{"games.pgn"});
 
     // Saved again, the same: the earlier games are not written twice.
     ASSERT_EQ(file.save(played), std::nullopt);
-    EXPECT_EQ(contents(path), before + game::pgn_text(played));
+    EXPECT_EQ(contents(path), before + pgn::pgn_text(played));
 }
 
 // A game begins at its first byte, tags or none: the resumed game's text is
@@ -723,7 +723,7 @@ TEST_F(PgnFileTest, AResumedGameIsReplacedFromItsFirstByte) {
         PgnGame played = *file.unfinished();
         played.add_move("Nf3");
         ASSERT_EQ(file.save(played), std::nullopt) << c.game;
-        const std::string text = game::pgn_text(played);
+        const std::string text = pgn::pgn_text(played);
         const std::string separator = c.before == FINISHED ? "\n" : "";
         EXPECT_EQ(contents(path), c.before + separator + (c.crlf ? crlf(text) : text) + c.after)
             << c.game;
@@ -760,7 +760,7 @@ TEST_F(PgnFileTest, AResumedGameKeepsWhatTheFileHeld) {
     game::ScoreSheet sheet;
     ASSERT_EQ(sheet.open(path), std::nullopt);
     ASSERT_NE(sheet.unfinished(), nullptr);
-    game::play_out(*sheet.unfinished(), engine);
+    pgn::play_out(*sheet.unfinished(), engine);
     sheet.begin(engine, false, 0);
     ASSERT_EQ(engine.moves_played(), 4);
     ASSERT_FALSE(engine.play("f1b5"));
@@ -782,7 +782,7 @@ TEST_F(PgnFileTest, AResumedGameKeepsWhatTheFileHeld) {
         const std::string text = contents(out);
         std::remove(out.c_str());
         std::vector<PgnGame> games;
-        ASSERT_EQ(game::read_pgn(text, "out.pgn", engine, games), std::nullopt) << text;
+        ASSERT_EQ(pgn::read_pgn(text, "out.pgn", engine, games), std::nullopt) << text;
         ASSERT_EQ(games.size(), 2u) << text;
         EXPECT_EQ(games[1].moves, (std::vector<std::string>{"e4", "e5", "Nf3", "Nc6", "Bb5"}));
         ASSERT_NE(games[1].tag("White"), nullptr);
@@ -821,13 +821,13 @@ TEST_F(PgnFileTest, AResumedGameNamesOnlyUnnamedPlayers) {
         game::ScoreSheet sheet;
         ASSERT_EQ(sheet.open(path), std::nullopt) << c.tags;
         ASSERT_NE(sheet.unfinished(), nullptr) << c.tags;
-        game::play_out(*sheet.unfinished(), engine);
+        pgn::play_out(*sheet.unfinished(), engine);
         sheet.begin(engine, false, 0);
         ASSERT_FALSE(engine.play("e7e5")) << c.tags;
         sheet.follow(engine, true);
         ASSERT_EQ(sheet.save(engine::DARK), std::nullopt) << c.tags;
         std::vector<PgnGame> games;
-        ASSERT_EQ(game::read_pgn(contents(path), "games.pgn", engine, games), std::nullopt);
+        ASSERT_EQ(pgn::read_pgn(contents(path), "games.pgn", engine, games), std::nullopt);
         ASSERT_EQ(games.size(), 1u) << c.tags;
         ASSERT_NE(games[0].tag("White"), nullptr);
         ASSERT_NE(games[0].tag("Black"), nullptr);
@@ -867,7 +867,7 @@ TEST_F(PgnFileTest, ALinkIsWrittenThroughToItsTarget) {
         ASSERT_EQ(lstat(c.link.c_str(), &st), 0) << c.link;
         EXPECT_TRUE(S_ISLNK(st.st_mode)) << c.link;
         EXPECT_EQ(read_link(c.link), link_text);
-        EXPECT_EQ(contents(c.target), c.before + (c.before.empty() ? "" : "\n") + game::pgn_text(g))
+        EXPECT_EQ(contents(c.target), c.before + (c.before.empty() ? "" : "\n") + pgn::pgn_text(g))
             << c.link;
         EXPECT_EQ(mode_of(c.target), c.before.empty() ? 0666 & ~mask : 0604u) << c.link;
         EXPECT_EQ(folder(),
@@ -907,7 +907,7 @@ TEST_F(PgnFileTest, AFinishedLastGameGetsTheNewGameAfterIt) {
         EXPECT_EQ(engine.moves_played(), 0);
         EXPECT_EQ(engine.fen(), INITIAL);
         ASSERT_EQ(file.save(g), std::nullopt) << c.text;
-        const std::string text = game::pgn_text(g);
+        const std::string text = pgn::pgn_text(g);
         EXPECT_EQ(contents(path), c.text + c.separator + (c.crlf ? crlf(text) : text)) << c.text;
     }
 }
@@ -922,10 +922,10 @@ TEST_F(PgnFileTest, AClosedGameStaysBeforeTheNext) {
     file.close_game(game_of({}));
     // A new game without moves leaves nothing, saved or closed.
     ASSERT_EQ(file.save(game_of({})), std::nullopt);
-    EXPECT_EQ(contents(path), game::pgn_text(first));
+    EXPECT_EQ(contents(path), pgn::pgn_text(first));
     const PgnGame second = game_of({"d4"});
     ASSERT_EQ(file.save(second), std::nullopt);
-    EXPECT_EQ(contents(path), game::pgn_text(first) + game::pgn_text(second));
+    EXPECT_EQ(contents(path), pgn::pgn_text(first) + pgn::pgn_text(second));
 
     PgnFile again;
     ASSERT_EQ(again.open(path), std::nullopt);
@@ -936,7 +936,7 @@ TEST_F(PgnFileTest, AClosedGameStaysBeforeTheNext) {
     const PgnGame third = game_of({"c4"}, "0-1");
     ASSERT_EQ(again.save(third), std::nullopt);
     EXPECT_EQ(contents(path),
-              game::pgn_text(first) + game::pgn_text(second) + game::pgn_text(third));
+              pgn::pgn_text(first) + pgn::pgn_text(second) + pgn::pgn_text(third));
 }
 
 // A refused open names the file and the line, changes nothing, and leaves

@@ -1,6 +1,7 @@
 # Reads the #include "..." lines of every source file under SOURCE_DIR and
 # fails, naming the file and the include, when one runs against the layers:
-#   the front ends (game, uci) -> engine -> search -> eval, book -> board;
+#   the front ends (game, uci) -> analysis -> pgn -> engine -> search ->
+#   eval, book -> board;
 #   console (the text console) includes nothing of the engine, and only the
 #   game includes it; nothing includes the front ends.
 # A folder may always include its own headers.
@@ -18,10 +19,12 @@ set(may_include_eval board)
 set(may_include_book board)
 set(may_include_search eval book board)
 set(may_include_engine search eval book board)
+set(may_include_pgn engine)
+set(may_include_analysis pgn engine)
 set(may_include_console "")
-set(may_include_game engine console)
-set(may_include_uci engine)
-set(layers board eval book search engine console game uci)
+set(may_include_game analysis pgn engine console)
+set(may_include_uci analysis pgn engine)
+set(layers board eval book search engine pgn analysis console game uci)
 
 get_filename_component(SOURCE_DIR "${SOURCE_DIR}" ABSOLUTE)
 file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*.h ${SOURCE_DIR}/*.cpp)

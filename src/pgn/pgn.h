@@ -1,7 +1,8 @@
 // The game record in PGN: a game as its tags, start position, moves and
 // result; its text in the export format; every game of a text read and
 // replayed on the engine; and the file that keeps the games of a player,
-// written whole and atomically after every change.
+// written whole and atomically after every change, and any file written whole
+// that way.
 //
 // Errors come back as a message: an empty optional means success.
 #pragma once
@@ -15,7 +16,7 @@
 
 #include "engine/engine.h"
 
-namespace game {
+namespace pgn {
 
 struct PgnTag {
     std::string name, value;
@@ -66,6 +67,10 @@ struct Numbering {
 };
 Numbering numbering(std::string_view fen);
 
+// The move number of the half-move `index` (from 0) of a game that starts at
+// `start`: "7." for White's, "7..." for Black's.
+std::string move_label(const Numbering& start, std::size_t index);
+
 // A new game's record: the seven standard tags (Event "Casual game", Site "?",
 // the date "YYYY.MM.DD", Round "-", the two players, Result "*"), and SetUp
 // and FEN when `fen` is not empty.
@@ -94,6 +99,32 @@ std::optional<std::string> read_pgn(std::string_view text, std::string_view name
 // Sets `engine` to the end of `game`, a game that read_pgn checked: its start
 // position, then every move played.
 void play_out(const PgnGame& game, engine::Engine& engine);
+
+// The whole text of the file at `path`, or of standard input for "-", for
+// read_pgn: a folder, a FIFO, a device, a file larger than
+// PgnFile::MAX_BYTES, or one that cannot be read is refused with the
+// message. Never blocks on a FIFO given by name.
+std::optional<std::string> read_text(const std::string& path, std::string& text);
+
+// A file written whole: the path as given (for messages), the file written
+// (its links followed once, when it is opened) and the permission bits it is
+// written with.
+struct OutputFile {
+    std::string path, target;
+    mode_t mode = 0;
+};
+
+// Sets `file` up for `path`: the file there keeps its permission bits, a new
+// one gets 0666 less the umask. Refused, with the message, when `path` names
+// anything but a regular file or a file that could be made, or its folder
+// cannot be written in. Nothing is written.
+std::optional<std::string> open_output(const std::string& path, OutputFile& file);
+
+// Replaces the file with `text`: a temporary file in the same folder,
+// written, synced and renamed over the file, so that the file is either as
+// it was or complete. On an error the temporary is removed and the file is
+// as it was; the message begins "PATH: not saved: ".
+std::optional<std::string> replace_file(const OutputFile& file, std::string_view text);
 
 // A file of games in PGN, the current game last. Opening reads and checks
 // every game; an unfinished last game ("*") is offered to be played on, and
@@ -150,4 +181,4 @@ class PgnFile {
     mode_t mode_ = 0;
 };
 
-} // namespace game
+} // namespace pgn

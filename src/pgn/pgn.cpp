@@ -1,4 +1,4 @@
-#include "game/pgn.h"
+#include "pgn/pgn.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -11,7 +11,7 @@
 #include <unistd.h>
 #include <utility>
 
-namespace game {
+namespace pgn {
 
 namespace {
 
@@ -33,14 +33,6 @@ std::string quoted(std::string_view value) {
         out += c == '\n' || c == '\r' || c == '\t' ? ' ' : c;
     }
     return out + '"';
-}
-
-// The move number of the half-move `index` (from 0) of a game: "7." for
-// White's, "7..." for Black's.
-std::string move_label(const Numbering& start, std::size_t index) {
-    const std::size_t half = index + (start.black ? 1 : 0);
-    return std::to_string(start.number + static_cast<long>(half / 2)) +
-           (half % 2 == 0 ? "." : "...");
 }
 
 bool is_symbol_char(char c) {
@@ -426,7 +418,113 @@ std::optional<std::string> follow_links(const std::string& path, std::string& ta
     }
 }
 
+// The text of the open file `fd` (`path` for messages) to its end, at most
+// PgnFile::MAX_BYTES, and its status in `st`; with `regular_only` anything
+// but a regular file is refused. The file stays open.
+std::optional<std::string> read_whole(int fd, const std::string& path, bool regular_only,
+                                      std::string& text, struct stat& st) {
+    if (fstat(fd, &st) != 0) return path + ": cannot read: " + std::strerror(errno);
+    if (S_ISDIR(st.st_mode)) return path + ": a folder, not a file";
+    if (regular_only && !S_ISREG(st.st_mode)) return path + ": not a regular file";
+    const std::string too_large = path + ": larger than 64 MiB";
+    if (S_ISREG(st.st_mode) && static_cast<unsigned long long>(st.st_size) > PgnFile::MAX_BYTES)
+        return too_large;
+    char buffer[65536];
+    while (true) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n == 0) return std::nullopt;
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return path + ": cannot read: " + std::strerror(errno);
+        if (text.size() + static_cast<std::size_t>(n) > PgnFile::MAX_BYTES) return too_large;
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+// The permission bits of a new file at `target` (`path` as given, for
+// messages): what any program's output gets, 0666 less the umask. The file
+// will be made in its folder: that must be there to write in, or every
+// write would fail.
+std::optional<std::string> new_file_mode(const std::string& path, const std::string& target,
+                                         mode_t& mode) {
+    const std::string folder = folder_of(target);
+    struct stat dir {};
+    if (stat(folder.c_str(), &dir) != 0 || !S_ISDIR(dir.st_mode))
+        return path + ": no such folder: " + folder;
+    if (access(folder.c_str(), W_OK | X_OK) != 0)
+        return path + ": cannot write in " + folder + ": " + std::strerror(errno);
+    const mode_t mask = umask(0);
+    umask(mask);
+    mode = 0666 & ~mask;
+    return std::nullopt;
+}
+
 } // namespace
+
+std::optional<std::string> read_text(const std::string& path, std::string& text) {
+    text.clear();
+    struct stat st {};
+    if (path == "-") return read_whole(STDIN_FILENO, "standard input", false, text, st);
+    // Non-blocking, so that opening a FIFO returns at once (and is refused).
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return path + ": cannot open: " + std::strerror(errno);
+    const std::optional<std::string> error = read_whole(fd, path, true, text, st);
+    close(fd);
+    return error;
+}
+
+std::optional<std::string> open_output(const std::string& path, OutputFile& file) {
+    file = OutputFile{};
+    file.path = path;
+    if (auto error = follow_links(path, file.target)) return error;
+    struct stat st {};
+    if (stat(file.target.c_str(), &st) != 0) {
+        if (errno != ENOENT) return path + ": cannot open: " + std::strerror(errno);
+        return new_file_mode(path, file.target, file.mode);
+    }
+    if (S_ISDIR(st.st_mode)) return path + ": a folder, not a file";
+    if (!S_ISREG(st.st_mode)) return path + ": not a regular file";
+    if (access(folder_of(file.target).c_str(), W_OK | X_OK) != 0)
+        return path + ": cannot write in " + folder_of(file.target) + ": " + std::strerror(errno);
+    file.mode = st.st_mode & 07777;
+    return std::nullopt;
+}
+
+std::optional<std::string> replace_file(const OutputFile& file, std::string_view text) {
+    // The temporary beside the file, hidden, so that the rename stays within
+    // one file system.
+    const std::string& target = file.target;
+    const std::size_t slash = target.rfind('/');
+    const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
+    std::string temporary = target.substr(0, base) + "." + target.substr(base) + ".XXXXXX";
+    const int fd = mkstemp(temporary.data());
+    if (fd < 0)
+        return file.path + ": not saved: cannot create a temporary file: " + std::strerror(errno);
+    const auto failed = [&](const char* what, bool open) {
+        const std::string message = file.path + ": not saved: " + what + ": " + std::strerror(errno);
+        if (open) close(fd);
+        unlink(temporary.c_str());
+        return message;
+    };
+    if (fchmod(fd, file.mode) != 0) return failed("cannot set the permissions", true);
+    for (std::size_t done = 0; done < text.size();) {
+        const ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return failed("cannot write", true);
+        done += static_cast<std::size_t>(n);
+    }
+    if (fsync(fd) != 0) return failed("cannot sync", true);
+    if (close(fd) != 0) return failed("cannot write", false);
+    if (rename(temporary.c_str(), target.c_str()) != 0)
+        return failed("cannot replace the file", false);
+    // The rename itself lasts once the folder is synced; the file is complete
+    // either way, so a folder that cannot be synced changes nothing.
+    const int dir = ::open(folder_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        fsync(dir);
+        close(dir);
+    }
+    return std::nullopt;
+}
 
 Numbering numbering(std::string_view fen) {
     std::vector<std::string_view> fields;
@@ -448,6 +546,12 @@ Numbering numbering(std::string_view fen) {
             n.number = number;
     }
     return n;
+}
+
+std::string move_label(const Numbering& start, std::size_t index) {
+    const std::size_t half = index + (start.black ? 1 : 0);
+    return std::to_string(start.number + static_cast<long>(half / 2)) +
+           (half % 2 == 0 ? "." : "...");
 }
 
 const std::string* PgnGame::tag(std::string_view name) const {
@@ -602,47 +706,14 @@ std::optional<std::string> PgnFile::open(std::string path) {
     const int fd = ::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         if (errno != ENOENT) return path + ": cannot open: " + std::strerror(errno);
-        // The file will be made in its folder: that must be there to write in,
-        // or every save would fail.
-        const std::string folder = folder_of(target);
-        struct stat dir {};
-        if (stat(folder.c_str(), &dir) != 0 || !S_ISDIR(dir.st_mode))
-            return path + ": no such folder: " + folder;
-        if (access(folder.c_str(), W_OK | X_OK) != 0)
-            return path + ": cannot write in " + folder + ": " + std::strerror(errno);
-        // A new file gets what any program's output gets: 0666 less the umask.
-        const mode_t mask = umask(0);
-        umask(mask);
-        mode_ = 0666 & ~mask;
+        if (auto error = new_file_mode(path, target, mode_)) return error;
         path_ = std::move(path);
         target_ = std::move(target);
         return std::nullopt;
     }
     std::string text;
-    std::optional<std::string> error;
     struct stat st {};
-    if (fstat(fd, &st) != 0) {
-        error = path + ": cannot read: " + std::strerror(errno);
-    } else if (S_ISDIR(st.st_mode)) {
-        error = path + ": a folder, not a file";
-    } else if (!S_ISREG(st.st_mode)) {
-        error = path + ": not a regular file";
-    } else {
-        const std::string too_large = path + ": larger than 64 MiB";
-        if (static_cast<unsigned long long>(st.st_size) > MAX_BYTES) error = too_large;
-        char buffer[65536];
-        while (!error) {
-            const ssize_t n = read(fd, buffer, sizeof buffer);
-            if (n == 0) break;
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0)
-                error = path + ": cannot read: " + std::strerror(errno);
-            else if (text.size() + static_cast<std::size_t>(n) > MAX_BYTES)
-                error = too_large;
-            else
-                text.append(buffer, static_cast<std::size_t>(n));
-        }
-    }
+    const std::optional<std::string> error = read_whole(fd, path, true, text, st);
     close(fd);
     if (error) return error;
 
@@ -696,41 +767,7 @@ std::string PgnFile::game_text(const PgnGame& current) const {
 
 std::optional<std::string> PgnFile::save(const PgnGame& current) {
     if (path_.empty()) return std::string("no game record file is open");
-    const std::string text = kept_ + game_text(current);
-
-    // The temporary beside the file, hidden, so that the rename stays within
-    // one file system.
-    const std::size_t slash = target_.rfind('/');
-    const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
-    std::string temporary = target_.substr(0, base) + "." + target_.substr(base) + ".XXXXXX";
-    const int fd = mkstemp(temporary.data());
-    if (fd < 0)
-        return path_ + ": not saved: cannot create a temporary file: " + std::strerror(errno);
-    const auto failed = [&](const char* what, bool open) {
-        const std::string message = path_ + ": not saved: " + what + ": " + std::strerror(errno);
-        if (open) close(fd);
-        unlink(temporary.c_str());
-        return message;
-    };
-    if (fchmod(fd, mode_) != 0) return failed("cannot set the permissions", true);
-    for (std::size_t done = 0; done < text.size();) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return failed("cannot write", true);
-        done += static_cast<std::size_t>(n);
-    }
-    if (fsync(fd) != 0) return failed("cannot sync", true);
-    if (close(fd) != 0) return failed("cannot write", false);
-    if (rename(temporary.c_str(), target_.c_str()) != 0)
-        return failed("cannot replace the file", false);
-    // The rename itself lasts once the folder is synced; the file is complete
-    // either way, so a folder that cannot be synced changes nothing.
-    const int dir = ::open(folder_of(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        fsync(dir);
-        close(dir);
-    }
-    return std::nullopt;
+    return replace_file({path_, target_, mode_}, kept_ + game_text(current));
 }
 
 void PgnFile::keep_unfinished() {
@@ -747,4 +784,4 @@ void PgnFile::close_game(const PgnGame& current) {
     unfinished_.reset();
 }
 
-} // namespace game
+} // namespace pgn

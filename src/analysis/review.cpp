@@ -1,0 +1,172 @@
+#include "analysis/review.h"
+
+#include <climits>
+#include <cstdlib>
+#include <utility>
+
+namespace analysis {
+
+namespace {
+
+// A search's score for the side to move, from White's side.
+Score white_score(int16_t score, bool white) {
+    if (std::abs(score) > engine::MATE_BOUND) {
+        const int moves = engine::mate_moves(score);
+        return Score::mate_in(std::abs(moves), (moves > 0) == white);
+    }
+    return Score::centipawns(white ? score : -score);
+}
+
+const char* nag(Judgement j) {
+    switch (j) {
+    case Judgement::inaccuracy:
+        return "$6";
+    case Judgement::mistake:
+        return "$2";
+    case Judgement::blunder:
+        return "$4";
+    case Judgement::none:
+        break;
+    }
+    return "";
+}
+
+std::string eval_comment(const Score& s) {
+    return "{ [%eval " + eval_text(s) + "] }";
+}
+
+} // namespace
+
+std::optional<Searched> search_position(engine::Engine& e, const engine::Limits& limits) {
+    std::optional<engine::Iteration> last;
+    std::vector<engine::Move> line;
+    const engine::Answer answer = e.search_full(limits, [&](const engine::Iteration& it) {
+        last = it;
+        line.assign(it.pv, it.pv + it.pv_length);
+    });
+    if (e.stop_flag().load() || !last || answer.best.u() == 0) return std::nullopt;
+    const bool white = e.side() == engine::LIGHT;
+    if (line.empty() || line.front().u() != answer.best.u()) line = {answer.best};
+    Searched s;
+    s.score = white_score(last->score, white);
+    // The line in notation, played out and taken back on the engine.
+    int played = 0;
+    for (const engine::Move& m : line) {
+        std::string san = e.san(m);
+        if (san.empty() || s.line.size() == BETTER_LINE || !e.play(m)) break;
+        ++played;
+        s.line.push_back(std::move(san));
+    }
+    while (played-- > 0) e.take_back();
+    return s;
+}
+
+engine::Limits analysis_limits(int movetime_ms, int depth) {
+    engine::Limits limits;
+    limits.complete_first_iteration = true;
+    if (depth > 0) {
+        limits.depth = depth;
+        limits.budget_ms.reset();
+    } else {
+        limits.depth = INT_MAX; // the time ends it, or a mate found
+        limits.budget_ms = movetime_ms;
+    }
+    return limits;
+}
+
+Review::Review(engine::Engine& engine, const pgn::PgnGame& game, Searcher searcher)
+    : engine_(engine), replay_(std::make_unique<engine::Engine>()), game_(game),
+      searcher_(std::move(searcher)) {
+    engine_.clear_hash();
+    if (game_.fen.empty())
+        replay_->new_game();
+    else
+        replay_->set_fen(game_.fen);
+}
+
+bool Review::step() {
+    if (stopped_ || done()) return false;
+    const auto k = static_cast<std::size_t>(searched_);
+    engine::Engine& game = *replay_;
+    const bool white = game.side() == engine::LIGHT;
+    const std::size_t legal = game.legal_moves().size();
+    const bool drawn = game.outcome() == engine::Outcome::repetition ||
+                       game.outcome() == engine::Outcome::fifty_moves;
+    Searched here;
+    if (legal == 0) {
+        here.score = game.in_check() ? Score::mate_in(0, !white) : Score::centipawns(0);
+    } else if (!drawn || k < game_.moves.size()) {
+        // A drawn position that the game goes on from is searched for the
+        // best move there.
+        engine_.set_fen(game.fen());
+        std::optional<Searched> found = searcher_(engine_);
+        if (!found) {
+            stopped_ = true;
+            return false;
+        }
+        here = std::move(*found);
+    }
+    // The game ends drawn there, whatever a search of it says.
+    const Score shown = drawn ? Score::centipawns(0) : here.score;
+    if (k > 0) {
+        MoveReview m;
+        m.san = game_.moves[k - 1];
+        m.white = last_white_;
+        m.after = shown;
+        const bool was_best = !last_.line.empty() && last_.line.front() == m.san;
+        m.judgement = judge(last_.score, shown, m.white, was_best, last_forced_);
+        if (m.judgement.judgement != Judgement::none) {
+            m.better = last_.line;
+            m.better_score = last_.score;
+        }
+        sides_[m.white ? 0 : 1].add(m.judgement);
+        moves_.push_back(std::move(m));
+    }
+    last_ = std::move(here);
+    last_white_ = white;
+    last_forced_ = legal == 1;
+    ++searched_;
+    if (k < game_.moves.size()) {
+        // A long game keeps its last records only, as the reader does.
+        if (game.full()) game.keep_last_records();
+        if (const auto m = game.find_san(game_.moves[k])) game.play(*m);
+    }
+    return !done();
+}
+
+std::string game_summary(const std::array<SideSummary, 2>& sides) {
+    return "White: " + summary_text(sides[0]) + ". Black: " + summary_text(sides[1]) + ".";
+}
+
+pgn::PgnGame annotated(const pgn::PgnGame& game, const Review& review,
+                       const std::string& annotator) {
+    pgn::PgnGame out;
+    out.tags = game.tags;
+    out.fen = game.fen;
+    out.set_tag("Annotator", annotator);
+    out.set_result(game.result);
+    out.notes.push_back({"{ " + game_summary(review.sides()) + " }"});
+    const pgn::Numbering start = pgn::numbering(game.fen);
+    for (std::size_t i = 0; i < review.moves().size(); ++i) {
+        const MoveReview& m = review.moves()[i];
+        out.add_move(m.san);
+        std::vector<std::string>& note = out.notes.back();
+        if (m.judgement.judgement != Judgement::none) note.push_back(nag(m.judgement.judgement));
+        note.push_back(eval_comment(m.after));
+        if (m.better.empty()) continue;
+        // The better line in place of the move: its first move numbered as
+        // the move was, then as after a comment.
+        std::string open = "(";
+        note.push_back(open.append(pgn::move_label(start, i)));
+        for (std::size_t j = 0; j < m.better.size(); ++j) {
+            const std::string label = pgn::move_label(start, i + j);
+            if (j == 1 || (j > 1 && !label.ends_with("..."))) note.push_back(label);
+            note.push_back(m.better[j]);
+            if (j == 0) note.push_back(eval_comment(m.better_score));
+        }
+        note.back() += ")";
+    }
+    return out;
+}
+
+} // namespace analysis

@@ -1,0 +1,113 @@
+// The analysis of a game: every position after each move searched (the
+// position before the first move too), so that one search gives both the
+// evaluation after a move and the best move, with its evaluation, for the
+// move after it; every move judged against that best move; and the game
+// written back annotated. It runs one position at a time, so that a front
+// end can do other work between the searches, and prints nothing.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "analysis/judgement.h"
+#include "engine/engine.h"
+#include "pgn/pgn.h"
+
+namespace analysis {
+
+// What the search of a position found: its evaluation from White's side and
+// its best line in standard algebraic notation, the best move first.
+struct Searched {
+    Score score;
+    std::vector<std::string> line;
+};
+
+// Searches the position of the engine as it stands, leaving it as it was;
+// none when the search was stopped (the engine's stop request), which ends
+// the analysis.
+using Searcher = std::function<std::optional<Searched>(engine::Engine&)>;
+
+// The full search of the position within `limits`, without the book; none
+// when the engine's stop request is set once it ends.
+std::optional<Searched> search_position(engine::Engine& e, const engine::Limits& limits);
+
+// The limits of one analysis search: `movetime_ms` a position, or to
+// `depth` without a deadline when it is not 0.
+engine::Limits analysis_limits(int movetime_ms, int depth);
+
+// The longest better line a marked move is given, in half-moves.
+inline constexpr std::size_t BETTER_LINE = 6;
+
+// A move of the game, judged.
+struct MoveReview {
+    std::string san;
+    bool white = true;
+    // The evaluation of the position after the move.
+    Score after;
+    MoveJudgement judgement;
+    // For a marked move: the better line (at most BETTER_LINE half-moves,
+    // the best move first) and its evaluation.
+    std::vector<std::string> better;
+    Score better_score;
+};
+
+// The analysis of one game, a position at a time. The game is played out on
+// an engine of the review's own, which tells how each position stands (its
+// repetitions included); each position is searched on the engine given, set
+// to it alone, without the moves before it, so that the search takes a
+// position that stood once before for what it is rather than a draw (its
+// table is emptied first).
+class Review {
+  public:
+    // `game`: a game that read_pgn has checked; the review keeps a copy.
+    Review(engine::Engine& engine, const pgn::PgnGame& game, Searcher searcher);
+
+    // Searches the next position, judges the move that led to it and plays
+    // the next move; false once every position is done, or when the search
+    // was stopped.
+    bool step();
+    bool done() const { return searched_ == positions(); }
+    bool stopped() const { return stopped_; }
+
+    // The positions to search (one more than the moves) and those searched.
+    int positions() const { return static_cast<int>(game_.moves.size()) + 1; }
+    int searched() const { return searched_; }
+
+    // The moves judged so far, in the game's order.
+    const std::vector<MoveReview>& moves() const { return moves_; }
+    // White's play and Black's so far.
+    const std::array<SideSummary, 2>& sides() const { return sides_; }
+
+  private:
+    engine::Engine& engine_;
+    std::unique_ptr<engine::Engine> replay_;
+    const pgn::PgnGame game_;
+    Searcher searcher_;
+    int searched_ = 0;
+    bool stopped_ = false;
+    // The position searched last: its best line and evaluation, and whether
+    // it was White's move there and its only legal move.
+    Searched last_;
+    bool last_white_ = true;
+    bool last_forced_ = false;
+    std::vector<MoveReview> moves_;
+    std::array<SideSummary, 2> sides_{};
+};
+
+// The summary of both sides' play: "White: 1 inaccuracy, ... accuracy 81%.
+// Black: ...".
+std::string game_summary(const std::array<SideSummary, 2>& sides);
+
+// `game` annotated with its finished review: its tags with an Annotator tag
+// of `annotator`, its moves and result; the summary as a comment before the
+// moves; after each move its NAG when marked ($6 an inaccuracy, $2 a
+// mistake, $4 a blunder), its evaluation as "{ [%eval 0.35] }" and, when
+// marked, the better line as a variation with the evaluation after its first
+// move. The notes the game had are left out.
+pgn::PgnGame annotated(const pgn::PgnGame& game, const Review& review, const std::string& annotator);
+
+} // namespace analysis

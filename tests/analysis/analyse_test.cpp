@@ -1,0 +1,224 @@
+// chess-engine analyse as a program: its arguments refused, a file that is
+// refused before anything is written, its output on standard output and in
+// a file, read back by our reader and by pgn-extract, and Ctrl-C leaving the
+// games finished so far whole.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "pgn/pgn.h"
+#include "support/process.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string read_file(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void write_file(const fs::path& p, const std::string& text) {
+    std::ofstream(p, std::ios::binary) << text;
+}
+
+std::vector<pgn::PgnGame> read_games(const std::string& text) {
+    engine::Engine reader;
+    std::vector<pgn::PgnGame> games;
+    const auto error = pgn::read_pgn(text, "output", reader, games);
+    EXPECT_FALSE(error) << *error;
+    return games;
+}
+
+test_support::Outcome analyse(const std::vector<std::string>& args, const std::string& input = "",
+                              const test_support::Options& options = {}) {
+    std::vector<std::string> all = {"analyse"};
+    all.insert(all.end(), args.begin(), args.end());
+    return test_support::run(CHESS_ENGINE_PATH, all, input, options);
+}
+
+const std::string TWO_GAMES = "[Event \"first\"]\n[White \"W\"]\n[Black \"B\"]\n[Result \"0-1\"]\n\n"
+                              "1. f3 e5 2. g4 Qh4# 0-1\n\n"
+                              "[Event \"second\"]\n[FEN \"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1\"]\n"
+                              "[SetUp \"1\"]\n\n1. e4 Kd7 2. Kd2 {a note} Kd6 *\n";
+
+struct Analyse : ::testing::Test {
+    void SetUp() override {
+        dir = fs::path(::testing::TempDir()) / ("analyse_test_" + std::to_string(getpid()));
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    fs::path dir;
+};
+
+} // namespace
+
+TEST_F(Analyse, RefusesBadArguments) {
+    const fs::path games = dir / "games.pgn";
+    write_file(games, TWO_GAMES);
+    const std::string g = games.string();
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{}, "no file to analyse"},
+        {{g, g}, "more than one file to analyse"},
+        {{"--movetime"}, "option '--movetime' needs a value"},
+        {{"--movetime", "0", g}, "option '--movetime' takes a number from 1 to 32767, not '0'"},
+        {{"--movetime=40000", g}, "takes a number from 1 to 32767, not '40000'"},
+        {{"--movetime", "12x", g}, "not '12x'"},
+        {{"--depth", "65", g}, "option '--depth' takes a number from 1 to 64, not '65'"},
+        {{"--threads", "0", g}, "option '--threads' takes a number from 1 to 256, not '0'"},
+        {{"--movetime", "100", "--depth", "3", g}, "'--movetime' and '--depth' exclude each other"},
+        {{"--depth", "3", "--depth", "4", g}, "option '--depth' given twice"},
+        {{"--output", "", g}, "option '--output' needs a value"},
+        {{"--output", "--depth", "3", g}, "option '--output' needs a value"},
+        {{"--fast", g}, "unexpected argument '--fast'"},
+    };
+    for (const auto& c : cases) {
+        const test_support::Outcome o = analyse(c.args);
+        EXPECT_EQ(o.status, 2) << c.message;
+        EXPECT_NE(o.err.find("chess-engine: analyse: "), std::string::npos) << o.err;
+        EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
+        EXPECT_NE(o.err.find("Usage: chess-engine analyse"), std::string::npos) << o.err;
+        EXPECT_EQ(o.out, "");
+    }
+    const test_support::Outcome help = analyse({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(help.out.starts_with("Usage: chess-engine analyse")) << help.out;
+}
+
+// A file the reader refuses is refused with its message and status 2 before
+// anything is searched or written: the output file stays as it was.
+TEST_F(Analyse, RefusesAnUnreadableFileBeforeWritingAnything) {
+    const fs::path out = dir / "out.pgn";
+    write_file(out, "kept\n");
+    const auto before = fs::last_write_time(out);
+    const fs::path bad = dir / "bad.pgn";
+    write_file(bad, "[Event \"x\"]\n\n1. e4 e5\n2. Ke3 *\n");
+    const struct {
+        std::string file;
+        std::string message;
+    } cases[] = {
+        {bad.string(), bad.string() + ":4: illegal move \"Ke3\" (move 2.)"},
+        {(dir / "missing.pgn").string(), "missing.pgn: cannot open: No such file or directory"},
+        {dir.string(), ": a folder, not a file"},
+    };
+    for (const auto& c : cases) {
+        const test_support::Outcome o = analyse({"--depth", "1", "--output", out.string(), c.file});
+        EXPECT_EQ(o.status, 2) << c.file;
+        EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
+        EXPECT_EQ(o.out, "");
+        EXPECT_EQ(read_file(out), "kept\n");
+        EXPECT_EQ(fs::last_write_time(out), before);
+    }
+    // Standard input is read the same way.
+    const test_support::Outcome piped = analyse({"--depth", "1", "-"}, "1. e4 e5 2. Ke3 *\n");
+    EXPECT_EQ(piped.status, 2);
+    EXPECT_NE(piped.err.find("standard input:1: illegal move \"Ke3\" (move 2.)"), std::string::npos)
+        << piped.err;
+    EXPECT_EQ(piped.out, "");
+    // An output where no file can be made is refused before the analysis.
+    const test_support::Outcome nowhere =
+        analyse({"--depth", "1", "--output", (dir / "no" / "out.pgn").string(), bad.string()});
+    EXPECT_EQ(nowhere.status, 2);
+}
+
+// The games written back: the tags with Annotator, a summary before the
+// moves, an evaluation after every move, on standard output as in the
+// file; our reader and pgn-extract read the same moves back.
+TEST_F(Analyse, WritesEveryGameAnnotated) {
+    const fs::path games = dir / "games.pgn", out = dir / "out.pgn";
+    write_file(games, TWO_GAMES);
+    const test_support::Outcome to_file = analyse({"--depth", "3", "--output", out.string(), games.string()});
+    ASSERT_EQ(to_file.status, 0) << to_file.err;
+    EXPECT_EQ(to_file.out, "");
+    const std::string text = read_file(out);
+    const test_support::Outcome to_stdout = analyse({"--depth", "3", "-"}, TWO_GAMES);
+    ASSERT_EQ(to_stdout.status, 0) << to_stdout.err;
+    EXPECT_EQ(to_stdout.out, text);
+
+    const std::vector<pgn::PgnGame> in = read_games(TWO_GAMES), back = read_games(text);
+    ASSERT_EQ(back.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(back[i].moves, in[i].moves);
+        EXPECT_EQ(back[i].result, in[i].result);
+        EXPECT_EQ(back[i].fen, in[i].fen);
+        ASSERT_NE(back[i].tag("Annotator"), nullptr);
+        EXPECT_EQ(*back[i].tag("Annotator"), "chess-engine 1.0 (depth 3 a move)");
+        ASSERT_FALSE(back[i].notes.empty());
+        ASSERT_FALSE(back[i].notes[0].empty());
+        EXPECT_TRUE(back[i].notes[0][0].starts_with("{ White: ")) << back[i].notes[0][0];
+        for (std::size_t m = 1; m <= back[i].moves.size(); ++m) {
+            bool eval = false;
+            for (const std::string& token : back[i].notes[m]) eval |= token.starts_with("{ [%eval ");
+            EXPECT_TRUE(eval) << "game " << i << " move " << m;
+        }
+    }
+    EXPECT_NE(text.find("2. g4 $4 { [%eval #-1] } (2."), std::string::npos) << text;
+    EXPECT_NE(text.find("Qh4# { [%eval #0] } 0-1"), std::string::npos) << text;
+    EXPECT_EQ(text.find("a note"), std::string::npos); // the game's own notes are left out
+    // One line per game on standard error when it is not a terminal.
+    EXPECT_NE(to_file.err.find("game 1 of 2 (W - B, 0-1), 4 moves in "), std::string::npos)
+        << to_file.err;
+    EXPECT_NE(to_file.err.find("game 2 of 2 (? - ?, *), 4 moves in "), std::string::npos);
+
+    if (access(PGN_EXTRACT, X_OK) != 0) {
+        std::printf("pgn-extract is not installed (apt-get install pgn-extract): not compared\n");
+        return;
+    }
+    const auto moves = [](const fs::path& file) {
+        return test_support::run(PGN_EXTRACT, {"-Wuci", "-C", "-N", "-V", "--notags", "-s", file.string()});
+    };
+    const test_support::Outcome original = moves(games), annotated = moves(out);
+    EXPECT_EQ(original.status, 0);
+    EXPECT_EQ(annotated.status, 0);
+    EXPECT_EQ(annotated.err, "");
+    EXPECT_EQ(annotated.out, original.out);
+    EXPECT_NE(original.out.find("f2f3 e7e5 g2g4 d8h4"), std::string::npos) << original.out;
+}
+
+// Ctrl-C stops the analysis: what stands on standard output, or in the
+// output file, is the whole PGN of the games finished before it.
+TEST_F(Analyse, InterruptedLeavesTheFinishedGamesWhole) {
+    // A short first game, then one long enough to be stopped in.
+    std::string long_game = "[Event \"long\"]\n\n";
+    for (int i = 0; i < 60; ++i) long_game += i % 2 == 0 ? "Nf3 Nf6 " : "Ng1 Ng8 ";
+    long_game += "*\n";
+    const fs::path games = dir / "games.pgn", out = dir / "out.pgn";
+    write_file(games, "[Event \"short\"]\n\n1. f3 e5 2. g4 Qh4# 0-1\n\n" + long_game);
+    for (const bool to_file : {false, true}) {
+        SCOPED_TRACE(to_file);
+        std::vector<std::string> args = {"analyse", "--movetime", "200"};
+        if (to_file) args.insert(args.end(), {"--output", out.string()});
+        args.push_back(games.string());
+        test_support::Process p(CHESS_ENGINE_PATH, args);
+        ASSERT_TRUE(p.started());
+        if (to_file) {
+            for (int i = 0; i < 300 && !fs::exists(out); ++i) p.read_for(100);
+        } else {
+            ASSERT_TRUE(p.read_until_text("0-1\n\n", 60000)) << p.output();
+        }
+        ASSERT_TRUE(to_file ? fs::exists(out) : true);
+        p.read_for(300);
+        kill(p.pid(), SIGINT);
+        EXPECT_EQ(p.wait(60000), 128 + SIGINT);
+        EXPECT_NE(p.errors().find("stopped; 1 of 2 games written"), std::string::npos) << p.errors();
+        const std::string text = to_file ? read_file(out) : p.output();
+        const std::vector<pgn::PgnGame> back = read_games(text);
+        ASSERT_EQ(back.size(), 1u);
+        EXPECT_EQ(*back[0].tag("Event"), "short");
+        EXPECT_EQ(back[0].moves.size(), 4u);
+        EXPECT_TRUE(text.ends_with("0-1\n\n"));
+    }
+}
