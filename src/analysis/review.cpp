@@ -70,6 +70,7 @@ engine::Limits analysis_limits(int movetime_ms, int depth) {
     } else {
         limits.depth = INT_MAX; // the time ends it, or a mate found
         limits.budget_ms = movetime_ms;
+        limits.whole_budget = true;
     }
     return limits;
 }

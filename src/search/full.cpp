@@ -638,7 +638,7 @@ FullAnswer FullSearch::run(board::Position& pos, const Limits& limits, Clock& cl
         // A mate found with depth to spare: deeper iterations only confirm it.
         if (std::abs(best.score) > MATE_BOUND && depth >= 2 * (MATE - std::abs(best.score)) + 2)
             break;
-        if (timed_ && !pondering_) {
+        if (timed_ && !pondering_ && !limits.whole_budget) {
             // More time while the best move changes and when the score drops;
             // no new iteration that would likely end past the aim.
             instability *= 0.5;

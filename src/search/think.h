@@ -32,6 +32,10 @@ struct Limits {
     // a move and a score however short its budget. The full search always
     // completes it.
     bool complete_first_iteration = false;
+    // The full search goes on to the end of budget_ms rather than stopping
+    // before an iteration it would likely not finish: an analysis wants the
+    // deepest look the time allows, not time saved for later moves.
+    bool whole_budget = false;
 };
 
 // One completed iteration.
