@@ -35,8 +35,10 @@ constexpr MenuLine menu[] = {
 // making it, its to-square, with a pause after each.
 void Session::computer_move(au1& au0) {
     std::optional<engine::Iteration> last;
+    engine::Limits limits = limits_;
+    if (engine_.level()) limits.depth = INT_MAX; // the level's nodes end it
     const engine::Answer answer =
-        engine_.search(limits_, [&](const engine::Iteration& it) { last = it; });
+        engine_.search(limits, [&](const engine::Iteration& it) { last = it; });
     const engine::Move best = answer.best;
     if (best.u() == 0) {
         gotoxy(NO_MOVE_COLUMN, NO_MOVE_ROW);
@@ -116,7 +118,8 @@ void Session::position_changed(int computer_side) {
 
 void Session::show_panel() {
     if (options_.panel)
-        draw_panel(engine_, sheet_.move_list(), sheet_.last_search, hint_ ? &*hint_ : nullptr);
+        draw_panel(engine_, sheet_.move_list(), sheet_.last_search, hint_ ? &*hint_ : nullptr,
+                   strength_text(engine_.level(), limits_.depth));
 }
 
 void Session::hint(au1& au) {
@@ -172,6 +175,7 @@ std::optional<std::string> Session::set_options(const Options& options) {
         if (auto error = engine_.set_fen(options.fen)) return "refused FEN: " + *error;
     }
     if (auto error = sheet_.open(options.pgn)) return error;
+    engine_.set_level(options.elo);
     if (options.fen.empty()) {
         if (const PgnGame* unfinished = sheet_.unfinished())
             play_out(*unfinished, engine_);

@@ -111,8 +111,13 @@ std::vector<std::string> search_lines(const SearchSummary& search, const HintSum
     return {"", "", ""};
 }
 
+std::string strength_text(std::optional<int> elo, int depth) {
+    return elo ? formatted("Level %d", *elo) : formatted("Depth %d", depth);
+}
+
 void draw_panel(const engine::Engine& e, const MoveList& list, const SearchSummary& search,
-                const HintSummary* hint) {
+                const HintSummary* hint, const std::string& strength) {
+    panel_line(PANEL_STRENGTH_ROW, strength, LIGHTGRAY);
     panel_line(PANEL_TURN_ROW, turn_text(e), LIGHTGRAY);
 
     const std::vector<std::string> lines = move_lines(list);

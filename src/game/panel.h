@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,8 +66,13 @@ std::string turn_text(const engine::Engine& e);
 // (`hint` not nullptr), else those of the computer's last search.
 std::vector<std::string> search_lines(const SearchSummary& search, const HintSummary* hint);
 
-// Draws the whole panel for the position of `e`.
+// The strength the computer plays at: "Level 1400" at a level, else the
+// classic search's "Depth 2".
+std::string strength_text(std::optional<int> elo, int depth);
+
+// Draws the whole panel for the position of `e`, with `strength` on its top
+// row.
 void draw_panel(const engine::Engine& e, const MoveList& list, const SearchSummary& search,
-                const HintSummary* hint);
+                const HintSummary* hint, const std::string& strength);
 
 } // namespace game
