@@ -52,6 +52,14 @@ TEST(Main, Arguments) {
         {{"--pgn", "--panel"}, 2, "", "chess: option '--pgn' needs a value\nUsage: chess"},
         {{"--fen"}, 2, "", "chess: option '--fen' needs a value\nUsage: chess"},
         {{"--fen", "a", "--fen", "b"}, 2, "", "chess: option '--fen' given twice\nUsage: chess"},
+        // A rating out of the levels' range, or no rating at all.
+        {{"--elo", "599"}, 2, "", "chess: option '--elo' needs a rating from 600 to 1900, got '599'\n"},
+        {{"--elo=1901"}, 2, "", "chess: option '--elo' needs a rating from 600 to 1900, got '1901'\n"},
+        {{"--elo", "-5"}, 2, "", "chess: option '--elo' needs a rating from 600 to 1900, got '-5'\n"},
+        {{"--elo", "1400x"}, 2, "", "chess: option '--elo' needs a rating from 600 to 1900, got '1400x'\n"},
+        {{"--elo", "strong"}, 2, "", "chess: option '--elo' needs a rating from 600 to 1900"},
+        {{"--elo"}, 2, "", "chess: option '--elo' needs a value\nUsage: chess"},
+        {{"--elo", "600", "--elo", "700"}, 2, "", "chess: option '--elo' given twice\n"},
         // A refused FEN gets the FEN reader's message alone.
         {{"--fen", "x y"}, 2, "", "chess: refused FEN: a FEN has 4 to 6 fields, got 2\n"},
         {{"--fen=8/8/8/8/8/8/8/8 w - -"}, 2, "", "chess: refused FEN: "},
@@ -66,6 +74,8 @@ TEST(Main, Arguments) {
         // Accepted, but no terminal to play on.
         {{}, 1, "", "chess: The game reads its keys from a terminal"},
         {{"--no-intro", "--panel"}, 1, "", "chess: The game reads its keys from a terminal"},
+        {{"--elo", "600", "--panel"}, 1, "", "chess: The game reads its keys from a terminal"},
+        {{"--elo=1900"}, 1, "", "chess: The game reads its keys from a terminal"},
         {{"--fen", "4k3/8/8/8/8/8/8/4K3 b - - 0 1", "--no-intro"}, 1, "",
          "chess: The game reads its keys from a terminal"},
     };
@@ -88,9 +98,9 @@ TEST(Main, Arguments) {
 TEST(Main, HelpListsEveryOptionAndKey) {
     const test_support::Outcome r = run({"--help"});
     for (const char* line : {"\n  --pgn FILE ", "\n  --fen FEN ", "\n  --no-intro ",
-                             "\n  --panel ", "\n  --help ", "\n  --version ", "\n  arrows ",
+                             "\n  --panel ", "\n  --elo N ", "\n  --help ", "\n  --version ", "\n  arrows ",
                              "\n  Enter ", "\n  a ", "\n  b ", "\n  d ", "\n  e ", "\n  f ",
-                             "\n  r ", "\n  Esc "})
+                             "\n  l ", "\n  r ", "\n  Esc "})
         EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
 }
 
