@@ -19,9 +19,10 @@ struct Anchor {
     LevelSettings s;
 };
 constexpr Anchor anchors[] = {
-    {600, {1024, 8, 260, 900}},   {800, {1024, 6, 180, 700}},   {1000, {1500, 5, 110, 500}},
-    {1200, {3000, 4, 70, 350}},   {1400, {6000, 4, 45, 250}},   {1600, {16000, 3, 25, 150}},
-    {1800, {60000, 2, 10, 60}},   {1900, {150000, 1, 0, 0}},
+    {600, {1024, 6, 450, 180, 800}},  {800, {1024, 5, 350, 130, 550}},
+    {1000, {1024, 4, 270, 100, 400}}, {1200, {1500, 4, 200, 80, 300}},
+    {1400, {4000, 3, 150, 60, 200}},  {1600, {12000, 3, 100, 50, 120}},
+    {1800, {50000, 2, 50, 30, 60}},   {1900, {150000, 1, 0, 30, 0}},
 };
 static_assert(anchors[0].elo == MIN_ELO && std::size(anchors) > 1 &&
               anchors[std::size(anchors) - 1].elo == MAX_ELO);
@@ -63,7 +64,8 @@ LevelSettings level_settings(int elo) {
         std::exp(std::log(static_cast<double>(lo.s.nodes)) +
                  (std::log(static_cast<double>(hi.s.nodes)) - std::log(static_cast<double>(lo.s.nodes))) * t)));
     s.lines = std::clamp(linear(lo.s.lines, hi.s.lines), 1, Level::MAX_LINES);
-    s.temperature = linear(lo.s.temperature, hi.s.temperature);
+    s.mistakes = linear(lo.s.mistakes, hi.s.mistakes);
+    s.temperature = std::max(1, linear(lo.s.temperature, hi.s.temperature));
     s.max_loss = linear(lo.s.max_loss, hi.s.max_loss);
     return s;
 }
@@ -133,20 +135,26 @@ LevelLine Level::choose(board::Position& pos, std::span<const board::move> root_
     if (count_ == 0) return fallback;
     const int best = loss_score(lines_[0].score);
     const int lines = std::min(count_, settings_.lines);
-    // The lines open to the draw and their weights.
-    double weights[MAX_LINES];
-    double total = 0;
-    for (int i = 0; i < lines; ++i) {
-        const int loss = best - loss_score(lines_[i].score);
-        const bool open = i == 0 || (settings_.temperature > 0 && loss <= settings_.max_loss);
-        weights[i] = !open ? 0.0
-                     : i == 0 ? 1.0
-                              : std::exp(-static_cast<double>(loss) / settings_.temperature);
-        total += weights[i];
-    }
-    double r = uniform() * total;
+    // A mistake: one of the lesser lines within the loss, by weight.
     int chosen = 0;
-    while (chosen + 1 < lines && r >= weights[chosen]) r -= weights[chosen++];
+    if (uniform() * 1000 < settings_.mistakes) {
+        double weights[MAX_LINES];
+        double total = 0;
+        for (int i = 1; i < lines; ++i) {
+            const int loss = best - loss_score(lines_[i].score);
+            weights[i] = loss > settings_.max_loss
+                             ? 0.0
+                             : std::exp(-static_cast<double>(loss) / settings_.temperature);
+            total += weights[i];
+        }
+        double r = uniform() * total;
+        for (int i = 1; i < lines; ++i) {
+            if (weights[i] == 0) continue;
+            chosen = i;
+            if (r < weights[i]) break;
+            r -= weights[i];
+        }
+    }
     LevelLine answer = lines_[chosen];
 
     const bool room = pos.hply + 3 < board::HIST_STACK_SIZE;

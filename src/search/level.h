@@ -2,8 +2,8 @@
 // A level searches few nodes per move, fewer as the rating falls, whatever
 // the time control, so that it plays the same at any of them; it searches
 // several best lines and, with a chance and a loss that grow as the rating
-// falls, plays one of the lesser ones: a missed tactic or a loose piece
-// rather than a random move. Above MATE_GUARD_ELO it never plays a move that
+// falls, plays one of the lesser ones, the nearer ones the likelier: a
+// missed tactic or a loose piece rather than a random move. Above MATE_GUARD_ELO it never plays a move that
 // allows mate in one while a move that avoids it exists. Its draws come
 // from a seeded generator, so that a seed gives the same moves again.
 #pragma once
@@ -28,10 +28,12 @@ struct LevelSettings {
     uint64_t nodes;
     // The best lines searched, the lesser ones among them open to a mistake.
     int lines;
-    // The weight of a line is exp(-loss / temperature), its loss being how
-    // many centipawns its score lies below the best; 0: always the best.
+    // The chance of a mistake, per mille: a lesser line played in place of
+    // the best, when one loses no more than max_loss.
+    int mistakes;
+    // Among the lesser lines, a line's weight is exp(-loss / temperature),
+    // its loss being how many centipawns its score lies below the best.
     int temperature;
-    // A line that loses more than this is never played.
     int max_loss;
 };
 

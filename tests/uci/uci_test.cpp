@@ -1089,8 +1089,9 @@ TEST(Uci, TheLevelInForceIsToldAtTheFirstGoAfterAChange) {
     // A level's move is one of the position's, and only the full search
     // reports lines by number.
     for (const std::string& l : lines_of(out)) {
-        if (l.rfind("bestmove ", 0) == 0)
+        if (l.rfind("bestmove ", 0) == 0) {
             EXPECT_TRUE(is_move_text(l.substr(9, l.find(' ', 9) - 9))) << l;
+        }
     }
     EXPECT_TRUE(contains(out, " multipv 2 "));
 }
