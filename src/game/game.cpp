@@ -37,8 +37,10 @@ void Session::computer_move(au1& au0) {
     std::optional<engine::Iteration> last;
     engine::Limits limits = limits_;
     if (engine_.level()) limits.depth = INT_MAX; // the level's nodes end it
-    const engine::Answer answer =
-        engine_.search(limits, [&](const engine::Iteration& it) { last = it; });
+    // A level searches several lines: the panel tells of the best.
+    const engine::Answer answer = engine_.search(limits, [&](const engine::Iteration& it) {
+        if (it.multipv <= 1) last = it;
+    });
     const engine::Move best = answer.best;
     if (best.u() == 0) {
         gotoxy(NO_MOVE_COLUMN, NO_MOVE_ROW);
