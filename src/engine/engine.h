@@ -212,7 +212,9 @@ class Engine {
     // MAX_ELO, clamped) with the full search, whatever search is in force;
     // none: at full strength with the search in force.
     void set_level(std::optional<int> elo);
-    std::optional<int> level() const { return level_on_ ? std::optional(level_.elo()) : std::nullopt; }
+    std::optional<int> level() const {
+        return level_on_ ? std::optional(level_.elo()) : std::nullopt;
+    }
     // Seeds the level's draws: the same seed, position and search state give
     // the same move.
     void seed_level(uint64_t seed);

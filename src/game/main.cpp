@@ -83,8 +83,8 @@ std::optional<int> read_arguments(int argc, char** argv, game::Options& options)
             if (name == "--elo") {
                 int elo = 0;
                 const auto [end, error] = std::from_chars(v->data(), v->data() + v->size(), elo);
-                if (error != std::errc() || end != v->data() + v->size() ||
-                    elo < engine::MIN_ELO || elo > engine::MAX_ELO)
+                if (error != std::errc() || end != v->data() + v->size() || elo < engine::MIN_ELO ||
+                    elo > engine::MAX_ELO)
                     return refuse("option '--elo' needs a rating from " +
                                   std::to_string(engine::MIN_ELO) + " to " +
                                   std::to_string(engine::MAX_ELO) + ", got '" + *v + "'");

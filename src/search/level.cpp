@@ -60,9 +60,9 @@ LevelSettings level_settings(int elo) {
         return static_cast<int>(std::lround(a + (b - a) * t));
     };
     LevelSettings s;
-    s.nodes = static_cast<uint64_t>(std::llround(
-        std::exp(std::log(static_cast<double>(lo.s.nodes)) +
-                 (std::log(static_cast<double>(hi.s.nodes)) - std::log(static_cast<double>(lo.s.nodes))) * t)));
+    const double ratio = static_cast<double>(hi.s.nodes) / static_cast<double>(lo.s.nodes);
+    s.nodes =
+        static_cast<uint64_t>(std::llround(static_cast<double>(lo.s.nodes) * std::pow(ratio, t)));
     s.lines = std::clamp(linear(lo.s.lines, hi.s.lines), 1, Level::MAX_LINES);
     s.mistakes = linear(lo.s.mistakes, hi.s.mistakes);
     s.temperature = std::max(1, linear(lo.s.temperature, hi.s.temperature));
@@ -158,8 +158,7 @@ LevelLine Level::choose(board::Position& pos, std::span<const board::move> root_
     LevelLine answer = lines_[chosen];
 
     const bool room = pos.hply + 3 < board::HIST_STACK_SIZE;
-    if (elo_ <= MATE_GUARD_ELO || !room || !allows_mate_in_one(pos, answer.m))
-        return answer;
+    if (elo_ <= MATE_GUARD_ELO || !room || !allows_mate_in_one(pos, answer.m)) return answer;
     // The best recorded line that avoids the mate, else any move allowed.
     for (int i = 0; i < count_; ++i)
         if (!allows_mate_in_one(pos, lines_[i].m)) return lines_[i];

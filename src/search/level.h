@@ -3,9 +3,10 @@
 // the time control, so that it plays the same at any of them; it searches
 // several best lines and, with a chance and a loss that grow as the rating
 // falls, plays one of the lesser ones, the nearer ones the likelier: a
-// missed tactic or a loose piece rather than a random move. Above MATE_GUARD_ELO it never plays a move that
-// allows mate in one while a move that avoids it exists. Its draws come
-// from a seeded generator, so that a seed gives the same moves again.
+// missed tactic or a loose piece rather than a random move. Above
+// MATE_GUARD_ELO it never plays a move that allows mate in one while a move
+// that avoids it exists. Its draws come from a seeded generator, so that a
+// seed gives the same moves again.
 #pragma once
 
 #include <cstdint>

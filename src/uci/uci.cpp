@@ -438,8 +438,8 @@ void Protocol::cmd_setoption(std::string_view args) {
             send("info string UCI_Elo needs a number, got '" + std::string(value) + "'");
             return;
         }
-        const long clamped = std::clamp(v, static_cast<long>(engine::MIN_ELO),
-                                        static_cast<long>(engine::MAX_ELO));
+        const long clamped =
+            std::clamp(v, static_cast<long>(engine::MIN_ELO), static_cast<long>(engine::MAX_ELO));
         if (clamped != v)
             send("info string UCI_Elo " + std::to_string(v) + " is out of range, using " +
                  std::to_string(clamped));

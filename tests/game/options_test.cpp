@@ -428,8 +428,8 @@ TEST_F(GameOptions, HintShowsTheMoveAndPutsTheCursorOnIt) {
     EXPECT_EQ(waits[mated].hply, 2);
     EXPECT_EQ(message(waits[mated]), std::string(HINT_WIDTH, ' '));
     EXPECT_EQ(cell_text(waits[mated].screen, a1), " R ");
-    EXPECT_EQ(files[mated], tags("Player", "Player", "0-1") + "[SetUp \"1\"]\n[FEN \"" +
-                                BACK_RANK + "\"]\n\n1. Nc4 Ra1# 0-1\n\n");
+    EXPECT_EQ(files[mated], tags("Player", "Player", "0-1") + "[SetUp \"1\"]\n[FEN \"" + BACK_RANK +
+                                "\"]\n\n1. Nc4 Ra1# 0-1\n\n");
 
     // No legal move: "- NO MOVE -" for 500 ms, then the screen as it was.
     ASSERT_EQ(pauses.size(), 1u);
@@ -480,7 +480,8 @@ TEST_F(GameOptions, HintLeavesTheRecordAndTheComputersSearchAsTheyWere) {
     EXPECT_EQ(session.engine().search_kind(), engine::SearchKind::classic);
     EXPECT_EQ(read_file(pgn), tags("Player", "Computer", "*") + "[SetUp \"1\"]\n[FEN \"" + fen +
                                   "\"]\n\n1. Kf1 " + san + " *\n\n");
-    EXPECT_EQ(panel_row(waits.back(), PANEL_SEARCH_ROW + 1), line("Nodes " + std::to_string(nodes)));
+    EXPECT_EQ(panel_row(waits.back(), PANEL_SEARCH_ROW + 1),
+              line("Nodes " + std::to_string(nodes)));
 }
 
 // A full game has no room for the hint's move: "- GAME FULL -", nothing else.

@@ -66,7 +66,7 @@ TEST(Level, AllowsMateInOne) {
         bool allows;
     };
     const Case cases[] = {
-        {"a1a2", true}, {"a1a7", true},  {"h2h3", false}, {"g2g3", false},
+        {"a1a2", true},  {"a1a7", true},  {"h2h3", false}, {"g2g3", false},
         {"b1d2", false}, {"b1c3", false}, {"g1f1", false},
     };
     for (const Case& c : cases) {

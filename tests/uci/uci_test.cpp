@@ -1059,8 +1059,8 @@ TEST(Uci, StrengthLevelOptions) {
          "info string UCI_LimitStrength needs true or false, got '2'"},
         {"setoption name UCI_Elo value 600", ""},
         {"setoption name UCI_Elo value 599", "info string UCI_Elo 599 is out of range, using 600"},
-        {"setoption name UCI_Elo value 5000", "info string UCI_Elo 5000 is out of range, using " +
-                                                  std::to_string(engine::MAX_ELO)},
+        {"setoption name UCI_Elo value 5000",
+         "info string UCI_Elo 5000 is out of range, using " + std::to_string(engine::MAX_ELO)},
         {"setoption name UCI_Elo value strong", "info string UCI_Elo needs a number, got 'strong'"},
         {"setoption name UCI_Elo", "info string UCI_Elo needs a number, got ''"},
     };
@@ -1074,11 +1074,11 @@ TEST(Uci, StrengthLevelOptions) {
 }
 
 TEST(Uci, TheLevelInForceIsToldAtTheFirstGoAfterAChange) {
-    const std::string out = run({"setoption name UCI_Elo value 1000",
-                                 "setoption name UCI_LimitStrength value true", "position startpos",
-                                 "go wtime 10000 btime 10000", "go wtime 10000 btime 10000",
-                                 "setoption name UCI_Elo value 450", "go depth 3",
-                                 "setoption name UCI_LimitStrength value false", "go depth 1"});
+    const std::string out =
+        run({"setoption name UCI_Elo value 1000", "setoption name UCI_LimitStrength value true",
+             "position startpos", "go wtime 10000 btime 10000", "go wtime 10000 btime 10000",
+             "setoption name UCI_Elo value 450", "go depth 3",
+             "setoption name UCI_LimitStrength value false", "go depth 1"});
     EXPECT_EQ(count_of(out, "info string level: "), 3u) << out;
     const size_t first = out.find("info string level: Elo 1000 on the full search\n");
     ASSERT_NE(first, std::string::npos) << out;
