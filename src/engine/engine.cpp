@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 
 #include "board/attack.h"
 #include "board/fen.h"
@@ -18,7 +19,8 @@ void Engine::prepare_root() {
     board::gen(pos_);
 }
 
-Engine::Engine() {
+Engine::Engine()
+    : level_(static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count())) {
     prepare_root();
 }
 
@@ -60,6 +62,15 @@ std::optional<std::string> Engine::set_threads(int threads) {
     if (full_search().resize(wanted)) return std::nullopt;
     return "could not start " + std::to_string(wanted) + " threads; using " +
            std::to_string(full_->size());
+}
+
+void Engine::set_level(std::optional<int> elo) {
+    level_on_ = elo.has_value();
+    if (elo) level_.set_elo(*elo);
+}
+
+void Engine::seed_level(uint64_t seed) {
+    level_.seed(seed);
 }
 
 void Engine::new_game() {
@@ -255,7 +266,7 @@ void Engine::close_book() {
 Answer Engine::search(const Limits& limits, const Reporter& report,
                       const RootMoveObserver* root_move) {
     prepare_root();
-    if (kind_ == SearchKind::full) {
+    if (kind_ == SearchKind::full || level_on_) {
         // The book first, as in the classic search.
         if (const auto book_move = search::book_answer(book_, pos_, limits)) {
             Answer a;
@@ -264,7 +275,8 @@ Answer Engine::search(const Limits& limits, const Reporter& report,
             prepare_root();
             return a;
         }
-        return search_full(limits, report, root_move);
+        return level_on_ ? search_level(limits, report, root_move)
+                         : search_full(limits, report, root_move);
     }
     bool searched = false;
     search::think(
@@ -293,6 +305,26 @@ Answer Engine::search_full(const Limits& limits, const Reporter& report,
     a.ponder = f.ponder;
     prepare_root();
     return a;
+}
+
+Answer Engine::search_level(const Limits& limits, const Reporter& report,
+                            const RootMoveObserver* root_move) {
+    Limits held = limits;
+    level_.restrict(held);
+    search::Threads& threads = full_search();
+    threads.set_multipv(level_.settings().lines);
+    level_.begin();
+    const search::FullAnswer f = threads.run(
+        pos_, held, search_.clock,
+        [&](const Iteration& it) {
+            level_.record(it);
+            if (report) report(it);
+        },
+        root_move);
+    threads.set_multipv(multipv_);
+    const search::LevelLine line = level_.choose(pos_, limits.root_moves, {f.best, f.ponder, 0});
+    prepare_root();
+    return Answer{line.m, line.reply, false};
 }
 
 void Engine::stop() {

@@ -23,6 +23,7 @@
 #include "book/book.h"
 #include "search/bench.h"
 #include "search/clock.h"
+#include "search/level.h"
 #include "search/search.h"
 #include "search/think.h"
 #include "search/threads.h"
@@ -89,6 +90,9 @@ enum class SearchKind { classic, full };
 inline constexpr int DEFAULT_HASH_MB = search::TranspositionTable::DEFAULT_MB;
 inline constexpr int MAX_HASH_MB = search::TranspositionTable::MAX_MB;
 inline constexpr int MAX_MULTIPV = search::FullSearch::MAX_MULTIPV;
+// The ratings a strength level takes (see set_level).
+inline constexpr int MIN_ELO = search::MIN_ELO;
+inline constexpr int MAX_ELO = search::MAX_ELO;
 // Threads: how many threads the full search uses.
 inline constexpr int MAX_THREADS = search::Threads::MAX_THREADS;
 
@@ -204,8 +208,20 @@ class Engine {
     // not all of them could be started, with those that could be kept.
     std::optional<std::string> set_threads(int threads);
 
+    // A strength level: search() then plays at rating `elo` (MIN_ELO to
+    // MAX_ELO, clamped) with the full search, whatever search is in force;
+    // none: at full strength with the search in force.
+    void set_level(std::optional<int> elo);
+    std::optional<int> level() const {
+        return level_on_ ? std::optional(level_.elo()) : std::nullopt;
+    }
+    // Seeds the level's draws: the same seed, position and search state give
+    // the same move.
+    void seed_level(uint64_t seed);
+
     // Searches the position within `limits`: the book's move when it has one,
-    // else iterative deepening by the search in force, calling `report` after
+    // else, at a strength level, the level's move (see search::Level), else
+    // iterative deepening by the search in force, calling `report` after
     // each completed iteration and `root_move` before each root move is
     // searched. Stop, ponderhit and the check hook reach every thread of the
     // full search.
@@ -245,6 +261,9 @@ class Engine {
 
     // The full search's table and threads, made when first needed.
     search::Threads& full_search();
+    // The level's move: the full search on its lines within the level's nodes.
+    Answer search_level(const Limits& limits, const Reporter& report,
+                        const RootMoveObserver* root_move);
 
     board::Position pos_;
     // The classic search; its clock is the clock of the full search too.
@@ -253,6 +272,8 @@ class Engine {
     SearchKind kind_ = SearchKind::classic;
     int hash_mb_ = DEFAULT_HASH_MB;
     int multipv_ = 1;
+    bool level_on_ = false;
+    search::Level level_;
     std::unique_ptr<search::TranspositionTable> tt_;
     // After the table, so that the threads end before it goes.
     std::unique_ptr<search::Threads> full_;

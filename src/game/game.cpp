@@ -35,8 +35,12 @@ constexpr MenuLine menu[] = {
 // making it, its to-square, with a pause after each.
 void Session::computer_move(au1& au0) {
     std::optional<engine::Iteration> last;
-    const engine::Answer answer =
-        engine_.search(limits_, [&](const engine::Iteration& it) { last = it; });
+    engine::Limits limits = limits_;
+    if (engine_.level()) limits.depth = INT_MAX; // the level's nodes end it
+    // A level searches several lines: the panel tells of the best.
+    const engine::Answer answer = engine_.search(limits, [&](const engine::Iteration& it) {
+        if (it.multipv <= 1) last = it;
+    });
     const engine::Move best = answer.best;
     if (best.u() == 0) {
         gotoxy(NO_MOVE_COLUMN, NO_MOVE_ROW);
@@ -120,7 +124,7 @@ void Session::show_panel() {
     std::optional<ReviewLines> reviewed;
     if (review_) reviewed = review_lines(*review_, pgn::numbering(sheet_.game().fen));
     draw_panel(engine_, sheet_.move_list(), sheet_.last_search, hint_ ? &*hint_ : nullptr,
-               reviewed ? &*reviewed : nullptr);
+               strength_text(engine_.level(), limits_.depth), reviewed ? &*reviewed : nullptr);
 }
 
 void Session::review() {
@@ -210,6 +214,7 @@ std::optional<std::string> Session::set_options(const Options& options) {
         if (auto error = engine_.set_fen(options.fen)) return "refused FEN: " + *error;
     }
     if (auto error = sheet_.open(options.pgn)) return error;
+    engine_.set_level(options.elo);
     if (options.fen.empty()) {
         if (const pgn::PgnGame* unfinished = sheet_.unfinished())
             pgn::play_out(*unfinished, engine_);

@@ -23,6 +23,10 @@ struct Options {
     bool no_intro = false;
     // Show the panel of moves right of the board.
     bool panel = false;
+    // The computer's strength level, a rating from engine::MIN_ELO to
+    // engine::MAX_ELO on the full search; none: the classic search at the
+    // depth the menu sets.
+    std::optional<int> elo;
 };
 
 // One game session: the engine the game plays on, the limits of the
@@ -45,7 +49,8 @@ class Session {
     // The engine the game plays on.
     engine::Engine& engine() { return engine_; }
     // The limits of the computer's searches: the depth that the menu sets and
-    // the game's time budget.
+    // the game's time budget. At a strength level (the engine's) the level
+    // decides the depth.
     engine::Limits& limits() { return limits_; }
     // The record of the game being played.
     ScoreSheet& sheet() { return sheet_; }

@@ -14,6 +14,17 @@ namespace {
 
 constexpr int16_t KEY_TURN = 114; // 'r'
 
+// The entry of a depth or a rating, right of the glyphs on their last row:
+// it keeps to the rest of that row and is erased when it ends, so that no
+// digits stay among later output.
+ScannedInt scan_entry() {
+    gotoxy(DEPTH_COLUMN, DEPTH_ROW);
+    const ScannedInt typed = scan_int(DEPTH_WIDTH);
+    gotoxy(DEPTH_COLUMN, DEPTH_ROW);
+    print("%*s", DEPTH_WIDTH, "");
+    return typed;
+}
+
 } // namespace
 
 void flash_message(const char* text) {
@@ -104,16 +115,27 @@ au1 usrin1(Session& session, int16_t aa, au1 au) {
     case 'd': {
         // A depth below 1 would search nothing and leave the computer
         // without a move; it is refused like a depth that does not fit. No
-        // number at all keeps the old depth silently. The entry keeps to the
-        // rest of its row and is erased when it ends, so that no digits stay
-        // among later output.
-        gotoxy(DEPTH_COLUMN, DEPTH_ROW);
-        const ScannedInt depth = scan_int(DEPTH_WIDTH);
-        gotoxy(DEPTH_COLUMN, DEPTH_ROW);
-        print("%*s", DEPTH_WIDTH, "");
-        if (depth.status == ScannedInt::Status::number && depth.value >= 1)
+        // number at all keeps the old depth silently. A depth taken goes back
+        // from a strength level to the classic search.
+        const ScannedInt depth = scan_entry();
+        if (depth.status == ScannedInt::Status::number && depth.value >= 1) {
             session.limits().depth = depth.value;
-        else if (depth.status != ScannedInt::Status::none) {
+            e.set_level(std::nullopt);
+        } else if (depth.status != ScannedInt::Status::none) {
+            session.clear_hint();
+            flash_message("- ILLEGAL -");
+        }
+        au.uu = 1;
+        break;
+    }
+    case 'l': {
+        // A rating: the full search at that strength level, read and
+        // refused like a depth.
+        const ScannedInt elo = scan_entry();
+        if (elo.status == ScannedInt::Status::number && elo.value >= engine::MIN_ELO &&
+            elo.value <= engine::MAX_ELO) {
+            e.set_level(elo.value);
+        } else if (elo.status != ScannedInt::Status::none) {
             session.clear_hint();
             flash_message("- ILLEGAL -");
         }

@@ -1,4 +1,5 @@
 // The terminal chess game.
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -20,6 +21,7 @@ constexpr const char* usage =
     "  --fen FEN    start from the position FEN (one argument: quote it)\n"
     "  --no-intro   start without the two title screens\n"
     "  --panel      show the side to move, the moves and the computer's search\n"
+    "  --elo N      the computer plays at rating N (600 to 1900) on the full search\n"
     "  --help       show this help and exit\n"
     "  --version    show the version and exit\n"
     "\n"
@@ -32,9 +34,12 @@ constexpr const char* usage =
     "  e            take back one half-move (and stop the computer)\n"
     "  f            a new game\n"
     "  h            a hint: the computer's move for the side to move\n"
+    "  l            type a rating (600 to 1900), then Enter; d goes back to depths\n"
     "  r            turn the board\n"
     "  v            with --pgn and --panel, once the game has ended: review it\n"
     "  Esc          leave\n";
+
+static_assert(engine::MIN_ELO == 600 && engine::MAX_ELO == 1900, "the usage tells the range");
 
 // Reads the options into `options`; the exit status when the program ends
 // here: 0 after --help or --version, 2 for an argument it does not take.
@@ -68,7 +73,7 @@ std::optional<int> read_arguments(int argc, char** argv, game::Options& options)
                 return std::string(argv[++i]);
             return std::nullopt;
         };
-        const bool takes_value = name == "--pgn" || name == "--fen";
+        const bool takes_value = name == "--pgn" || name == "--fen" || name == "--elo";
         const bool flag = arg == "--no-intro" || arg == "--panel";
         if (!takes_value && !flag) return refuse("unexpected argument '" + std::string(arg) + "'");
         if (!seen.insert(name).second)
@@ -76,7 +81,18 @@ std::optional<int> read_arguments(int argc, char** argv, game::Options& options)
         if (takes_value) {
             const auto v = value();
             if (!v || v->empty()) return refuse("option '" + std::string(name) + "' needs a value");
-            (name == "--pgn" ? options.pgn : options.fen) = *v;
+            if (name == "--elo") {
+                int elo = 0;
+                const auto [end, error] = std::from_chars(v->data(), v->data() + v->size(), elo);
+                if (error != std::errc() || end != v->data() + v->size() || elo < engine::MIN_ELO ||
+                    elo > engine::MAX_ELO)
+                    return refuse("option '--elo' needs a rating from " +
+                                  std::to_string(engine::MIN_ELO) + " to " +
+                                  std::to_string(engine::MAX_ELO) + ", got '" + *v + "'");
+                options.elo = elo;
+            } else {
+                (name == "--pgn" ? options.pgn : options.fen) = *v;
+            }
         } else {
             (arg == "--panel" ? options.panel : options.no_intro) = true;
         }

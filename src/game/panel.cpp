@@ -140,8 +140,13 @@ ReviewLines review_lines(const analysis::Review& review, const pgn::Numbering& s
     return r;
 }
 
+std::string strength_text(std::optional<int> elo, int depth) {
+    return elo ? formatted("Level %d", *elo) : formatted("Depth %d", depth);
+}
+
 void draw_panel(const engine::Engine& e, const MoveList& list, const SearchSummary& search,
-                const HintSummary* hint, const ReviewLines* review) {
+                const HintSummary* hint, const std::string& strength, const ReviewLines* review) {
+    panel_line(PANEL_STRENGTH_ROW, strength, LIGHTGRAY);
     panel_line(PANEL_TURN_ROW, turn_text(e), LIGHTGRAY);
 
     const std::vector<std::string> lines = review ? review->marked : move_lines(list);

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -77,10 +78,15 @@ struct ReviewLines {
 };
 ReviewLines review_lines(const analysis::Review& review, const pgn::Numbering& start);
 
-// Draws the whole panel for the position of `e`; while a review stands
-// (`review` not nullptr) its lines take the place of the moves and the
-// search.
+// The strength the computer plays at: "Level 1400" at a level, else the
+// classic search's "Depth 2".
+std::string strength_text(std::optional<int> elo, int depth);
+
+// Draws the whole panel for the position of `e`, with `strength` on its top
+// row; while a review stands (`review` not nullptr) its lines take the place
+// of the moves and the search.
 void draw_panel(const engine::Engine& e, const MoveList& list, const SearchSummary& search,
-                const HintSummary* hint, const ReviewLines* review = nullptr);
+                const HintSummary* hint, const std::string& strength,
+                const ReviewLines* review = nullptr);
 
 } // namespace game

@@ -367,6 +367,9 @@ void Protocol::cmd_uci() {
     send("option name Clear Hash type button");
     send("option name MultiPV type spin default 1 min 1 max " +
          std::to_string(engine::MAX_MULTIPV));
+    send("option name UCI_LimitStrength type check default false");
+    send("option name UCI_Elo type spin default " + std::to_string(DEFAULT_ELO) + " min " +
+         std::to_string(engine::MIN_ELO) + " max " + std::to_string(engine::MAX_ELO));
     send("uciok");
 }
 
@@ -421,6 +424,28 @@ void Protocol::cmd_setoption(std::string_view args) {
         }
         return;
     }
+    if (iequals(name, "UCI_LimitStrength")) {
+        if (iequals(value, "true") || iequals(value, "false"))
+            set_level(iequals(value, "true"), std::nullopt);
+        else
+            send("info string UCI_LimitStrength needs true or false, got '" + std::string(value) +
+                 "'");
+        return;
+    }
+    if (iequals(name, "UCI_Elo")) {
+        long v;
+        if (!parse_int(value, v)) {
+            send("info string UCI_Elo needs a number, got '" + std::string(value) + "'");
+            return;
+        }
+        const long clamped =
+            std::clamp(v, static_cast<long>(engine::MIN_ELO), static_cast<long>(engine::MAX_ELO));
+        if (clamped != v)
+            send("info string UCI_Elo " + std::to_string(v) + " is out of range, using " +
+                 std::to_string(clamped));
+        set_level(std::nullopt, static_cast<int>(clamped));
+        return;
+    }
     if (iequals(name, "Search")) {
         if (iequals(value, "full"))
             engine_.set_search(engine::SearchKind::full);
@@ -458,6 +483,13 @@ void Protocol::cmd_setoption(std::string_view args) {
         return;
     }
     send("info string unknown option: " + name);
+}
+
+void Protocol::set_level(std::optional<bool> limit, std::optional<int> elo) {
+    if (limit) limit_strength_ = *limit;
+    if (elo) elo_ = *elo;
+    engine_.set_level(limit_strength_ ? std::optional(elo_) : std::nullopt);
+    level_changed_ = true;
 }
 
 void Protocol::cmd_position(std::string_view args) {
@@ -542,6 +574,15 @@ GoRequest read_go(engine::Engine& e, std::string_view args, int move_overhead) {
 void Protocol::go_search(std::string_view args, uint64_t go) {
     const GoRequest request = read_go(engine_, args, move_overhead_);
     for (const std::string& n : request.notes) send("info string " + n);
+    if (level_changed_) {
+        level_changed_ = false;
+        if (const std::optional<int> elo = engine_.level())
+            send("info string level: Elo " + std::to_string(*elo) + " on the full search");
+        else
+            send(std::string("info string level: full strength on the ") +
+                 (engine_.search_kind() == engine::SearchKind::full ? "full" : "classic") +
+                 " search");
+    }
     const engine::Limits& limits = request.limits;
 
     bool waits, ponders;

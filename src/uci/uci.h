@@ -12,6 +12,7 @@
 #include <deque>
 #include <iosfwd>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -29,6 +30,9 @@ inline constexpr int MAX_MOVE_OVERHEAD = 5000;
 // Milliseconds of the clock that no budget plans to use: the GUI's own lag on
 // the last moves of a game must not make the clock fall.
 inline constexpr int CLOCK_RESERVE = 300;
+
+// The rating UCI_Elo starts at.
+inline constexpr int DEFAULT_ELO = engine::MAX_ELO;
 
 // The deepest iteration that go accepts.
 inline constexpr int MAX_GO_DEPTH = 64;
@@ -111,6 +115,8 @@ class Protocol {
     void execute(const Queued& c);
     void cmd_uci();
     void cmd_setoption(std::string_view args);
+    // UCI_LimitStrength and UCI_Elo: the engine's level, told at the next go.
+    void set_level(std::optional<bool> limit, std::optional<int> elo);
     void cmd_position(std::string_view args);
     void go_search(std::string_view args, uint64_t go);
     void go_perft(std::string_view arg);
@@ -139,6 +145,9 @@ class Protocol {
     // may come from the reader.
     engine::Engine engine_;
     int move_overhead_;
+    bool limit_strength_ = false;
+    int elo_ = DEFAULT_ELO;
+    bool level_changed_ = false; // the next go tells the level in force
 
     std::thread worker_; // last: starts once the rest is set up
 };

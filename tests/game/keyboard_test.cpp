@@ -5,7 +5,9 @@
 
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "board/hash.h"
@@ -159,7 +161,7 @@ TEST_F(Keyboard, KeysThatDoNothing) {
 
 TEST_F(Keyboard, MenuLettersDoNothingWhileTheToSquareIsChosen) {
     make_moves(session.engine(), {"e2e4"});
-    for (const char key : {'a', 'b', 'c', 'd', 'e', 'f'}) {
+    for (const char key : {'a', 'b', 'c', 'd', 'e', 'f', 'l'}) {
         au.cmpsd = board::DARK;
         enter();
         tc.press(key);
@@ -430,6 +432,60 @@ TEST_F(Keyboard, Depth) {
         EXPECT_EQ(tc.text_at(20, 4, 11), std::string(11, ' ')) << c.typed;
         at_pause = nullptr;
         at_key = nullptr;
+    }
+}
+
+TEST_F(Keyboard, LevelEntryAndBackToDepths) {
+    const struct {
+        const char* typed;
+        std::optional<int> level; // the level afterwards; it was 1400
+        bool refused;             // "- ILLEGAL -" shown
+    } cases[] = {
+        {"600", 600, false}, {"1900", 1900, false}, {" 1000", 1000, false}, {"1200x", 1200, false},
+        {"", 1400, false},   {"abc", 1400, false},  {"599", 1400, true},    {"1901", 1400, true},
+        {"0", 1400, true},   {"-1000", 1400, true}, {"99999", 1400, true},
+    };
+    for (const auto& c : cases) {
+        session.engine().set_level(1400);
+        session.limits().depth = 3;
+        au.uu = 0;
+        pauses.clear();
+        std::string flashed, echoed;
+        at_pause = [&] { flashed = tc.text_at(20, 4, 11); };
+        at_key = [&] { echoed = tc.text_at(67, 22, 14); };
+        tc.press('l');
+        tc.type(c.typed);
+        enter();
+        au = arros1(session, au);
+        EXPECT_EQ(au.uu, 1) << c.typed;
+        EXPECT_EQ(session.engine().level(), c.level) << c.typed;
+        EXPECT_EQ(session.limits().depth, 3) << c.typed;
+        // Typed where the depth is, then erased.
+        std::string echo = std::string(c.typed).substr(0, 14);
+        echo.resize(14, ' ');
+        EXPECT_EQ(echoed, echo) << c.typed;
+        EXPECT_EQ(tc.text_at(67, 22, 14), std::string(14, ' ')) << c.typed;
+        EXPECT_EQ(pauses, c.refused ? std::vector<int32_t>{500} : std::vector<int32_t>{})
+            << c.typed;
+        if (c.refused) {
+            EXPECT_EQ(flashed, "- ILLEGAL -") << c.typed;
+        }
+        at_pause = nullptr;
+        at_key = nullptr;
+    }
+    // d: a depth taken goes back to the classic search; one refused keeps the
+    // level.
+    for (const auto& [typed, level, depth] :
+         {std::tuple{"0", std::optional<int>(1400), 3}, {"4", std::nullopt, 4}}) {
+        session.engine().set_level(1400);
+        session.limits().depth = 3;
+        au.uu = 0;
+        tc.press('d');
+        tc.type(typed);
+        enter();
+        au = arros1(session, au);
+        EXPECT_EQ(session.engine().level(), level) << typed;
+        EXPECT_EQ(session.limits().depth, depth) << typed;
     }
 }
 

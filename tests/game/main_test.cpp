@@ -52,21 +52,49 @@ TEST(Main, Arguments) {
         {{"--pgn", "--panel"}, 2, "", "chess: option '--pgn' needs a value\nUsage: chess"},
         {{"--fen"}, 2, "", "chess: option '--fen' needs a value\nUsage: chess"},
         {{"--fen", "a", "--fen", "b"}, 2, "", "chess: option '--fen' given twice\nUsage: chess"},
+        // A rating out of the levels' range, or no rating at all.
+        {{"--elo", "599"},
+         2,
+         "",
+         "chess: option '--elo' needs a rating from 600 to 1900, got '599'\n"},
+        {{"--elo=1901"},
+         2,
+         "",
+         "chess: option '--elo' needs a rating from 600 to 1900, got '1901'\n"},
+        {{"--elo", "-5"},
+         2,
+         "",
+         "chess: option '--elo' needs a rating from 600 to 1900, got '-5'\n"},
+        {{"--elo", "1400x"},
+         2,
+         "",
+         "chess: option '--elo' needs a rating from 600 to 1900, got '1400x'\n"},
+        {{"--elo", "strong"}, 2, "", "chess: option '--elo' needs a rating from 600 to 1900"},
+        {{"--elo"}, 2, "", "chess: option '--elo' needs a value\nUsage: chess"},
+        {{"--elo", "600", "--elo", "700"}, 2, "", "chess: option '--elo' given twice\n"},
         // A refused FEN gets the FEN reader's message alone.
         {{"--fen", "x y"}, 2, "", "chess: refused FEN: a FEN has 4 to 6 fields, got 2\n"},
         {{"--fen=8/8/8/8/8/8/8/8 w - -"}, 2, "", "chess: refused FEN: "},
-        {{"--fen", "4k3/8/8/8/8/8/8/4K3 w - - 0 0"}, 2, "",
+        {{"--fen", "4k3/8/8/8/8/8/8/4K3 w - - 0 0"},
+         2,
+         "",
          "chess: refused FEN: full-move number '0' is not a number from 1 to 1000000\n"},
         // A PGN file that cannot be kept is refused before the screen changes.
         {{"--pgn", "/dev/null"}, 2, "", "chess: /dev/null: not a regular file\n"},
-        {{"--pgn", "/no/such/folder/games.pgn"}, 2, "",
+        {{"--pgn", "/no/such/folder/games.pgn"},
+         2,
+         "",
          "chess: /no/such/folder/games.pgn: no such folder: /no/such/folder\n"},
         // The program itself is no PGN file.
         {{"--pgn", CHESS_PATH}, 2, "", "chess: " CHESS_PATH ": not a PGN file\n"},
         // Accepted, but no terminal to play on.
         {{}, 1, "", "chess: The game reads its keys from a terminal"},
         {{"--no-intro", "--panel"}, 1, "", "chess: The game reads its keys from a terminal"},
-        {{"--fen", "4k3/8/8/8/8/8/8/4K3 b - - 0 1", "--no-intro"}, 1, "",
+        {{"--elo", "600", "--panel"}, 1, "", "chess: The game reads its keys from a terminal"},
+        {{"--elo=1900"}, 1, "", "chess: The game reads its keys from a terminal"},
+        {{"--fen", "4k3/8/8/8/8/8/8/4K3 b - - 0 1", "--no-intro"},
+         1,
+         "",
          "chess: The game reads its keys from a terminal"},
     };
     for (const auto& c : cases) {
@@ -87,10 +115,10 @@ TEST(Main, Arguments) {
 // The help names every option and every key of the game on a line of its own.
 TEST(Main, HelpListsEveryOptionAndKey) {
     const test_support::Outcome r = run({"--help"});
-    for (const char* line : {"\n  --pgn FILE ", "\n  --fen FEN ", "\n  --no-intro ",
-                             "\n  --panel ", "\n  --help ", "\n  --version ", "\n  arrows ",
-                             "\n  Enter ", "\n  a ", "\n  b ", "\n  d ", "\n  e ", "\n  f ",
-                             "\n  r ", "\n  Esc "})
+    for (const char* line :
+         {"\n  --pgn FILE ", "\n  --fen FEN ", "\n  --no-intro ", "\n  --panel ", "\n  --elo N ",
+          "\n  --help ", "\n  --version ", "\n  arrows ", "\n  Enter ", "\n  a ", "\n  b ",
+          "\n  d ", "\n  e ", "\n  f ", "\n  l ", "\n  r ", "\n  Esc "})
         EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
 }
 

@@ -148,6 +148,30 @@ TEST_F(GameOptions, FenIsWhereTheGameStartsAndTheBookIsSilent) {
     EXPECT_EQ(panel_row(m, PANEL_MOVES_TOP).substr(0, 14), "   1. ...     ");
 }
 
+TEST_F(GameOptions, EloPlaysAtALevelAndThePanelNamesIt) {
+    // The computer plays Black at 1000, then l sets 1500 and d goes back to
+    // the classic search at depth 3.
+    tc.press('a');
+    tc.press('l');
+    tc.type("1500");
+    tc.press(KEY_ENTER);
+    tc.press('d');
+    tc.type("3");
+    tc.press(KEY_ENTER);
+    Options o = at_board({}, "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1", true);
+    o.elo = 1000;
+    run(o);
+    ASSERT_GE(waits.size(), 4u);
+    EXPECT_EQ(panel_row(waits[0], PANEL_STRENGTH_ROW), line("Level 1000"));
+    const Moment& moved = waits[first_wait(1)];
+    EXPECT_EQ(moved.side, board::LIGHT);
+    EXPECT_EQ(panel_row(moved, PANEL_SEARCH_ROW).substr(0, 6), "Depth ");
+    EXPECT_EQ(panel_row(waits[waits.size() - 2], PANEL_STRENGTH_ROW), line("Level 1500"));
+    EXPECT_EQ(panel_row(waits.back(), PANEL_STRENGTH_ROW), line("Depth 3"));
+    EXPECT_FALSE(session.engine().level());
+    EXPECT_EQ(session.limits().depth, 3);
+}
+
 TEST_F(GameOptions, PanelShowsTheTurnTheMovesAndTheSearch) {
     // Fool's mate, with the computer answering from the book at first.
     std::ofstream("book.txt") << "f2f3 e7e5\n";
@@ -157,6 +181,7 @@ TEST_F(GameOptions, PanelShowsTheTurnTheMovesAndTheSearch) {
     select("g2g4");
     run(at_board({}, {}, true));
     ASSERT_GE(waits.size(), 3u);
+    EXPECT_EQ(panel_row(waits[0], PANEL_STRENGTH_ROW), line("Depth 2"));
     EXPECT_EQ(panel_row(waits[0], PANEL_TURN_ROW), line("White to move"));
     for (int r = PANEL_MOVES_TOP; r < PANEL_MOVES_TOP + PANEL_MOVE_ROWS; ++r)
         EXPECT_EQ(panel_row(waits[0], r), std::string(PANEL_WIDTH, ' ')) << r;
@@ -403,8 +428,8 @@ TEST_F(GameOptions, HintShowsTheMoveAndPutsTheCursorOnIt) {
     EXPECT_EQ(waits[mated].hply, 2);
     EXPECT_EQ(message(waits[mated]), std::string(HINT_WIDTH, ' '));
     EXPECT_EQ(cell_text(waits[mated].screen, a1), " R ");
-    EXPECT_EQ(files[mated], tags("Player", "Player", "0-1") + "[SetUp \"1\"]\n[FEN \"" +
-                                BACK_RANK + "\"]\n\n1. Nc4 Ra1# 0-1\n\n");
+    EXPECT_EQ(files[mated], tags("Player", "Player", "0-1") + "[SetUp \"1\"]\n[FEN \"" + BACK_RANK +
+                                "\"]\n\n1. Nc4 Ra1# 0-1\n\n");
 
     // No legal move: "- NO MOVE -" for 500 ms, then the screen as it was.
     ASSERT_EQ(pauses.size(), 1u);
@@ -455,7 +480,8 @@ TEST_F(GameOptions, HintLeavesTheRecordAndTheComputersSearchAsTheyWere) {
     EXPECT_EQ(session.engine().search_kind(), engine::SearchKind::classic);
     EXPECT_EQ(read_file(pgn), tags("Player", "Computer", "*") + "[SetUp \"1\"]\n[FEN \"" + fen +
                                   "\"]\n\n1. Kf1 " + san + " *\n\n");
-    EXPECT_EQ(panel_row(waits.back(), PANEL_SEARCH_ROW + 1), line("Nodes " + std::to_string(nodes)));
+    EXPECT_EQ(panel_row(waits.back(), PANEL_SEARCH_ROW + 1),
+              line("Nodes " + std::to_string(nodes)));
 }
 
 // A full game has no room for the hint's move: "- GAME FULL -", nothing else.

@@ -1040,3 +1040,58 @@ TEST(UciExecutable, EveryAnswerComesOnceUnderAFloodOfCommands) {
     EXPECT_EQ(count_of(p.output(), "info depth 1 "), n);
     EXPECT_EQ(count_of(p.output(), "bestmove d2d4 ponder d7d5\n"), n / 2);
 }
+
+TEST(Uci, StrengthLevelOptions) {
+    const std::string uci = run({"uci"});
+    EXPECT_TRUE(contains(uci, "option name UCI_LimitStrength type check default false\n"));
+    EXPECT_TRUE(contains(uci, "option name UCI_Elo type spin default " +
+                                  std::to_string(uci::DEFAULT_ELO) + " min 600 max " +
+                                  std::to_string(engine::MAX_ELO) + "\n"));
+    struct Case {
+        std::string line, info; // info empty: accepted silently
+    };
+    const Case cases[] = {
+        // As PolyGlot sends them.
+        {"setoption name UCI_LimitStrength value true", ""},
+        {"setoption name UCI_Elo value 1350", ""},
+        {"setoption name uci_limitstrength value False", ""},
+        {"setoption name UCI_LimitStrength value 2",
+         "info string UCI_LimitStrength needs true or false, got '2'"},
+        {"setoption name UCI_Elo value 600", ""},
+        {"setoption name UCI_Elo value 599", "info string UCI_Elo 599 is out of range, using 600"},
+        {"setoption name UCI_Elo value 5000",
+         "info string UCI_Elo 5000 is out of range, using " + std::to_string(engine::MAX_ELO)},
+        {"setoption name UCI_Elo value strong", "info string UCI_Elo needs a number, got 'strong'"},
+        {"setoption name UCI_Elo", "info string UCI_Elo needs a number, got ''"},
+    };
+    for (const Case& c : cases) {
+        const std::string out = run({c.line});
+        if (c.info.empty())
+            EXPECT_EQ(out, "") << c.line;
+        else
+            EXPECT_TRUE(contains(out, c.info)) << c.line << "\n" << out;
+    }
+}
+
+TEST(Uci, TheLevelInForceIsToldAtTheFirstGoAfterAChange) {
+    const std::string out =
+        run({"setoption name UCI_Elo value 1000", "setoption name UCI_LimitStrength value true",
+             "position startpos", "go wtime 10000 btime 10000", "go wtime 10000 btime 10000",
+             "setoption name UCI_Elo value 450", "go depth 3",
+             "setoption name UCI_LimitStrength value false", "go depth 1"});
+    EXPECT_EQ(count_of(out, "info string level: "), 3u) << out;
+    const size_t first = out.find("info string level: Elo 1000 on the full search\n");
+    ASSERT_NE(first, std::string::npos) << out;
+    EXPECT_LT(first, out.find("bestmove"));
+    EXPECT_TRUE(contains(out, "info string level: Elo 600 on the full search\n")) << out;
+    EXPECT_TRUE(contains(out, "info string level: full strength on the classic search\n")) << out;
+    EXPECT_EQ(count_of(out, "bestmove "), 4u);
+    // A level's move is one of the position's, and only the full search
+    // reports lines by number.
+    for (const std::string& l : lines_of(out)) {
+        if (l.rfind("bestmove ", 0) == 0) {
+            EXPECT_TRUE(is_move_text(l.substr(9, l.find(' ', 9) - 9))) << l;
+        }
+    }
+    EXPECT_TRUE(contains(out, " multipv 2 "));
+}

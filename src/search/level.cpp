@@ -1,0 +1,175 @@
+#include "search/level.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "board/attack.h"
+#include "board/makemove.h"
+#include "board/movegen.h"
+#include "search/search.h"
+
+namespace search {
+
+namespace {
+
+// The level table, fitted to refereed matches: the settings at each rating,
+// the nodes taken between them on a log scale, the rest linearly.
+struct Anchor {
+    int elo;
+    LevelSettings s;
+};
+constexpr Anchor anchors[] = {
+    {600, {1024, 6, 480, 190, 850}},  {800, {1024, 5, 375, 135, 580}},
+    {1000, {1024, 4, 270, 100, 400}}, {1200, {2000, 4, 180, 75, 280}},
+    {1400, {4000, 3, 150, 60, 200}},  {1600, {12000, 3, 100, 50, 120}},
+    {1800, {50000, 2, 50, 30, 60}},   {1900, {300000, 1, 0, 30, 0}},
+};
+static_assert(anchors[0].elo == MIN_ELO && std::size(anchors) > 1 &&
+              anchors[std::size(anchors) - 1].elo == MAX_ELO);
+
+// A mate counts as this many centipawns in a line's loss.
+constexpr int MATE_LOSS_SCORE = 3000;
+
+int loss_score(int score) {
+    return std::clamp(score, -MATE_LOSS_SCORE, MATE_LOSS_SCORE);
+}
+
+// True when the side to move is in check and has no legal move.
+bool mated(board::Position& pos, board::gen_t* buffer) {
+    if (!board::in_check(pos, pos.side)) return false;
+    const int n = board::gen_into(pos, buffer, false);
+    for (int i = 0; i < n; ++i) {
+        if (board::makemove(pos, buffer[i].m.b)) {
+            board::takeback(pos);
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+LevelSettings level_settings(int elo) {
+    elo = std::clamp(elo, MIN_ELO, MAX_ELO);
+    std::size_t i = 1;
+    while (anchors[i].elo < elo) ++i;
+    const Anchor& lo = anchors[i - 1];
+    const Anchor& hi = anchors[i];
+    const double t = static_cast<double>(elo - lo.elo) / (hi.elo - lo.elo);
+    const auto linear = [t](int a, int b) {
+        return static_cast<int>(std::lround(a + (b - a) * t));
+    };
+    LevelSettings s;
+    const double ratio = static_cast<double>(hi.s.nodes) / static_cast<double>(lo.s.nodes);
+    s.nodes =
+        static_cast<uint64_t>(std::llround(static_cast<double>(lo.s.nodes) * std::pow(ratio, t)));
+    s.lines = std::clamp(linear(lo.s.lines, hi.s.lines), 1, Level::MAX_LINES);
+    s.mistakes = linear(lo.s.mistakes, hi.s.mistakes);
+    s.temperature = std::max(1, linear(lo.s.temperature, hi.s.temperature));
+    s.max_loss = linear(lo.s.max_loss, hi.s.max_loss);
+    return s;
+}
+
+bool allows_mate_in_one(board::Position& pos, const board::move& m) {
+    board::gen_t replies[board::MAX_GEN_MOVES];
+    board::gen_t answers[board::MAX_GEN_MOVES];
+    if (!board::makemove(pos, m.b)) return false;
+    bool mate = false;
+    const int n = board::gen_into(pos, replies, false);
+    for (int i = 0; i < n && !mate; ++i) {
+        if (!board::makemove(pos, replies[i].m.b)) continue;
+        mate = mated(pos, answers);
+        board::takeback(pos);
+    }
+    board::takeback(pos);
+    return mate;
+}
+
+Level::Level(uint64_t seed) : settings_(level_settings(MAX_ELO)) {
+    this->seed(seed);
+}
+
+void Level::seed(uint64_t seed) {
+    state_ = seed;
+}
+
+void Level::set_elo(int elo) {
+    elo_ = std::clamp(elo, MIN_ELO, MAX_ELO);
+    settings_ = level_settings(elo_);
+}
+
+void Level::restrict(Limits& limits) const {
+    limits.nodes = limits.nodes == 0 ? settings_.nodes : std::min(limits.nodes, settings_.nodes);
+}
+
+void Level::begin() {
+    count_ = 0;
+    depth_ = 0;
+}
+
+void Level::record(const Iteration& it) {
+    if (it.pv_length < 1) return;
+    if (it.depth != depth_ || it.multipv <= 1) {
+        depth_ = it.depth;
+        count_ = 0;
+    }
+    if (count_ >= MAX_LINES) return;
+    LevelLine& line = lines_[count_++];
+    line.m = it.pv[0];
+    line.reply = it.pv_length >= 2 ? it.pv[1] : board::move{};
+    line.score = it.score;
+}
+
+double Level::uniform() {
+    // splitmix64: the state steps by a constant, the output is a mix of it.
+    state_ += 0x9E3779B97F4A7C15ull;
+    uint64_t z = state_;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    z ^= z >> 31;
+    return static_cast<double>(z >> 11) * 0x1.0p-53;
+}
+
+LevelLine Level::choose(board::Position& pos, std::span<const board::move> root_moves,
+                        const LevelLine& fallback) {
+    if (count_ == 0) return fallback;
+    const int best = loss_score(lines_[0].score);
+    const int lines = std::min(count_, settings_.lines);
+    // A mistake: one of the lesser lines within the loss, by weight.
+    int chosen = 0;
+    if (uniform() * 1000 < settings_.mistakes) {
+        double weights[MAX_LINES];
+        double total = 0;
+        for (int i = 1; i < lines; ++i) {
+            const int loss = best - loss_score(lines_[i].score);
+            weights[i] = loss > settings_.max_loss
+                             ? 0.0
+                             : std::exp(-static_cast<double>(loss) / settings_.temperature);
+            total += weights[i];
+        }
+        double r = uniform() * total;
+        for (int i = 1; i < lines; ++i) {
+            if (weights[i] == 0) continue;
+            chosen = i;
+            if (r < weights[i]) break;
+            r -= weights[i];
+        }
+    }
+    LevelLine answer = lines_[chosen];
+
+    const bool room = pos.hply + 3 < board::HIST_STACK_SIZE;
+    if (elo_ <= MATE_GUARD_ELO || !room || !allows_mate_in_one(pos, answer.m)) return answer;
+    // The best recorded line that avoids the mate, else any move allowed.
+    for (int i = 0; i < count_; ++i)
+        if (!allows_mate_in_one(pos, lines_[i].m)) return lines_[i];
+    const int n = board::gen_into(pos, moves_, false);
+    for (int i = 0; i < n; ++i) {
+        const board::move m = moves_[i].m;
+        if (!root_move_allowed(root_moves, m) || !board::makemove(pos, m.b)) continue;
+        board::takeback(pos);
+        if (!allows_mate_in_one(pos, m)) return LevelLine{m, board::move{}, 0};
+    }
+    return answer;
+}
+
+} // namespace search

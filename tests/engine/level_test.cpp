@@ -1,0 +1,110 @@
+// The engine at a strength level: every move legal and among searchmoves,
+// the same seed giving the same moves, the level's node limit, and the
+// search in force and its benchmark left as they were.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+
+namespace {
+
+using engine::Engine;
+
+// Middlegames, an endgame, a position with one legal move and one in check.
+const char* const positions[] = {
+    "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+    "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+    "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N2N2/PP2BPPP/R2QKB1R w KQ - 0 8",
+    "8/5k2/8/3K4/8/8/1R6/8 b - - 0 1",
+    "7k/8/8/8/8/8/1r6/K7 w - - 0 1",
+    "4k3/8/8/8/8/8/4r3/4K3 w - - 0 1",
+};
+
+// A search on the level's nodes alone, without a deadline, so that it is
+// the same on any machine.
+engine::Limits no_deadline() {
+    engine::Limits l;
+    l.depth = 64;
+    l.budget_ms.reset();
+    return l;
+}
+
+bool same_move(const engine::Move& a, const engine::Move& b) {
+    return Engine::move_text(a) == Engine::move_text(b);
+}
+
+} // namespace
+
+TEST(EngineLevel, EveryMoveLegalAndAmongSearchmoves) {
+    for (const int elo : {engine::MIN_ELO, 1000, 1400, engine::MAX_ELO}) {
+        Engine e;
+        e.set_level(elo);
+        e.seed_level(static_cast<uint64_t>(elo));
+        for (const char* fen : positions) {
+            ASSERT_FALSE(e.set_fen(fen));
+            const std::vector<engine::Move> legal = e.legal_moves();
+            for (int round = 0; round < 3; ++round) {
+                const engine::Move m = e.search(no_deadline()).best;
+                EXPECT_TRUE(std::any_of(legal.begin(), legal.end(),
+                                        [&](const engine::Move& l) { return same_move(l, m); }))
+                    << elo << " " << fen << " " << Engine::move_text(m);
+            }
+            // Only the last two legal moves may be played.
+            if (legal.size() < 3) continue;
+            engine::Limits l = no_deadline();
+            l.root_moves.assign(legal.end() - 2, legal.end());
+            for (int round = 0; round < 3; ++round) {
+                const engine::Move m = e.search(l).best;
+                EXPECT_TRUE(same_move(m, l.root_moves[0]) || same_move(m, l.root_moves[1]))
+                    << elo << " " << fen << " " << Engine::move_text(m);
+            }
+        }
+    }
+}
+
+TEST(EngineLevel, TheSameSeedGivesTheSameMoves) {
+    // A game of 16 half-moves each way from a fresh engine: the same seed
+    // plays it again move for move.
+    const auto game = [](uint64_t seed) {
+        Engine e;
+        e.set_level(engine::MIN_ELO);
+        e.seed_level(seed);
+        std::string moves;
+        for (int i = 0; i < 16; ++i) {
+            const engine::Move m = e.search(no_deadline()).best;
+            moves += Engine::move_text(m) + " ";
+            EXPECT_TRUE(e.play(m));
+        }
+        return moves;
+    };
+    EXPECT_EQ(game(42), game(42));
+    EXPECT_NE(game(42), game(43));
+}
+
+TEST(EngineLevel, SearchesNoMoreThanItsNodesAndLeavesTheSearchInForce) {
+    Engine e;
+    e.set_level(engine::MIN_ELO);
+    EXPECT_EQ(e.level(), engine::MIN_ELO);
+    uint64_t nodes = 0;
+    int most_lines = 0;
+    const engine::Answer a = e.search(no_deadline(), [&](const engine::Iteration& it) {
+        nodes = it.nodes;
+        most_lines = std::max(most_lines, it.multipv);
+    });
+    EXPECT_NE(a.best.u(), 0u);
+    // The limit is checked every 1024 nodes.
+    EXPECT_LT(nodes, search::level_settings(engine::MIN_ELO).nodes + 1024);
+    EXPECT_EQ(most_lines, search::level_settings(engine::MIN_ELO).lines);
+    // Back to full strength: the classic search in force, its benchmark
+    // unchanged.
+    e.set_level(std::nullopt);
+    EXPECT_FALSE(e.level());
+    EXPECT_EQ(e.search_kind(), engine::SearchKind::classic);
+    EXPECT_EQ(e.bench().nodes, 3'233'704u);
+    // Out of range, the nearest end.
+    e.set_level(99);
+    EXPECT_EQ(e.level(), engine::MIN_ELO);
+}
