@@ -276,10 +276,6 @@ int FullSearch::search(int alpha, int beta, int depth, int ply, bool in_check) {
     }
     if (ply >= MAX_PLY - 1 || pos.no_room()) return in_check ? 0 : pos.evaluate(eval_scratch_);
 
-    // No line from here can beat a mate already found nearer the root.
-    alpha = std::max(alpha, -MATE + ply);
-    beta = std::min(beta, MATE - ply - 1);
-    if (alpha >= beta) return alpha;
 
     const uint64_t key = pos.key();
     TTEntry entry;

@@ -225,7 +225,7 @@ TEST(FullSearch, StopsAtTheNodeLimitAfterTheFirstIteration) {
 
 TEST(FullSearch, BenchSignature) {
     Full fs;
-    EXPECT_EQ(fs.threads.bench(fs.clock).nodes, 1115528u);
+    EXPECT_EQ(fs.threads.bench(fs.clock).nodes, 1337297u);
 }
 
 } // namespace

@@ -29,7 +29,7 @@ std::string run(const std::vector<std::string>& lines, const std::string& search
 }
 
 // The full search's benchmark signature, at the default Hash.
-const std::string FULL_BENCH_NODES = "1115528";
+const std::string FULL_BENCH_NODES = "1337297";
 
 bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
