@@ -76,30 +76,38 @@ engine::Limits analysis_limits(int movetime_ms, int depth) {
 }
 
 Review::Review(engine::Engine& engine, const pgn::PgnGame& game, Searcher searcher)
-    : engine_(engine), replay_(std::make_unique<engine::Engine>()), game_(game),
-      searcher_(std::move(searcher)) {
+    : engine_(engine), game_(game), searcher_(std::move(searcher)) {
     engine_.clear_hash();
+    const auto replay = std::make_unique<engine::Engine>();
+    engine::Engine& e = *replay;
     if (game_.fen.empty())
-        replay_->new_game();
+        e.new_game();
     else
-        replay_->set_fen(game_.fen);
+        e.set_fen(game_.fen);
+    standings_.reserve(game_.moves.size() + 1);
+    for (std::size_t k = 0;; ++k) {
+        standings_.push_back({e.fen(), e.side() == engine::LIGHT, e.in_check(), e.legal_moves().size(),
+                              e.outcome() == engine::Outcome::repetition ||
+                                  e.outcome() == engine::Outcome::fifty_moves});
+        if (k == game_.moves.size()) break;
+        // A long game keeps its last records only, as the reader does.
+        if (e.full()) e.keep_last_records();
+        if (const auto m = e.find_san(game_.moves[k])) e.play(*m);
+    }
+    found_.resize(standings_.size());
 }
 
 bool Review::step() {
     if (stopped_ || done()) return false;
-    const auto k = static_cast<std::size_t>(searched_);
-    engine::Engine& game = *replay_;
-    const bool white = game.side() == engine::LIGHT;
-    const std::size_t legal = game.legal_moves().size();
-    const bool drawn = game.outcome() == engine::Outcome::repetition ||
-                       game.outcome() == engine::Outcome::fifty_moves;
+    const std::size_t k = standings_.size() - 1 - static_cast<std::size_t>(searched_);
+    const Standing& at = standings_[k];
     Searched here;
-    if (legal == 0) {
-        here.score = game.in_check() ? Score::mate_in(0, !white) : Score::centipawns(0);
-    } else if (!drawn || k < game_.moves.size()) {
+    if (at.legal == 0) {
+        here.score = at.in_check ? Score::mate_in(0, !at.white) : Score::centipawns(0);
+    } else if (!at.drawn || k < game_.moves.size()) {
         // A drawn position that the game goes on from is searched for the
         // best move there.
-        engine_.set_fen(game.fen());
+        engine_.set_fen(at.fen);
         std::optional<Searched> found = searcher_(engine_);
         if (!found) {
             stopped_ = true;
@@ -107,31 +115,27 @@ bool Review::step() {
         }
         here = std::move(*found);
     }
-    // The game ends drawn there, whatever a search of it says.
-    const Score shown = drawn ? Score::centipawns(0) : here.score;
-    if (k > 0) {
-        MoveReview m;
-        m.san = game_.moves[k - 1];
-        m.white = last_white_;
-        m.after = shown;
-        const bool was_best = !last_.line.empty() && last_.line.front() == m.san;
-        m.judgement = judge(last_.score, shown, m.white, was_best, last_forced_);
-        if (m.judgement.judgement != Judgement::none) {
-            m.better = last_.line;
-            m.better_score = last_.score;
-        }
-        sides_[m.white ? 0 : 1].add(m.judgement);
-        moves_.push_back(std::move(m));
-    }
-    last_ = std::move(here);
-    last_white_ = white;
-    last_forced_ = legal == 1;
+    found_[k] = std::move(here);
     ++searched_;
-    if (k < game_.moves.size()) {
-        // A long game keeps its last records only, as the reader does.
-        if (game.full()) game.keep_last_records();
-        if (const auto m = game.find_san(game_.moves[k])) game.play(*m);
+    if (k == game_.moves.size()) return !done();
+
+    // The move from here, judged against the best move here.
+    const Searched& before = found_[k];
+    // The game ends drawn after it, whatever a search of that position says.
+    const Score after = standings_[k + 1].drawn ? Score::centipawns(0) : found_[k + 1].score;
+    MoveReview m;
+    m.ply = k;
+    m.san = game_.moves[k];
+    m.white = at.white;
+    m.after = after;
+    const bool was_best = !before.line.empty() && before.line.front() == m.san;
+    m.judgement = judge(before.score, after, m.white, was_best, at.legal == 1);
+    if (m.judgement.judgement != Judgement::none) {
+        m.better = before.line;
+        m.better_score = before.score;
     }
+    sides_[m.white ? 0 : 1].add(m.judgement);
+    moves_.insert(moves_.begin(), std::move(m));
     return !done();
 }
 

@@ -2,8 +2,10 @@
 // position before the first move too), so that one search gives both the
 // evaluation after a move and the best move, with its evaluation, for the
 // move after it; every move judged against that best move; and the game
-// written back annotated. It runs one position at a time, so that a front
-// end can do other work between the searches, and prints nothing.
+// written back annotated. The positions are searched from the last to the
+// first, so that the table holds what the game went on to when a move's
+// consequences are searched. It runs one position at a time, so that a
+// front end can do other work between the searches, and prints nothing.
 #pragma once
 
 #include <array>
@@ -44,6 +46,8 @@ inline constexpr std::size_t BETTER_LINE = 6;
 
 // A move of the game, judged.
 struct MoveReview {
+    // The move's place in the game, from 0 for its first move.
+    std::size_t ply = 0;
     std::string san;
     bool white = true;
     // The evaluation of the position after the move.
@@ -55,20 +59,20 @@ struct MoveReview {
     Score better_score;
 };
 
-// The analysis of one game, a position at a time. The game is played out on
-// an engine of the review's own, which tells how each position stands (its
-// repetitions included); each position is searched on the engine given, set
-// to it alone, without the moves before it, so that the search takes a
-// position that stood once before for what it is rather than a draw (its
-// table is emptied first).
+// The analysis of one game, a position at a time, from its end. The game is
+// played out first on an engine of its own, which tells how each position
+// stands (its repetitions included); each position is searched on the engine
+// given, set to it alone, without the moves before it, so that the search
+// takes a position that stood once before for what it is rather than a draw
+// (its table is emptied first, and kept from one position to the next).
 class Review {
   public:
     // `game`: a game that read_pgn has checked; the review keeps a copy.
     Review(engine::Engine& engine, const pgn::PgnGame& game, Searcher searcher);
 
-    // Searches the next position, judges the move that led to it and plays
-    // the next move; false once every position is done, or when the search
-    // was stopped.
+    // Searches the next position, from the last, and judges the move made
+    // from it; false once every position is done, or when the search was
+    // stopped.
     bool step();
     bool done() const { return searched_ == positions(); }
     bool stopped() const { return stopped_; }
@@ -77,23 +81,30 @@ class Review {
     int positions() const { return static_cast<int>(game_.moves.size()) + 1; }
     int searched() const { return searched_; }
 
-    // The moves judged so far, in the game's order.
+    // The moves judged so far, the last moves of the game, in its order.
     const std::vector<MoveReview>& moves() const { return moves_; }
     // White's play and Black's so far.
     const std::array<SideSummary, 2>& sides() const { return sides_; }
 
   private:
+    // A position of the game as the game stands there.
+    struct Standing {
+        std::string fen;
+        bool white = true;
+        bool in_check = false;
+        std::size_t legal = 0;
+        // Drawn by repetition or the fifty-move rule.
+        bool drawn = false;
+    };
+
     engine::Engine& engine_;
-    std::unique_ptr<engine::Engine> replay_;
     const pgn::PgnGame game_;
     Searcher searcher_;
+    std::vector<Standing> standings_;
+    // What the search of each position found, its evaluation as shown.
+    std::vector<Searched> found_;
     int searched_ = 0;
     bool stopped_ = false;
-    // The position searched last: its best line and evaluation, and whether
-    // it was White's move there and its only legal move.
-    Searched last_;
-    bool last_white_ = true;
-    bool last_forced_ = false;
     std::vector<MoveReview> moves_;
     std::array<SideSummary, 2> sides_{};
 };

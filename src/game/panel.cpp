@@ -121,7 +121,7 @@ ReviewLines review_lines(const analysis::Review& review, const pgn::Numbering& s
         const char* marks = j == analysis::Judgement::blunder  ? "??"
                             : j == analysis::Judgement::mistake ? "?"
                                                                  : "?!";
-        std::string line = pgn::move_label(start, i);
+        std::string line = pgn::move_label(start, m.ply);
         if (!line.ends_with("...")) line += ' ';
         line += m.san + marks;
         if (!m.better.empty()) line += " better " + m.better.front();

@@ -98,16 +98,23 @@ TEST(Judgement, WonStaysWonForcedAndBestMoves) {
 
 namespace {
 
-// A review on evaluations given per position, in the order the positions
-// are searched, not searched.
+// A review on evaluations given per position, by its half-move from a game
+// that starts at move 1 with White, not searched. `order` gets the positions
+// in the order they are searched.
 struct Given {
     Score score;
     std::vector<std::string> line;
 };
 
-analysis::Searcher given(const std::map<int, Given>& table, int* calls) {
-    return [table, calls](engine::Engine&) -> std::optional<analysis::Searched> {
-        const auto at = table.find((*calls)++);
+analysis::Searcher given(const std::map<int, Given>& table, int* calls,
+                         std::vector<int>* order = nullptr) {
+    return [table, calls, order](engine::Engine& e) -> std::optional<analysis::Searched> {
+        ++*calls;
+        const std::string fen = e.fen();
+        const std::size_t move_number = fen.rfind(' ') + 1;
+        const int ply = 2 * (std::stoi(fen.substr(move_number)) - 1) + (e.side() == engine::LIGHT ? 0 : 1);
+        if (order) order->push_back(ply);
+        const auto at = table.find(ply);
         if (at == table.end()) return std::nullopt; // as a stopped search
         return analysis::Searched{at->second.score, at->second.line};
     };
@@ -140,15 +147,18 @@ TEST(Review, SummaryAndAnnotationOfAGame) {
         {6, {Score::mate_in(1, true), {"Qxf7#"}}},
     };
     int calls = 0;
+    std::vector<int> order;
     engine::Engine e;
-    analysis::Review review(e, game, given(table, &calls));
+    analysis::Review review(e, game, given(table, &calls, &order));
     int steps = 0;
     while (review.step()) ++steps;
     EXPECT_TRUE(review.done());
     EXPECT_FALSE(review.stopped());
     EXPECT_EQ(steps, 7);
-    EXPECT_EQ(calls, 7);
+    // From the last position searched (the mate on the board is not) to the first.
+    EXPECT_EQ(order, (std::vector<int>{6, 5, 4, 3, 2, 1, 0}));
     ASSERT_EQ(review.moves().size(), 7u);
+    for (std::size_t i = 0; i < review.moves().size(); ++i) EXPECT_EQ(review.moves()[i].ply, i);
 
     const analysis::SideSummary& white = review.sides()[0];
     const analysis::SideSummary& black = review.sides()[1];
@@ -201,15 +211,18 @@ TEST(Review, ForcedMoveAndStop) {
     EXPECT_EQ(review.sides()[1].accuracy, 100.0);
     EXPECT_TRUE(review.moves()[1].better.empty());
 
+    // Stopped at the first position: the last two moves are judged.
     std::map<int, Given> cut = table;
-    cut.erase(2);
+    cut.erase(0);
     calls = 0;
     analysis::Review stopped(e, game, given(cut, &calls));
     while (stopped.step()) {
     }
     EXPECT_TRUE(stopped.stopped());
     EXPECT_FALSE(stopped.done());
-    EXPECT_EQ(stopped.searched(), 2);
-    EXPECT_EQ(stopped.moves().size(), 1u);
+    EXPECT_EQ(stopped.searched(), 3);
+    ASSERT_EQ(stopped.moves().size(), 2u);
+    EXPECT_EQ(stopped.moves()[0].san, "Bf8");
+    EXPECT_EQ(stopped.moves()[0].ply, 1u);
     EXPECT_FALSE(stopped.step());
 }
