@@ -82,6 +82,25 @@ bool settles(Bound b, int s, int alpha, int beta) {
     return b == BOUND_EXACT || (b == BOUND_LOWER && s >= beta) || (b == BOUND_UPPER && s <= alpha);
 }
 
+// The table's entry of a node as the node reads it: its score with mates
+// counted from the root, and its bound; `found` false (and the move all zero)
+// when the table has none.
+struct TableHit {
+    bool found = false;
+    board::move_bytes move{};
+    int score = 0;
+    Bound bound = BOUND_NONE;
+    int depth = 0; // the depth searched, +1
+    int eval = 0;
+};
+
+TableHit read_table(const TranspositionTable& tt, uint64_t key, int ply) {
+    TTEntry e;
+    if (!tt.probe(key, e)) return {};
+    return {true, e.move, score_from_tt(e.score, ply, MATE_BOUND), static_cast<Bound>(e.age_bound & 3),
+            e.depth, e.eval};
+}
+
 } // namespace
 
 struct FullSearch::Frame {
@@ -276,29 +295,18 @@ int FullSearch::search(int alpha, int beta, int depth, int ply, bool in_check) {
     }
     if (ply >= MAX_PLY - 1 || pos.no_room()) return in_check ? 0 : pos.evaluate(eval_scratch_);
 
-
     const uint64_t key = pos.key();
-    TTEntry entry;
-    const TTEntry* e = tt_.probe(key, entry) ? &entry : nullptr;
-    board::move_bytes tt_move{};
-    if (e) {
-        tt_move = e->move;
-        const int s = score_from_tt(e->score, ply, MATE_BOUND);
-        const Bound b = static_cast<Bound>(e->age_bound & 3);
-        if (!pv && e->depth - 1 >= depth && settles(b, s, alpha, beta)) return s;
-    }
+    const TableHit t = read_table(tt_, key, ply);
+    if (t.found && !pv && t.depth - 1 >= depth && settles(t.bound, t.score, alpha, beta))
+        return t.score;
 
-    int static_eval = in_check ? -INF : e ? e->eval : pos.evaluate(eval_scratch_);
+    int static_eval = in_check ? -INF : t.found ? t.eval : pos.evaluate(eval_scratch_);
     f.static_eval = static_eval;
     // The table's score, where its bound allows, says more than the static one.
-    if (e && !in_check) {
-        const int s = score_from_tt(e->score, ply, MATE_BOUND);
-        const Bound b = static_cast<Bound>(e->age_bound & 3);
-        if (std::abs(s) < MATE_BOUND &&
-            (b == BOUND_EXACT || (b == BOUND_LOWER && s > static_eval) ||
-             (b == BOUND_UPPER && s < static_eval)))
-            static_eval = s;
-    }
+    if (t.found && !in_check && std::abs(t.score) < MATE_BOUND &&
+        (t.bound == BOUND_EXACT || (t.bound == BOUND_LOWER && t.score > static_eval) ||
+         (t.bound == BOUND_UPPER && t.score < static_eval)))
+        static_eval = t.score;
     const bool improving = !in_check && ply >= 2 && static_eval > frames_[ply - 2].static_eval;
 
     if (!pv && !in_check && std::abs(beta) < MATE_BOUND) {
@@ -321,10 +329,10 @@ int FullSearch::search(int alpha, int beta, int depth, int ply, bool in_check) {
 
     // With no move from the table, a deep search here is worth less: it
     // also finds the move for the next iteration.
-    if (depth >= 4 && tt_move == board::move_bytes{}) --depth;
+    if (depth >= 4 && t.move == board::move_bytes{}) --depth;
 
     f.count = pos.moves(f.moves, false);
-    score_moves(f, ply, tt_move, false);
+    score_moves(f, ply, t.move, false);
     frames_[ply + 1].killers[0] = frames_[ply + 1].killers[1] = {};
 
     const int old_alpha = alpha;
@@ -406,15 +414,8 @@ int FullSearch::quiesce(int alpha, int beta, int ply, bool in_check) {
     if (ply >= MAX_PLY - 1 || pos.no_room()) return in_check ? 0 : pos.evaluate(eval_scratch_);
 
     const uint64_t key = pos.key();
-    TTEntry entry;
-    const TTEntry* e = tt_.probe(key, entry) ? &entry : nullptr;
-    board::move_bytes tt_move{};
-    if (e) {
-        tt_move = e->move;
-        const int s = score_from_tt(e->score, ply, MATE_BOUND);
-        const Bound b = static_cast<Bound>(e->age_bound & 3);
-        if (!pv && settles(b, s, alpha, beta)) return s;
-    }
+    const TableHit t = read_table(tt_, key, ply);
+    if (t.found && !pv && settles(t.bound, t.score, alpha, beta)) return t.score;
 
     int best, static_eval;
     if (in_check) {
@@ -422,7 +423,7 @@ int FullSearch::quiesce(int alpha, int beta, int ply, bool in_check) {
         best = -MATE + ply;
         static_eval = -INF;
     } else {
-        static_eval = e ? e->eval : pos.evaluate(eval_scratch_);
+        static_eval = t.found ? t.eval : pos.evaluate(eval_scratch_);
         best = static_eval;
         if (best >= beta) return best;
         alpha = std::max(alpha, best);
@@ -430,7 +431,7 @@ int FullSearch::quiesce(int alpha, int beta, int ply, bool in_check) {
     f.static_eval = static_eval;
 
     f.count = pos.moves(f.moves, !in_check);
-    score_moves(f, ply, tt_move, !in_check);
+    score_moves(f, ply, t.move, !in_check);
     const int old_alpha = alpha;
     board::move best_move{};
     int legal = 0;
