@@ -56,14 +56,8 @@ struct ZobristKeys {
 };
 
 inline constexpr ZobristKeys zobrist_keys = [] {
-    // SplitMix64: well-mixed 64-bit draws from a counter.
     uint64_t state = 0x2545F4914F6CDD1Du;
-    const auto draw = [&state] {
-        uint64_t z = (state += 0x9E3779B97F4A7C15u);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
-        return z ^ (z >> 31);
-    };
+    const auto draw = [&state] { return splitmix64(state); };
     ZobristKeys k{};
     for (auto& by_colour : k.piece)
         for (auto& by_piece : by_colour)

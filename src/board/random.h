@@ -29,4 +29,14 @@ class Random {
     uint32_t state_;
 };
 
+// SplitMix64: a well-mixed 64-bit draw from a counter `state`, which it
+// steps. For the tables' keys and the engine's own choices; the program's
+// Random above stays as it is.
+constexpr uint64_t splitmix64(uint64_t& state) {
+    uint64_t z = (state += 0x9E3779B97F4A7C15u);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+    return z ^ (z >> 31);
+}
+
 } // namespace board

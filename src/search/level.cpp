@@ -6,6 +6,7 @@
 #include "board/attack.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
+#include "board/random.h"
 #include "search/search.h"
 
 namespace search {
@@ -121,13 +122,7 @@ void Level::record(const Iteration& it) {
 }
 
 double Level::uniform() {
-    // splitmix64: the state steps by a constant, the output is a mix of it.
-    state_ += 0x9E3779B97F4A7C15ull;
-    uint64_t z = state_;
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    z ^= z >> 31;
-    return static_cast<double>(z >> 11) * 0x1.0p-53;
+    return static_cast<double>(board::splitmix64(state_) >> 11) * 0x1.0p-53;
 }
 
 LevelLine Level::choose(board::Position& pos, std::span<const board::move> root_moves,
