@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <optional>
+#include <span>
 #include <sstream>
 
 #include "board/fen.h"
@@ -96,6 +97,22 @@ std::string fen_of(const std::string& out) {
     const size_t at = out.rfind("Fen: ");
     if (at == std::string::npos) return {};
     return out.substr(at + 5, out.find('\n', at) - at - 5);
+}
+
+// A setoption line and what the engine answers it with: nothing when `info`
+// is empty, else a line that holds `info`.
+struct OptionCase {
+    std::string line, info;
+};
+
+void expect_option_answers(std::span<const OptionCase> cases) {
+    for (const OptionCase& c : cases) {
+        const std::string out = run({c.line});
+        if (c.info.empty())
+            EXPECT_EQ(out, "") << c.line;
+        else
+            EXPECT_TRUE(contains(out, c.info)) << c.line << "\n" << out;
+    }
 }
 
 } // namespace
@@ -447,10 +464,7 @@ TEST(Uci, Options) {
     EXPECT_TRUE(contains(uci, "option name Search type combo default "));
     EXPECT_LT(uci.find("option name"), uci.find("uciok"));
 
-    struct Case {
-        std::string line, info; // info empty: accepted silently
-    };
-    const Case cases[] = {
+    const OptionCase cases[] = {
         {"setoption name Move Overhead value 100", ""},
         {"setoption name move overhead value 0", ""},
         {"setoption name Move Overhead value 9999",
@@ -483,13 +497,7 @@ TEST(Uci, Options) {
          "info string Ponder needs true or false, got 'often'"},
         {"setoption value 3", "info string setoption needs: setoption name NAME [value VALUE]"},
     };
-    for (const Case& c : cases) {
-        const std::string out = run({c.line});
-        if (c.info.empty())
-            EXPECT_EQ(out, "") << c.line;
-        else
-            EXPECT_TRUE(contains(out, c.info)) << c.line << "\n" << out;
-    }
+    expect_option_answers(cases);
     // A large overhead leaves a budget of 0: the search ends at its first
     // check, at node 1024, in iteration 4.
     const auto lines = lines_of(
@@ -1047,10 +1055,7 @@ TEST(Uci, StrengthLevelOptions) {
     EXPECT_TRUE(contains(uci, "option name UCI_Elo type spin default " +
                                   std::to_string(uci::DEFAULT_ELO) + " min 600 max " +
                                   std::to_string(engine::MAX_ELO) + "\n"));
-    struct Case {
-        std::string line, info; // info empty: accepted silently
-    };
-    const Case cases[] = {
+    const OptionCase cases[] = {
         // As PolyGlot sends them.
         {"setoption name UCI_LimitStrength value true", ""},
         {"setoption name UCI_Elo value 1350", ""},
@@ -1064,13 +1069,7 @@ TEST(Uci, StrengthLevelOptions) {
         {"setoption name UCI_Elo value strong", "info string UCI_Elo needs a number, got 'strong'"},
         {"setoption name UCI_Elo", "info string UCI_Elo needs a number, got ''"},
     };
-    for (const Case& c : cases) {
-        const std::string out = run({c.line});
-        if (c.info.empty())
-            EXPECT_EQ(out, "") << c.line;
-        else
-            EXPECT_TRUE(contains(out, c.info)) << c.line << "\n" << out;
-    }
+    expect_option_answers(cases);
 }
 
 TEST(Uci, TheLevelInForceIsToldAtTheFirstGoAfterAChange) {
