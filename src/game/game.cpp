@@ -150,8 +150,7 @@ int16_t Session::next_key() {
         show_panel();
         delay(0); // the panel shown as it goes
     }
-    int16_t aa = getch();
-    if (aa == 0) aa = getch();
+    const int16_t aa = read_key();
     if (aa == KEY_ESC) {
         review_.reset();
         show_panel();

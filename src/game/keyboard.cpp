@@ -40,9 +40,13 @@ void leave(engine::Engine& e) {
     throw Leave{0};
 }
 
+int16_t read_key() {
+    const int16_t aa = getch();
+    return aa == 0 ? getch() : aa;
+}
+
 int16_t getch1(engine::Engine& e) {
-    int16_t aa = getch(); // aa: the key code
-    if (aa == 0) aa = getch();
+    const int16_t aa = read_key(); // aa: the key code
     if (aa == KEY_ESC || aa == KEY_EOF) leave(e);
     return aa;
 }

@@ -25,8 +25,11 @@ struct Leave {
 // it with as many blanks.
 void flash_message(const char* text);
 
-// getch1: waits for a key and returns its code: the character code, or the scan code
-// of an extended key. Esc and the end of input close the book of `e` and
+// Waits for a key and returns its code: the character code, or the scan code
+// of an extended key.
+int16_t read_key();
+
+// getch1: read_key, where Esc and the end of input close the book of `e` and
 // throw Leave.
 int16_t getch1(engine::Engine& e);
 
