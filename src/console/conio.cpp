@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace console {
@@ -127,7 +128,17 @@ void delay(int32_t ms) {
     if (ms > 0) device->pause(model, ms);
 }
 
-ScannedInt scan_int(int16_t most) {
+namespace {
+
+// The line of scan_int and scan_text as typed so far, and what ended it.
+struct TypedLine {
+    std::string text;
+    bool entered; // by Enter, not by Esc or the end of input
+};
+
+// Reads the line that scan_int and scan_text echo. Esc erases what is typed;
+// with `esc_ends` it also ends the line, else the reading goes on.
+TypedLine typed_line(int16_t most, bool esc_ends) {
     const auto limit = static_cast<std::size_t>(std::clamp<int16_t>(most, 0, SCAN_LINE));
     std::string line;
     // The output position before each echoed character, for Backspace.
@@ -140,6 +151,7 @@ ScannedInt scan_int(int16_t most) {
         model.put(' ', Ink::keep);
         model.move_to(column, row);
     };
+    bool entered = false;
     for (;;) {
         const int16_t code = getch();
         if (code == KEY_EOF) break;
@@ -149,12 +161,14 @@ ScannedInt scan_int(int16_t most) {
         }
         if (code == KEY_ENTER) {
             model.write("\n", 1, Ink::keep);
+            entered = true;
             break;
         }
         if (code == KEY_BACKSPACE) {
             if (!line.empty()) erase_last();
         } else if (code == KEY_ESC) {
             while (!line.empty()) erase_last();
+            if (esc_ends) break;
         } else if (code >= 32 && code < 127 && line.size() < limit &&
                    !(model.column() == COLUMNS && model.row() == ROWS)) {
             places.emplace_back(model.column(), model.row());
@@ -163,7 +177,14 @@ ScannedInt scan_int(int16_t most) {
         }
     }
     device->present(model);
+    return {line, entered};
+}
 
+} // namespace
+
+ScannedInt scan_int(int16_t most) {
+    // The end of input takes the number typed so far.
+    const std::string line = typed_line(most, false).text;
     std::size_t i = 0;
     while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
     bool negative = false;
@@ -178,6 +199,12 @@ ScannedInt scan_int(int16_t most) {
     if (negative) value = -value;
     if (!fits || value > 32767) return {ScannedInt::Status::out_of_range, 0};
     return {ScannedInt::Status::number, static_cast<int16_t>(value)};
+}
+
+std::optional<std::string> scan_text(int16_t most) {
+    TypedLine line = typed_line(most, true);
+    if (!line.entered) return std::nullopt;
+    return std::move(line.text);
 }
 
 int64_t clock_ms() {

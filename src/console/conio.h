@@ -3,12 +3,14 @@
 // the game, a test console in the tests. Before any device is set, output goes
 // only to the model and input has ended.
 //
-// Every key wait (getch, scan_int) and every pause (delay) first shows the
+// Every key wait (getch, scan_int, scan_text) and every pause (delay) first shows the
 // model on the device, so that what was drawn appears at once and animations
 // appear step by step.
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
 #include "console/device.h"
 #include "console/keys.h"
@@ -68,6 +70,11 @@ struct ScannedInt {
     int16_t value;
 };
 ScannedInt scan_int(int16_t most = SCAN_LINE);
+
+// A line of text typed and echoed as scan_int's, Enter ending it; Esc
+// abandons it, its echo erased. The line as typed, or nothing when Esc
+// abandoned it or input ended before Enter.
+std::optional<std::string> scan_text(int16_t most = SCAN_LINE);
 
 // Lets the device act on what came meanwhile that is not a key (a suspend,
 // an end request), without showing the model anew; true when it held the

@@ -1,6 +1,9 @@
 // The console operations on the screen model, through the test console.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 #include "console/conio.h"
 #include "test_console.h"
 
@@ -352,6 +355,44 @@ TEST_F(ScanInt, TakesAtMostTheGivenNumberOfCharacters) {
     gotoxy(1, 5);
     scan_int(SCAN_LINE + 5);
     EXPECT_EQ(tc.text_at(1, 5, SCAN_LINE + 1), std::string(SCAN_LINE, '1') + " ");
+}
+
+// A text line: the characters as typed, Backspace and the limit as for a
+// number; Esc abandons it at once and erases its echo, and so does the end
+// of input, so that only Enter gives a text.
+TEST_F(Conio, ScanTextTakesTheLineOnlyWithEnter) {
+    const struct {
+        std::string typed;
+        int16_t most;
+        std::optional<std::string> text;
+        std::string echoed; // from column 70 of row 5, 11 characters
+        std::size_t left;   // keys not read
+    } cases[] = {
+        {"Nf3\r", SCAN_LINE, "Nf3", "Nf3        ", 0},
+        {"  e8=N+ \r", SCAN_LINE, "  e8=N+ ", "  e8=N+    ", 0},
+        {"\r", SCAN_LINE, "", "           ", 0},
+        {"ex\bd5\r", SCAN_LINE, "ed5", "ed5        ", 0},
+        {"g1f3g1f3\r", 5, "g1f3g", "g1f3g      ", 0},
+        {"Nf3\x1bO-O\r", SCAN_LINE, std::nullopt, "           ", 4},
+        {"\x1b\r", SCAN_LINE, std::nullopt, "           ", 1},
+        {"Nf3", SCAN_LINE, std::nullopt, "Nf3        ", 0}, // input ends before Enter
+    };
+    for (const auto& c : cases) {
+        clrscr();
+        tc.type(c.typed);
+        gotoxy(70, 5);
+        EXPECT_EQ(scan_text(c.most), c.text) << c.typed;
+        EXPECT_EQ(tc.text_at(70, 5, 11), c.echoed) << c.typed;
+        EXPECT_EQ(tc.keys_left(), c.left) << c.typed;
+        while (tc.keys_left()) getch();
+    }
+    // Extended keys and controls are passed over.
+    tc.press_extended(SCAN_UP);
+    tc.type("\ta");
+    tc.press_extended(SCAN_OTHER);
+    tc.type("4\r");
+    gotoxy(10, 10);
+    EXPECT_EQ(scan_text(), "a4");
 }
 
 } // namespace
