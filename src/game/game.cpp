@@ -72,9 +72,12 @@ void Session::computer_move(au1& au0) {
 void Session::player_move(au1& au0) {
     au0 = arros1(*this, au0);
     if (au0.uu == 1) return;
+    player_plays(engine_.parse_move(au0.s), au0.cmpsd);
+}
+
+void Session::player_plays(std::optional<engine::Move> m, int computer_side) {
     // A refusal takes the message place; a move changes the position.
     clear_hint();
-    const std::optional<engine::Move> m = engine_.parse_move(au0.s);
     if (m && engine_.full()) {
         flash_message("- GAME FULL -");
         return;
@@ -83,7 +86,13 @@ void Session::player_move(au1& au0) {
         flash_message("- ILLEGAL -");
         return;
     }
-    position_changed(au0.cmpsd);
+    position_changed(computer_side);
+}
+
+int16_t Session::computer_side_at_start() const {
+    if (!options_.player_side) return engine::EMPTY;
+    return static_cast<int16_t>(*options_.player_side == engine::LIGHT ? engine::DARK
+                                                                         : engine::LIGHT);
 }
 
 au1 Session::preps1(au1 au) {
@@ -125,6 +134,7 @@ void Session::show_panel() {
     if (review_) reviewed = review_lines(*review_, pgn::numbering(sheet_.game().fen));
     draw_panel(engine_, sheet_.move_list(), sheet_.last_search, hint_ ? &*hint_ : nullptr,
                strength_text(engine_.level(), limits_.depth), reviewed ? &*reviewed : nullptr);
+    if (options_.player_side) draw_computer_side(computer_side_);
 }
 
 void Session::review() {
@@ -237,11 +247,13 @@ int Session::play() {
         clrscr();
         au1 au0{}; // au0: the game loop's record
         au0 = preps1(au0);
+        au0.cmpsd = computer_side_at_start();
         sheet_.begin(engine_, !options_.fen.empty(), epoch_seconds());
         // A FEN or a resumed game may start where the game has ended.
         print_result();
         for (;;) {
             au0.uu = 0;
+            computer_side_ = au0.cmpsd;
             if (engine_.side() == au0.cmpsd)
                 computer_move(au0);
             else

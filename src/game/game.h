@@ -27,6 +27,10 @@ struct Options {
     // engine::MAX_ELO on the full search; none: the classic search at the
     // depth the menu sets.
     std::optional<int> elo;
+    // The side the player takes (engine::LIGHT or engine::DARK), the computer
+    // playing the other from the first move of every game; none: the computer
+    // plays neither side until `a`.
+    std::optional<int> player_side;
 };
 
 // One game session: the engine the game plays on, the limits of the
@@ -77,6 +81,17 @@ class Session {
     // Draws the panel of moves when the options ask for it.
     void show_panel();
 
+    // The side the computer plays when a game starts: the other than the
+    // player's with --play, else EMPTY.
+    int16_t computer_side_at_start() const;
+
+    // The player's move, chosen with the cursor or typed, as the text named
+    // it (none: no move of the position): played when it is legal, the
+    // position then changed as position_changed tells, else refused with
+    // "- ILLEGAL -" ("- GAME FULL -" for a move of a full game). The hint
+    // goes in either case.
+    void player_plays(std::optional<engine::Move> m, int computer_side);
+
     // h: the move the computer would play for the side to move, by the full
     // search on one thread for at most HINT_BUDGET_MS without the book,
     // written as "HINT <SAN>" where the messages stand, with the cursor of
@@ -118,6 +133,9 @@ class Session {
     // at the first review.
     std::unique_ptr<engine::Engine> review_engine_;
     std::unique_ptr<analysis::Review> review_;
+    // The side the computer plays in this turn of the game loop, for the
+    // panel.
+    int computer_side_ = engine::EMPTY;
 };
 
 } // namespace game

@@ -1,5 +1,8 @@
 #include "game/keyboard.h"
 
+#include <optional>
+#include <string>
+
 #include "console/colors.h"
 #include "console/conio.h"
 #include "game/draw.h"
@@ -23,6 +26,27 @@ ScannedInt scan_entry() {
     gotoxy(DEPTH_COLUMN, DEPTH_ROW);
     print("%*s", DEPTH_WIDTH, "");
     return typed;
+}
+
+// The entry of a move, at the same place: the text without the blanks round
+// it; nothing when Esc abandoned it or input ended.
+std::optional<std::string> scan_move_entry() {
+    gotoxy(DEPTH_COLUMN, DEPTH_ROW);
+    std::optional<std::string> typed = scan_text(DEPTH_WIDTH);
+    gotoxy(DEPTH_COLUMN, DEPTH_ROW);
+    print("%*s", DEPTH_WIDTH, "");
+    if (!typed) return std::nullopt;
+    const std::size_t first = typed->find_first_not_of(' ');
+    if (first == std::string::npos) return std::string();
+    return typed->substr(first, typed->find_last_not_of(' ') + 1 - first);
+}
+
+// The legal move that `text` names in coordinates as the engine protocol
+// writes them (g1f3, e7e8n), else in standard algebraic notation (Nf3, e8=N,
+// O-O, with or without + or #); none when neither names exactly one.
+std::optional<engine::Move> named_move(engine::Engine& e, const std::string& text) {
+    if (const std::optional<engine::Move> m = e.find_move(text)) return m;
+    return e.find_san(text);
 }
 
 } // namespace
@@ -146,6 +170,21 @@ au1 usrin1(Session& session, int16_t aa, au1 au) {
         au.uu = 1;
         break;
     }
+    case 'm': {
+        // A move typed for the side to move, played as a chosen one is; an
+        // empty entry or Esc abandons it silently, like a depth.
+        const std::optional<std::string> typed = scan_move_entry();
+        if (typed && !typed->empty()) {
+            if (e.full()) {
+                session.clear_hint();
+                flash_message("- GAME FULL -");
+            } else {
+                session.player_plays(named_move(e, *typed), au.cmpsd);
+            }
+        }
+        au.uu = 1;
+        break;
+    }
     case 'h':
         // The selection goes on, its cursor on the hint's from-square.
         session.hint(au);
@@ -163,6 +202,7 @@ au1 usrin1(Session& session, int16_t aa, au1 au) {
         break;
     case 'f':
         au = new_game_view(au);
+        au.cmpsd = session.computer_side_at_start();
         e.new_game();
         session.sheet().new_game(epoch_seconds());
         session.position_changed(au.cmpsd);

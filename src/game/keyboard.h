@@ -43,9 +43,9 @@ au1 arros1(Session& session, au1 au);
 // edges; other codes do nothing.
 void arrox(const engine::Engine& e, au1* au, int16_t aa);
 
-// usrin1: runs the menu command of key code `aa` ('a', 'b', 'd', 'e', 'f', and
-// 'h', the hint, and 'v', the review, which leave uu as they are); uu = 1
-// when a command ran. The commands act on `session`'s game.
+// usrin1: runs the menu command of key code `aa` ('a', 'b', 'd', 'e', 'f', 'l',
+// 'm', a typed move, and 'h', the hint, and 'v', the review, which leave uu as
+// they are); uu = 1 when a command ran. The commands act on `session`'s game.
 au1 usrin1(Session& session, int16_t aa, au1 au);
 
 // clear1: blanks the to-square's large display while the from-square is chosen

@@ -90,12 +90,14 @@ constexpr int16_t DEPTH_WIDTH = console::COLUMNS - DEPTH_COLUMN + 1;
 
 // The panel of `--panel`, right of the board and above the large glyphs:
 // columns 54 to 80, as wide as its longest line, "Draw by the fifty-move
-// rule"; the strength the computer plays at on row 1, the turn on row 2, the
-// moves on rows 4 to 13, the computer's last search on rows 15 to 17.
+// rule"; the strength the computer plays at on row 1, the turn on row 2, with
+// --play the side the computer plays on row 3, the moves on rows 4 to 13, the
+// computer's last search on rows 15 to 17.
 constexpr int16_t PANEL_LEFT = 54;
 constexpr int16_t PANEL_WIDTH = 27;
 constexpr int16_t PANEL_STRENGTH_ROW = 1;
 constexpr int16_t PANEL_TURN_ROW = 2;
+constexpr int16_t PANEL_COMPUTER_ROW = 3;
 constexpr int16_t PANEL_MOVES_TOP = 4;
 constexpr int16_t PANEL_MOVE_ROWS = 10;
 constexpr int16_t PANEL_SEARCH_ROW = 15;

@@ -22,10 +22,11 @@ constexpr const char* usage =
     "  --no-intro   start without the two title screens\n"
     "  --panel      show the side to move, the moves and the computer's search\n"
     "  --elo N      the computer plays at rating N (600 to 1900) on the full search\n"
+    "  --play SIDE  you play SIDE (white or black), the computer the other side\n"
     "  --help       show this help and exit\n"
     "  --version    show the version and exit\n"
     "\n"
-    "Keys (the computer plays neither side until a):\n"
+    "Keys (the computer plays neither side until a, unless --play):\n"
     "  arrows       move the cursor\n"
     "  Enter        choose the square: the from-square, then the to-square\n"
     "  a            the computer plays the side to move, now and from then on\n"
@@ -35,6 +36,7 @@ constexpr const char* usage =
     "  f            a new game\n"
     "  h            a hint: the computer's move for the side to move\n"
     "  l            type a rating (600 to 1900), then Enter; d goes back to depths\n"
+    "  m            type a move (Nf3, exd5, O-O, e8=N, g1f3, e7e8n), then Enter\n"
     "  r            turn the board\n"
     "  v            with --pgn and --panel, once the game has ended: review it\n"
     "  Esc          leave\n";
@@ -73,7 +75,8 @@ std::optional<int> read_arguments(int argc, char** argv, game::Options& options)
                 return std::string(argv[++i]);
             return std::nullopt;
         };
-        const bool takes_value = name == "--pgn" || name == "--fen" || name == "--elo";
+        const bool takes_value =
+            name == "--pgn" || name == "--fen" || name == "--elo" || name == "--play";
         const bool flag = arg == "--no-intro" || arg == "--panel";
         if (!takes_value && !flag) return refuse("unexpected argument '" + std::string(arg) + "'");
         if (!seen.insert(name).second)
@@ -90,6 +93,10 @@ std::optional<int> read_arguments(int argc, char** argv, game::Options& options)
                                   std::to_string(engine::MIN_ELO) + " to " +
                                   std::to_string(engine::MAX_ELO) + ", got '" + *v + "'");
                 options.elo = elo;
+            } else if (name == "--play") {
+                if (*v != "white" && *v != "black")
+                    return refuse("option '--play' needs white or black, got '" + *v + "'");
+                options.player_side = *v == "white" ? engine::LIGHT : engine::DARK;
             } else {
                 (name == "--pgn" ? options.pgn : options.fen) = *v;
             }

@@ -144,6 +144,13 @@ std::string strength_text(std::optional<int> elo, int depth) {
     return elo ? formatted("Level %d", *elo) : formatted("Depth %d", depth);
 }
 
+void draw_computer_side(int side) {
+    const char* text = side == engine::LIGHT  ? "Computer: White"
+                       : side == engine::DARK ? "Computer: Black"
+                                              : "Computer: off";
+    panel_line(PANEL_COMPUTER_ROW, text, LIGHTGRAY);
+}
+
 void draw_panel(const engine::Engine& e, const MoveList& list, const SearchSummary& search,
                 const HintSummary* hint, const std::string& strength, const ReviewLines* review) {
     panel_line(PANEL_STRENGTH_ROW, strength, LIGHTGRAY);

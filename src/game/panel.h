@@ -1,6 +1,6 @@
 // The panel that `--panel` adds to the right of the board, above the large
 // glyphs: whose turn it is and whether that side is in check (or how the game
-// has ended), the moves of the
+// has ended), with --play the side the computer plays, the moves of the
 // game in standard algebraic notation (the last ones that fit, newest at the
 // bottom), and what the computer's last search found, or the hint while
 // one stands. Without the option
@@ -81,6 +81,11 @@ ReviewLines review_lines(const analysis::Review& review, const pgn::Numbering& s
 // The strength the computer plays at: "Level 1400" at a level, else the
 // classic search's "Depth 2".
 std::string strength_text(std::optional<int> elo, int depth);
+
+// With --play, the side the computer plays on its panel row: "Computer:
+// White", "Computer: Black", or "Computer: off" when it plays neither (after
+// `b` or a take back).
+void draw_computer_side(int side);
 
 // Draws the whole panel for the position of `e`, with `strength` on its top
 // row; while a review stands (`review` not nullptr) its lines take the place

@@ -161,7 +161,7 @@ TEST_F(Keyboard, KeysThatDoNothing) {
 
 TEST_F(Keyboard, MenuLettersDoNothingWhileTheToSquareIsChosen) {
     make_moves(session.engine(), {"e2e4"});
-    for (const char key : {'a', 'b', 'c', 'd', 'e', 'f', 'l'}) {
+    for (const char key : {'a', 'b', 'c', 'd', 'e', 'f', 'l', 'm'}) {
         au.cmpsd = board::DARK;
         enter();
         tc.press(key);
@@ -487,6 +487,115 @@ TEST_F(Keyboard, LevelEntryAndBackToDepths) {
         EXPECT_EQ(session.engine().level(), level) << typed;
         EXPECT_EQ(session.limits().depth, depth) << typed;
     }
+}
+
+// m: a move typed where the depth is typed, in SAN or coordinates, played
+// when it names one legal move, refused with "- ILLEGAL -" when it names none
+// or more than one, abandoned silently when empty or left with Esc.
+TEST_F(Keyboard, TypedMoves) {
+    // Knights on b1 and f3 both reach d2, e4 takes on d5, White may castle
+    // short (not long: b1 is taken), and the pawn on e7 promotes.
+    const char* fen = "2k5/4P3/8/3p4/4P3/5N2/8/RN2K2R w KQ - 0 1";
+    const struct {
+        std::vector<int16_t> keys; // after m; Enter ends each but Esc's
+        const char* played;        // the move in the record, nullptr: none
+        const char* square;        // where its piece stands then
+        int piece;
+        bool refused; // "- ILLEGAL -" shown
+    } cases[] = {
+        {{'N', 'b', 'd', '2'}, "Nbd2", "d2", board::KNIGHT, false},
+        {{'b', '1', 'd', '2'}, "Nbd2", "d2", board::KNIGHT, false},
+        {{' ', 'N', 'f', 'd', '2', ' '}, "Nfd2", "d2", board::KNIGHT, false},
+        {{'e', 'x', 'd', '5'}, "exd5", "d5", board::PAWN, false},
+        {{'e', '4', 'd', '5'}, "exd5", "d5", board::PAWN, false},
+        {{'O', '-', 'O'}, "O-O", "g1", board::KING, false},
+        {{'0', '-', '0'}, "O-O", "f1", board::ROOK, false},
+        {{'e', '1', 'g', '1'}, "O-O", "g1", board::KING, false},
+        {{'e', '8', '=', 'N'}, "e8=N", "e8", board::KNIGHT, false},
+        {{'e', '7', 'e', '8', 'n'}, "e8=N", "e8", board::KNIGHT, false},
+        {{'e', '7', 'e', '8', 'r'}, "e8=R+", "e8", board::ROOK, false},
+        {{'e', '8', '=', 'Q', '+'}, "e8=Q+", "e8", board::QUEEN, false},
+        {{'e', '8', '=', 'B'}, "e8=B", "e8", board::BISHOP, false},
+        {{'N', 'x', 'd', '2', '\b', '\b', '\b', 'g', '5'}, "Ng5", "g5", board::KNIGHT, false},
+        // Two knights reach d2; none a square that is not its move; no piece
+        // on e2; long castling through b1; text that names nothing.
+        {{'N', 'd', '2'}, nullptr, nullptr, 0, true},
+        {{'N', 'e', '3'}, nullptr, nullptr, 0, true},
+        {{'e', '2', 'e', '4'}, nullptr, nullptr, 0, true},
+        {{'O', '-', 'O', '-', 'O'}, nullptr, nullptr, 0, true},
+        {{'e', '1', 'c', '1'}, nullptr, nullptr, 0, true},
+        {{'e', '7', 'e', '8', 'k'}, nullptr, nullptr, 0, true},
+        {{'N'}, nullptr, nullptr, 0, true},
+        {{'h', 'e', 'l', 'l', 'o'}, nullptr, nullptr, 0, true},
+        {{'e', '9'}, nullptr, nullptr, 0, true},
+        // Nothing typed, and Esc: no move, no message, the game goes on.
+        {{}, nullptr, nullptr, 0, false},
+        {{' ', ' '}, nullptr, nullptr, 0, false},
+        {{'N', 'b', 'd', '2', KEY_ESC}, nullptr, nullptr, 0, false},
+        {{KEY_ESC}, nullptr, nullptr, 0, false},
+    };
+    for (const auto& c : cases) {
+        engine::Engine& e = session.engine();
+        const auto refused = e.set_fen(fen);
+        ASSERT_FALSE(refused) << *refused;
+        session.sheet().begin(e, true, 0);
+        const std::string typed(c.keys.begin(), c.keys.end());
+        au.uu = 0;
+        pauses.clear();
+        std::string flashed, echoed;
+        at_pause = [&] { flashed = tc.text_at(20, 4, 11); };
+        at_key = [&] { echoed = tc.text_at(67, 22, 14); };
+        tc.press('m');
+        for (const int16_t key : c.keys) tc.press(key);
+        const bool esc = !c.keys.empty() && c.keys.back() == KEY_ESC;
+        if (!esc) enter();
+        au = arros1(session, au);
+        EXPECT_EQ(au.uu, 1) << typed;
+        EXPECT_EQ(tc.keys_left(), 0u) << typed;
+        const std::vector<std::string>& record = *session.sheet().move_list().moves;
+        if (c.played) {
+            EXPECT_EQ(e.moves_played(), 1) << typed;
+            EXPECT_EQ(record, std::vector<std::string>{c.played}) << typed;
+            EXPECT_EQ(e.piece(board::text_square(c.square)), c.piece) << typed;
+            EXPECT_EQ(e.color(board::text_square(c.square)), board::LIGHT) << typed;
+        } else {
+            EXPECT_EQ(e.moves_played(), 0) << typed;
+            EXPECT_TRUE(record.empty()) << typed;
+        }
+        EXPECT_EQ(pauses, c.refused ? std::vector<int32_t>{500} : std::vector<int32_t>{})
+            << typed;
+        if (c.refused) {
+            EXPECT_EQ(flashed, "- ILLEGAL -") << typed;
+        }
+        // Echoed where the depth is (the last key wait read the Enter or
+        // Esc), then erased with the message.
+        if (!esc) {
+            std::string echo = typed.substr(0, 14);
+            for (std::size_t b; (b = echo.find('\b')) != std::string::npos;)
+                echo.erase(b - 1, 2);
+            echo.resize(14, ' ');
+            EXPECT_EQ(echoed, echo) << typed;
+        }
+        EXPECT_EQ(tc.text_at(67, 22, 14), std::string(14, ' ')) << typed;
+        EXPECT_EQ(tc.text_at(20, 4, 11), std::string(11, ' ')) << typed;
+        at_pause = nullptr;
+        at_key = nullptr;
+    }
+}
+
+// A typed move in a full game: "- GAME FULL -", and nothing played.
+TEST_F(Keyboard, TypedMoveInAFullGame) {
+    for (int i = 0; i < 99; ++i) make_moves(session.engine(), {"g1f3", "g8f6", "f3g1", "f6g8"});
+    make_moves(session.engine(), {"g1f3", "g8f6", "f3g1"});
+    std::string flashed;
+    at_pause = [&] { flashed = tc.text_at(20, 4, 13); };
+    tc.press('m');
+    tc.type("Nc6\r");
+    au = arros1(session, au);
+    EXPECT_EQ(au.uu, 1);
+    EXPECT_EQ(pauses, std::vector<int32_t>{500});
+    EXPECT_EQ(flashed, "- GAME FULL -");
+    EXPECT_EQ(session.engine().moves_played(), 399);
 }
 
 TEST_F(Keyboard, KeyReader) {

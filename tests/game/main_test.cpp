@@ -72,6 +72,16 @@ TEST(Main, Arguments) {
         {{"--elo", "strong"}, 2, "", "chess: option '--elo' needs a rating from 600 to 1900"},
         {{"--elo"}, 2, "", "chess: option '--elo' needs a value\nUsage: chess"},
         {{"--elo", "600", "--elo", "700"}, 2, "", "chess: option '--elo' given twice\n"},
+        // The side to play: white or black, as written.
+        {{"--play", "red"},
+         2,
+         "",
+         "chess: option '--play' needs white or black, got 'red'\nUsage: chess"},
+        {{"--play=White"}, 2, "", "chess: option '--play' needs white or black, got 'White'\n"},
+        {{"--play", "w"}, 2, "", "chess: option '--play' needs white or black, got 'w'\n"},
+        {{"--play"}, 2, "", "chess: option '--play' needs a value\nUsage: chess"},
+        {{"--play", "--panel"}, 2, "", "chess: option '--play' needs a value\nUsage: chess"},
+        {{"--play", "white", "--play=black"}, 2, "", "chess: option '--play' given twice\n"},
         // A refused FEN gets the FEN reader's message alone.
         {{"--fen", "x y"}, 2, "", "chess: refused FEN: a FEN has 4 to 6 fields, got 2\n"},
         {{"--fen=8/8/8/8/8/8/8/8 w - -"}, 2, "", "chess: refused FEN: "},
@@ -92,6 +102,8 @@ TEST(Main, Arguments) {
         {{"--no-intro", "--panel"}, 1, "", "chess: The game reads its keys from a terminal"},
         {{"--elo", "600", "--panel"}, 1, "", "chess: The game reads its keys from a terminal"},
         {{"--elo=1900"}, 1, "", "chess: The game reads its keys from a terminal"},
+        {{"--play", "white"}, 1, "", "chess: The game reads its keys from a terminal"},
+        {{"--play=black", "--panel"}, 1, "", "chess: The game reads its keys from a terminal"},
         {{"--fen", "4k3/8/8/8/8/8/8/4K3 b - - 0 1", "--no-intro"},
          1,
          "",
@@ -116,9 +128,9 @@ TEST(Main, Arguments) {
 TEST(Main, HelpListsEveryOptionAndKey) {
     const test_support::Outcome r = run({"--help"});
     for (const char* line :
-         {"\n  --pgn FILE ", "\n  --fen FEN ", "\n  --no-intro ", "\n  --panel ", "\n  --elo N ",
+         {"\n  --pgn FILE ", "\n  --fen FEN ", "\n  --no-intro ", "\n  --panel ", "\n  --elo N ", "\n  --play SIDE ",
           "\n  --help ", "\n  --version ", "\n  arrows ", "\n  Enter ", "\n  a ", "\n  b ",
-          "\n  d ", "\n  e ", "\n  f ", "\n  l ", "\n  r ", "\n  Esc "})
+          "\n  d ", "\n  e ", "\n  f ", "\n  l ", "\n  m ", "\n  r ", "\n  Esc "})
         EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
 }
 

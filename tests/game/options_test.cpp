@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -183,6 +184,8 @@ TEST_F(GameOptions, PanelShowsTheTurnTheMovesAndTheSearch) {
     ASSERT_GE(waits.size(), 3u);
     EXPECT_EQ(panel_row(waits[0], PANEL_STRENGTH_ROW), line("Depth 2"));
     EXPECT_EQ(panel_row(waits[0], PANEL_TURN_ROW), line("White to move"));
+    // Without --play the row of the computer's side stays blank.
+    EXPECT_EQ(panel_row(waits[0], PANEL_COMPUTER_ROW), line(""));
     for (int r = PANEL_MOVES_TOP; r < PANEL_MOVES_TOP + PANEL_MOVE_ROWS; ++r)
         EXPECT_EQ(panel_row(waits[0], r), std::string(PANEL_WIDTH, ' ')) << r;
 
@@ -617,4 +620,128 @@ TEST_F(GameOptions, ReviewNeedsThePanelAndTheRecord) {
         ASSERT_GE(screens.size(), 2u);
         EXPECT_EQ(screens[screens.size() - 1], screens[screens.size() - 2]);
     }
+}
+
+namespace {
+
+// The keys of a typed move: m, the text, Enter.
+void type_move(TestConsole& tc, const char* text) {
+    tc.press('m');
+    tc.type(text);
+    tc.press(KEY_ENTER);
+}
+
+// The game of `pgn_text` that `number` counts from 0, from its tags to its
+// result.
+std::string pgn_game(const std::string& pgn_text, int number) {
+    std::size_t start = 0;
+    for (int i = 0; i < number; ++i) start = pgn_text.find("\n\n[", start) + 2;
+    return pgn_text.substr(start, pgn_text.find("\n\n[", start) - start);
+}
+
+} // namespace
+
+// --play black: the computer plays White from the first move, at once, and
+// answers each move typed for Black; a new game starts the same way. The
+// panel names the side the computer plays.
+TEST_F(GameOptions, PlayBlackMakesTheComputersFirstMoveAtOnce) {
+    const fs::path pgn = dir_ / "games.pgn";
+    type_move(tc, "Nc6");
+    tc.press('f');
+    Options o = at_board(pgn.string(), {}, true);
+    o.player_side = board::DARK;
+    run(o);
+    // The first key wait comes after the computer's move.
+    EXPECT_EQ(waits[0].hply, 1);
+    EXPECT_EQ(waits[0].side, board::DARK);
+    EXPECT_EQ(panel_row(waits[0], PANEL_COMPUTER_ROW), line("Computer: White"));
+    EXPECT_EQ(panel_row(waits[0], PANEL_MOVES_TOP).substr(0, 6), "   1. ");
+    // Nc6, and the computer's answer before the next key wait.
+    const Moment& answered = waits[first_wait(3)];
+    EXPECT_EQ(answered.side, board::DARK);
+    EXPECT_EQ(cell_text(answered.screen, board::text_square("c6")), " N ");
+    EXPECT_TRUE(std::none_of(waits.begin(), waits.end(), [](const Moment& m) { return m.hply == 2; }));
+    // After f, the computer's first move of the new game.
+    EXPECT_EQ(waits.back().hply, 1);
+    EXPECT_EQ(waits.back().side, board::DARK);
+    EXPECT_EQ(panel_row(waits.back(), PANEL_COMPUTER_ROW), line("Computer: White"));
+    const std::string file = read_file(pgn);
+    EXPECT_TRUE(pgn_game(file, 0).starts_with(tags("Computer", "Player", "*")))
+        << pgn_game(file, 0);
+    EXPECT_NE(pgn_game(file, 0).find(" Nc6 2. "), std::string::npos) << pgn_game(file, 0);
+    EXPECT_TRUE(pgn_game(file, 1).starts_with(tags("Computer", "Player", "*")))
+        << pgn_game(file, 1);
+    EXPECT_TRUE(pgn_game(file, 1).ends_with(" *\n\n")) << pgn_game(file, 1);
+}
+
+// --play white: the computer waits for the player's first move and answers
+// it; b stops it (the panel says so), and a new game gives it Black again.
+TEST_F(GameOptions, PlayWhiteAnswersThePlayersMoves) {
+    const fs::path pgn = dir_ / "games.pgn";
+    select("e2e4");
+    tc.press('b');
+    type_move(tc, "d4");
+    tc.press('f');
+    type_move(tc, "g1f3");
+    Options o = at_board(pgn.string(), {}, true);
+    o.player_side = board::LIGHT;
+    run(o);
+    EXPECT_EQ(waits[0].hply, 0);
+    EXPECT_EQ(panel_row(waits[0], PANEL_COMPUTER_ROW), line("Computer: Black"));
+    const Moment& answered = waits[first_wait(2)];
+    EXPECT_EQ(answered.side, board::LIGHT);
+    EXPECT_EQ(cell_text(answered.screen, board::text_square("e4")), " P ");
+    // After b the typed d4 gets no answer.
+    const Moment& stopped = waits[first_wait(3)];
+    EXPECT_EQ(stopped.side, board::DARK);
+    EXPECT_EQ(panel_row(stopped, PANEL_COMPUTER_ROW), line("Computer: off"));
+    // The new game: Black is the computer's again, and answers Nf3.
+    const Moment& last = waits.back();
+    EXPECT_EQ(last.hply, 2);
+    EXPECT_EQ(last.side, board::LIGHT);
+    EXPECT_EQ(panel_row(last, PANEL_COMPUTER_ROW), line("Computer: Black"));
+    EXPECT_EQ(cell_text(last.screen, board::text_square("f3")), " N ");
+    const std::string file = read_file(pgn);
+    EXPECT_TRUE(pgn_game(file, 0).starts_with(tags("Player", "Computer", "*")));
+    EXPECT_NE(pgn_game(file, 0).find("1. e4 "), std::string::npos) << pgn_game(file, 0);
+    EXPECT_NE(pgn_game(file, 0).find(" 2. d4 *"), std::string::npos) << pgn_game(file, 0);
+    EXPECT_TRUE(pgn_game(file, 1).starts_with(tags("Player", "Computer", "*")));
+    EXPECT_NE(pgn_game(file, 1).find("1. Nf3 "), std::string::npos) << pgn_game(file, 1);
+}
+
+// A typed move goes the way of a chosen one: the record, the panel, the PGN
+// file, the hint blanked; a refused one flashes "- ILLEGAL -" and changes
+// nothing but the hint.
+TEST_F(GameOptions, TypedMoveIsPlayedAndRecordedAsAChosenOne) {
+    const fs::path pgn = dir_ / "games.pgn";
+    // At each key wait: the keys not yet read, and whether the file is there.
+    std::vector<std::size_t> left;
+    std::vector<bool> written;
+    at_key = [&](std::size_t) {
+        left.push_back(tc.keys_left());
+        written.push_back(fs::exists(pgn));
+    };
+    tc.press('h');
+    type_move(tc, "Nbd7");
+    const std::size_t after_refusal = tc.keys_left();
+    type_move(tc, "e8=N");
+    const std::size_t total = tc.keys_left();
+    run(at_board(pgn.string(), "8/4P3/8/8/8/8/k7/4K3 w - - 0 1", true));
+    ASSERT_GE(waits.size(), 2u);
+    EXPECT_EQ(message(waits[1]).substr(0, 5), "HINT ");
+    // Nbd7 names no move: refused, the hint gone, nothing written.
+    ASSERT_EQ(pauses.size(), 1u);
+    EXPECT_EQ(text_at(pauses[0].screen, MESSAGE_COLUMN, MESSAGE_ROW, 11), "- ILLEGAL -");
+    const auto refused = std::find(left.begin(), left.end(), total - after_refusal);
+    ASSERT_NE(refused, left.end());
+    const auto next = static_cast<std::size_t>(refused - left.begin());
+    EXPECT_EQ(waits[next].hply, 0);
+    EXPECT_EQ(message(waits[next]), std::string(HINT_WIDTH, ' '));
+    EXPECT_FALSE(written[next]);
+    // The under-promotion, on the board, in the panel and in the file.
+    const Moment& promoted = waits.back();
+    EXPECT_EQ(promoted.hply, 1);
+    EXPECT_EQ(cell_text(promoted.screen, board::text_square("e8")), " N ");
+    EXPECT_EQ(panel_row(promoted, PANEL_MOVES_TOP), line("   1. e8=N"));
+    EXPECT_TRUE(read_file(pgn).ends_with("\n1. e8=N *\n\n")) << read_file(pgn);
 }
