@@ -125,6 +125,7 @@ au1 usrin1(Session& session, int16_t aa, au1 au) {
         if (depth.status == ScannedInt::Status::number && depth.value >= 1) {
             session.limits().depth = depth.value;
             e.set_level(std::nullopt);
+            session.depth_chosen();
         } else if (depth.status != ScannedInt::Status::none) {
             session.clear_hint();
             flash_message("- ILLEGAL -");
@@ -165,6 +166,7 @@ au1 usrin1(Session& session, int16_t aa, au1 au) {
         au = new_game_view(au);
         e.new_game();
         session.sheet().new_game(epoch_seconds());
+        session.reset_clock();
         session.position_changed(au.cmpsd);
         au.uu = 1;
         break;

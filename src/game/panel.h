@@ -82,6 +82,14 @@ ReviewLines review_lines(const analysis::Review& review, const pgn::Numbering& s
 // classic search's "Depth 2".
 std::string strength_text(std::optional<int> elo, int depth);
 
+// The clock row of --clock: White's time at its left, Black's at its right,
+// "White 4:58           Black 5:00".
+std::string clock_line(int64_t white_ms, int64_t black_ms);
+
+// Draws the clock row `clock` and, after a flag fall (`ended` not nullptr),
+// `ended` in place of the turn.
+void draw_clock_rows(const std::string& clock, const std::string* ended);
+
 // Draws the whole panel for the position of `e`, with `strength` on its top
 // row; while a review stands (`review` not nullptr) its lines take the place
 // of the moves and the search.
