@@ -121,7 +121,8 @@ void GameClock::resume(int first_side, std::vector<std::optional<int64_t>> after
 void GameClock::restore() {
     left_ = {tc_.base_ms, tc_.base_ms};
     for (std::size_t i = 0; i < history_.size(); ++i)
-        if (history_[i]) left_[static_cast<std::size_t>(first_side_ ^ static_cast<int>(i % 2))] = *history_[i];
+        if (history_[i])
+            left_[static_cast<std::size_t>(first_side_ ^ static_cast<int>(i % 2))] = *history_[i];
     running_.reset();
     fallen_.reset();
 }

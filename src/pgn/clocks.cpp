@@ -38,8 +38,8 @@ std::optional<int64_t> clock_at(std::string_view s) {
 // True for a comment token that holds a clock command and nothing else.
 bool only_clock(const std::string& token) {
     return token.size() > CLK.size() + 2 && token.front() == '{' && token.back() == '}' &&
-           std::string_view(token).substr(1, CLK.size()) == CLK &&
-           token[token.size() - 2] == ']' && token.find(']') == token.size() - 2;
+           std::string_view(token).substr(1, CLK.size()) == CLK && token[token.size() - 2] == ']' &&
+           token.find(']') == token.size() - 2;
 }
 
 } // namespace

@@ -517,8 +517,8 @@ GoRequest read_go(engine::Engine& e, std::string_view args, int move_overhead) {
     } else if (g.movetime) {
         limits.budget_ms = movetime_budget(*g.movetime, move_overhead);
     } else if (left) {
-        limits.budget_ms =
-            engine::clock_budget(*left, g.inc[s].value_or(0), g.movestogo.value_or(0), move_overhead);
+        limits.budget_ms = engine::clock_budget(*left, g.inc[s].value_or(0),
+                                                g.movestogo.value_or(0), move_overhead);
         limits.hard_ms = engine::clock_hard_limit(*left, move_overhead);
     } else if (clock_given || !(g.depth || g.nodes || g.mate)) {
         limits.budget_ms = engine::DEFAULT_BUDGET_MS;

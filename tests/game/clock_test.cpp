@@ -368,7 +368,8 @@ TEST_F(ClockGame, PanelShowsBothTimesCountingWhileTheSideToMoveThinks) {
         ASSERT_TRUE(s) << r.at;
         EXPECT_EQ(panel_row(s->m, PANEL_CLOCK_ROW), r.row) << r.at;
         // The rows above stay.
-        EXPECT_EQ(panel_row(s->m, PANEL_STRENGTH_ROW), padded("Full search on the clock", PANEL_WIDTH));
+        EXPECT_EQ(panel_row(s->m, PANEL_STRENGTH_ROW),
+                  padded("Full search on the clock", PANEL_WIDTH));
     }
     const Seen* entry = wait_at(8000);
     EXPECT_EQ(entry->m.screen.column(), DEPTH_COLUMN + 1);
@@ -487,7 +488,8 @@ TEST_F(ClockGame, TheComputerMovesOnItsClockWithoutFlagFall) {
         scripted = e.moves_played();
         const std::vector<engine::Move> moves = e.legal_moves();
         if (moves.empty()) return;
-        const std::string text = engine::Engine::move_text(moves[static_cast<std::size_t>(white_moves * 7) % moves.size()]);
+        const std::string text = engine::Engine::move_text(
+            moves[static_cast<std::size_t>(white_moves * 7) % moves.size()]);
         ++white_moves;
         tc.press(IDLE, tc.now() + 400);
         int16_t cursor = static_cast<int16_t>(cursor_cell(tc.model()));
@@ -540,7 +542,8 @@ TEST_F(ClockGame, AResumedGameKeepsItsClock) {
     EXPECT_EQ(panel_row(seen.front().m, PANEL_CLOCK_ROW), "White 0:50       Black 0:40");
     ASSERT_TRUE(seen.front().times);
     EXPECT_EQ(seen.front().times->left_ms[board::DARK], 40500);
-    EXPECT_NE(read_file(pgn).find("2. Nf3 {[%clk 0:00:49]} *"), std::string::npos) << read_file(pgn);
+    EXPECT_NE(read_file(pgn).find("2. Nf3 {[%clk 0:00:49]} *"), std::string::npos)
+        << read_file(pgn);
 
     resume("2+0");
     ASSERT_FALSE(seen.empty());

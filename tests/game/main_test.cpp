@@ -131,9 +131,8 @@ TEST(Main, HelpListsEveryOptionAndKey) {
     const test_support::Outcome r = run({"--help"});
     for (const char* line :
          {"\n  --pgn FILE ", "\n  --fen FEN ", "\n  --no-intro ", "\n  --panel ", "\n  --elo N ",
-          "\n  --clock BASE+INC ",
-          "\n  --help ", "\n  --version ", "\n  arrows ", "\n  Enter ", "\n  a ", "\n  b ",
-          "\n  d ", "\n  e ", "\n  f ", "\n  l ", "\n  r ", "\n  Esc "})
+          "\n  --clock BASE+INC ", "\n  --help ", "\n  --version ", "\n  arrows ", "\n  Enter ",
+          "\n  a ", "\n  b ", "\n  d ", "\n  e ", "\n  f ", "\n  l ", "\n  r ", "\n  Esc "})
         EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
 }
 
