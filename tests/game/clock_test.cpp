@@ -476,13 +476,15 @@ TEST_F(ClockGame, TakeBackPutsTheClocksBackAndNewGameResetsThem) {
     EXPECT_EQ(file.find("e5"), std::string::npos) << file;
 }
 
-TEST_F(ClockGame, TheComputerMovesOnItsClockWithoutFlagFall) {
-    // The computer plays Black from the start on five seconds; White's
-    // moves, each after 400 ms, are legal moves picked in turn.
+// The computer plays Black from the start on five seconds, with the search
+// that `setting` (keys) chooses; White's moves, each after 400 ms, are legal
+// moves picked in turn. No flag falls, every move has its clock, and the
+// panel names the search.
+void computer_on_its_clock(ClockGame& t, const std::string& setting, const char* strength) {
     int white_moves = 0, scripted = -1;
-    at_key = [&] {
-        engine::Engine& e = session.engine();
-        if (e.side() != board::LIGHT || e.moves_played() == scripted || tc.keys_left() > 0 ||
+    t.at_key = [&] {
+        engine::Engine& e = t.session.engine();
+        if (e.side() != board::LIGHT || e.moves_played() == scripted || t.tc.keys_left() > 0 ||
             white_moves == 8)
             return;
         scripted = e.moves_played();
@@ -491,28 +493,47 @@ TEST_F(ClockGame, TheComputerMovesOnItsClockWithoutFlagFall) {
         const std::string text = engine::Engine::move_text(
             moves[static_cast<std::size_t>(white_moves * 7) % moves.size()]);
         ++white_moves;
-        tc.press(IDLE, tc.now() + 400);
-        int16_t cursor = static_cast<int16_t>(cursor_cell(tc.model()));
-        script_selection(tc, cursor, text.c_str());
+        t.tc.press(ClockGame::IDLE, t.tc.now() + 400);
+        int16_t cursor = static_cast<int16_t>(cursor_cell(t.tc.model()));
+        script_selection(t.tc, cursor, text.c_str());
     };
-    tc.press('a');
-    run(options("0:05+0", "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1"));
+    t.tc.type(setting);
+    t.tc.press('a');
+    t.run(t.options("0:05+0", "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1"));
 
-    const int played = session.engine().moves_played();
-    EXPECT_GE(played, 9);
-    const std::string file = read_file(pgn);
+    const int played = t.session.engine().moves_played();
+    EXPECT_GE(played, 5); // 17, or fewer when a mate ends the game
+    const std::string file = read_file(t.pgn);
     EXPECT_EQ(file.find("on time"), std::string::npos) << file;
-    // Every move has its clock: the computer's at most its five seconds,
-    // White's 400 ms less each time.
     std::size_t clocks = 0;
     for (std::size_t at = file.find("[%clk "); at != std::string::npos;
          at = file.find("[%clk ", at + 1))
         ++clocks;
     EXPECT_EQ(clocks, static_cast<std::size_t>(played)) << file;
     EXPECT_NE(file.find("{[%clk 0:00:04]}"), std::string::npos) << file;
-    const Seen& last = seen.back();
+    const ClockGame::Seen& last = t.seen.back();
     ASSERT_TRUE(last.times);
     EXPECT_GT(last.times->left_ms[board::DARK], 0);
+    EXPECT_EQ(ClockGame::panel_row(last.m, PANEL_STRENGTH_ROW),
+              ClockGame::padded(strength, PANEL_WIDTH));
+    EXPECT_EQ(ClockGame::panel_row(last.m, PANEL_SEARCH_ROW).substr(0, 6), "Depth ");
+}
+
+TEST_F(ClockGame, TheComputerMovesOnItsClockByTheFullSearch) {
+    computer_on_its_clock(*this, "", "Full search on the clock");
+}
+
+TEST_F(ClockGame, TheComputerMovesOnItsClockByTheClassicSearchAtTheDepthOfD) {
+    computer_on_its_clock(*this, "d3\r", "Depth 3");
+    // The depth of d ends its searches (a mate found may end one sooner).
+    std::size_t at_depth = 0;
+    for (const Seen& x : seen)
+        if (x.key && panel_row(x.m, PANEL_SEARCH_ROW).starts_with("Depth 3 ")) ++at_depth;
+    EXPECT_GT(at_depth, 0u);
+}
+
+TEST_F(ClockGame, TheComputerMovesOnItsClockAtAStrengthLevel) {
+    computer_on_its_clock(*this, "l1200\r", "Level 1200");
 }
 
 // A game played on from the file keeps its clocks when its TimeControl is
