@@ -30,6 +30,7 @@ Device* device = &null_device;
 Screen model;
 // A code that kbhit has read and getch has not yet returned.
 std::optional<int16_t> waiting;
+WaitTick wait_tick;
 
 int vwrite(Ink ink, const char* format, va_list args) {
     char small[256];
@@ -107,8 +108,30 @@ int16_t getch() {
         waiting.reset();
         return code;
     }
-    device->present(model);
-    return device->read_key(model, -1);
+    if (!wait_tick) {
+        device->present(model);
+        return device->read_key(model, -1);
+    }
+    for (;;) {
+        int32_t timeout = -1;
+        keeping_place([&] { timeout = wait_tick(); });
+        device->present(model);
+        const int16_t code = device->read_key(model, timeout < 0 ? -1 : timeout);
+        if (code != NO_KEY) return code;
+    }
+}
+
+void set_wait_tick(WaitTick tick) {
+    wait_tick = std::move(tick);
+}
+
+void keeping_place(const std::function<void()>& draw) {
+    const int16_t column = model.column(), row = model.row();
+    const uint8_t fg = model.foreground(), bg = model.background();
+    draw();
+    model.move_to(column, row);
+    model.set_foreground(fg);
+    model.set_background(bg);
 }
 
 int16_t kbhit() {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <functional>
 
 #include "console/device.h"
 #include "console/keys.h"
@@ -46,6 +47,20 @@ int print(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Waits for a key code and returns it, without echo: a character code, or 0
 // and then (on the next call) a scan code. KEY_EOF once input has ended.
 int16_t getch();
+
+// A function that every key wait (getch, and so scan_int) calls before it
+// waits, and again each time the time it returned has passed without a key:
+// it may draw (a running clock, say), the output position and the current
+// colours being put back after it, so that an entry in progress goes on where
+// it was; it returns the milliseconds to wait before the next call (negative:
+// none, the wait lasts until a key comes). Empty: every wait lasts until a
+// key comes. Replaces the one set before.
+using WaitTick = std::function<int32_t()>;
+void set_wait_tick(WaitTick tick);
+
+// Runs `draw`, then puts the output position and the current colours back as
+// they were: for drawing in between other output.
+void keeping_place(const std::function<void()>& draw);
 // 1 when a key code is waiting, else 0. Never waits; 0 once input has ended.
 int16_t kbhit();
 // Pauses `ms` milliseconds (nothing for 0 or less).

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <utility>
 
 #include "board/attack.h"
 #include "board/fen.h"
@@ -352,7 +353,7 @@ void Engine::stop_pondering() {
 }
 
 void Engine::set_check_hook(CheckHook hook) {
-    search_.clock.check_hook = hook;
+    search_.clock.check_hook = std::move(hook);
 }
 
 } // namespace engine

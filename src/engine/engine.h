@@ -22,6 +22,7 @@
 #include "board/random.h"
 #include "book/book.h"
 #include "search/bench.h"
+#include "search/budget.h"
 #include "search/clock.h"
 #include "search/level.h"
 #include "search/search.h"
@@ -69,6 +70,13 @@ inline constexpr int DEFAULT_BUDGET_MS = search::DEFAULT_MAX_TIME;
 
 // What a search may use.
 using Limits = search::Limits;
+
+// The budget of a move on a chess clock (see search/budget.h).
+inline constexpr int CLOCK_RESERVE = search::CLOCK_RESERVE;
+inline constexpr long MAX_BUDGET = search::MAX_BUDGET;
+using search::clock_budget;
+using search::clock_hard_limit;
+using search::clock_nearly_out;
 
 // The answer of a search.
 struct Answer {
@@ -247,7 +255,8 @@ class Engine {
     void start_pondering();
     void ponderhit();
     void stop_pondering();
-    // A function the search calls at each clock check (nullptr: none).
+    // A function the search calls at each clock check (nullptr: none; see
+    // search::CheckHook).
     void set_check_hook(CheckHook hook);
 
   private:

@@ -1,5 +1,6 @@
 #include "game/game.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "game/layout.h"
 #include "game/panel.h"
 #include "game/title.h"
+#include "pgn/clocks.h"
 
 namespace game {
 
@@ -34,9 +36,17 @@ constexpr MenuLine menu[] = {
 // The computer's turn: think, then show the move's from-square and, after
 // making it, its to-square, with a pause after each.
 void Session::computer_move(au1& au0) {
+    // A side whose flag has fallen moves no more.
+    if (clock_ && clock_->fallen()) {
+        au0.cmpsd = engine::EMPTY;
+        flash_message("- TIME UP -");
+        return;
+    }
+    run_clock();
     std::optional<engine::Iteration> last;
     engine::Limits limits = limits_;
     if (engine_.level()) limits.depth = INT_MAX; // the level's nodes end it
+    if (clock_) limits = clock_move_limits(limits);
     // A level searches several lines: the panel tells of the best.
     const engine::Answer answer = engine_.search(limits, [&](const engine::Iteration& it) {
         if (it.multipv <= 1) last = it;
@@ -48,6 +58,13 @@ void Session::computer_move(au1& au0) {
         au0.cmpsd = engine::EMPTY;
         return;
     }
+    // The computer's clock stops with its answer; showing the move is no
+    // side's time.
+    if (out_of_time()) {
+        au0.cmpsd = engine::EMPTY;
+        return;
+    }
+    if (clock_) clock_->stop(clock_ms());
     if (answer.from_book)
         sheet_.last_search.kind = SearchSummary::Kind::book;
     else if (last)
@@ -56,7 +73,9 @@ void Session::computer_move(au1& au0) {
     au0.s[5] = 0;
     for (int16_t i = 0; i < 2; ++i) {
         if (i == 1) {
+            const int side = engine_.side();
             engine_.play(best);
+            clock_moved(side);
             sheet_.follow(engine_, true);
         }
         au0.crs[engine_.side()] = oriented(au0.rx, toint(au0, i));
@@ -70,6 +89,7 @@ void Session::computer_move(au1& au0) {
 
 // The player's turn: a selection, then the move made if it is legal.
 void Session::player_move(au1& au0) {
+    run_clock();
     au0 = arros1(*this, au0);
     if (au0.uu == 1) return;
     player_plays(engine_.parse_move(au0.s), au0.cmpsd);
@@ -78,6 +98,11 @@ void Session::player_move(au1& au0) {
 void Session::player_plays(std::optional<engine::Move> m, int computer_side) {
     // A refusal takes the message place; a move changes the position.
     clear_hint();
+    if (out_of_time()) {
+        flash_message("- TIME UP -");
+        return;
+    }
+    const int side = engine_.side();
     if (m && engine_.full()) {
         flash_message("- GAME FULL -");
         return;
@@ -86,6 +111,7 @@ void Session::player_plays(std::optional<engine::Move> m, int computer_side) {
         flash_message("- ILLEGAL -");
         return;
     }
+    clock_moved(side);
     position_changed(computer_side);
 }
 
@@ -111,15 +137,26 @@ au1 Session::preps1(au1 au) {
     return au;
 }
 
-void Session::print_result() {
+std::string Session::result_line() const {
+    if (clock_ && clock_->fallen()) return flag_result(engine_, *clock_->fallen());
     const char* line = engine_.result();
-    if (!line) line = "";
+    return line ? std::string(line, std::strcspn(line, "\n")) : std::string();
+}
+
+void Session::print_result() {
     gotoxy(RESULT_COLUMN, RESULT_ROW);
-    print("%-*.*s", RESULT_WIDTH, static_cast<int>(std::strcspn(line, "\n")), line);
+    print("%-*s", RESULT_WIDTH, result_line().c_str());
 }
 
 void Session::position_changed(int computer_side) {
     sheet_.follow(engine_);
+    computer_side_ = computer_side;
+    if (clock_) {
+        // A take back puts the clocks back; a move's time goes on record.
+        clock_->follow(static_cast<std::size_t>(engine_.moves_played()));
+        const std::vector<std::optional<int64_t>>& after = clock_->history();
+        if (!after.empty() && after.back()) sheet_.note_clock(after.size() - 1, *after.back());
+    }
     gotoxy(NO_MOVE_COLUMN, NO_MOVE_ROW);
     print("%*s", NO_MOVE_WIDTH, "");
     clear_hint();
@@ -132,15 +169,18 @@ void Session::show_panel() {
     if (!options_.panel) return;
     std::optional<ReviewLines> reviewed;
     if (review_) reviewed = review_lines(*review_, pgn::numbering(sheet_.game().fen));
+    const bool full_on_clock = clock_ && !depth_chosen_ && !engine_.level();
     draw_panel(engine_, sheet_.move_list(), sheet_.last_search, hint_ ? &*hint_ : nullptr,
-               strength_text(engine_.level(), limits_.depth), reviewed ? &*reviewed : nullptr);
+               full_on_clock ? "Full search on the clock"
+                             : strength_text(engine_.level(), limits_.depth),
+               reviewed ? &*reviewed : nullptr);
+    draw_clock();
     if (options_.player_side) draw_computer_side(computer_side_);
 }
 
 void Session::review() {
-    if (options_.pgn.empty() || !options_.panel || engine_.outcome() == engine::Outcome::none ||
-        review_)
-        return;
+    const bool ended = engine_.outcome() != engine::Outcome::none || (clock_ && clock_->fallen());
+    if (options_.pgn.empty() || !options_.panel || !ended || review_) return;
     if (!review_engine_) {
         review_engine_ = std::make_unique<engine::Engine>();
         // Ctrl-Z and end signals act during its searches as during the game's.
@@ -224,6 +264,7 @@ std::optional<std::string> Session::set_options(const Options& options) {
     }
     if (auto error = sheet_.open(options.pgn)) return error;
     engine_.set_level(options.elo);
+    if (options.clock) clock_.emplace(*options.clock);
     if (options.fen.empty()) {
         if (const pgn::PgnGame* unfinished = sheet_.unfinished())
             pgn::play_out(*unfinished, engine_);
@@ -236,7 +277,14 @@ std::optional<std::string> Session::set_options(const Options& options) {
 
 int Session::play() {
     // Ctrl-Z or an end signal during the search acts at its next clock check.
-    engine_.set_check_hook(attend);
+    if (clock_)
+        engine_.set_check_hook([this] { return search_check(); });
+    else
+        engine_.set_check_hook(attend);
+    // With a clock every key wait keeps it: drawn, and its flag seen.
+    struct TickGuard {
+        ~TickGuard() { set_wait_tick(nullptr); }
+    } tick_guard;
     try {
         if (!options_.no_intro) {
             intro1(*this);
@@ -249,6 +297,10 @@ int Session::play() {
         au0 = preps1(au0);
         au0.cmpsd = computer_side_at_start();
         sheet_.begin(engine_, !options_.fen.empty(), epoch_seconds());
+        if (clock_) {
+            start_clock();
+            set_wait_tick([this] { return clock_tick(); });
+        }
         // A FEN or a resumed game may start where the game has ended.
         print_result();
         for (;;) {
@@ -263,6 +315,102 @@ int Session::play() {
         engine_.set_check_hook(nullptr);
         return leave.status;
     }
+}
+
+void Session::reset_clock() {
+    if (!clock_) return;
+    clock_->reset(engine_.side());
+    sheet_.set_time_control(time_control_tag(clock_->time_control()));
+}
+
+std::optional<Session::ClockTimes> Session::clock_times() const {
+    if (!clock_) return std::nullopt;
+    const int64_t now = clock_ms();
+    return ClockTimes{{clock_->left(engine::LIGHT, now), clock_->left(engine::DARK, now)},
+                      clock_->time_control().increment_ms};
+}
+
+engine::Limits Session::clock_move_limits(engine::Limits limits) {
+    // The full search plans its time on the clock, unless d chose a depth of
+    // the classic search; a level keeps its own search and nodes.
+    const bool classic = depth_chosen_ && !engine_.level();
+    engine_.set_search(classic ? engine::SearchKind::classic : engine::SearchKind::full);
+    if (!classic) limits.depth = INT_MAX;
+    return clock_limits(limits, clock_->left(engine_.side(), clock_ms()),
+                        clock_->time_control().increment_ms);
+}
+
+void Session::run_clock() {
+    if (clock_ && !clock_->fallen() && engine_.outcome() == engine::Outcome::none)
+        clock_->run(engine_.side(), clock_ms());
+}
+
+void Session::clock_moved(int side) {
+    if (clock_) clock_->moved(side, clock_ms());
+}
+
+void Session::start_clock() {
+    const pgn::PgnGame& game = sheet_.game();
+    const int first = pgn::numbering(game.fen).black ? engine::DARK : engine::LIGHT;
+    const std::string tag = time_control_tag(clock_->time_control());
+    const std::string* resumed = game.tag("TimeControl");
+    std::vector<std::optional<int64_t>> after(game.moves.size());
+    if (resumed && *resumed == tag)
+        for (std::size_t i = 0; i < after.size(); ++i) after[i] = pgn::clock_after(game, i);
+    clock_->resume(first, std::move(after));
+    sheet_.set_time_control(tag);
+}
+
+bool Session::out_of_time() {
+    if (!clock_) return false;
+    if (clock_->fallen()) return true;
+    if (!clock_->flag_falls(clock_ms())) return false;
+    sheet_.end_on_time(result_line());
+    print_result();
+    show_panel();
+    if (sheet_.save(computer_side_)) flash_message("- NOT SAVED -");
+    return true;
+}
+
+void Session::draw_clock() {
+    if (!clock_ || !options_.panel) return;
+    const int64_t now = clock_ms();
+    const std::optional<int> fallen = clock_->fallen();
+    const std::string ended = fallen ? flag_turn_text(engine_, *fallen) : std::string();
+    draw_clock_rows(clock_line(clock_->left(engine::LIGHT, now), clock_->left(engine::DARK, now)),
+                    fallen ? &ended : nullptr);
+}
+
+namespace {
+
+// The milliseconds until the time `left` shows another second, rounded down:
+// at the latest when it runs out.
+int32_t next_second(int64_t left) {
+    return static_cast<int32_t>(std::clamp<int64_t>(std::min(left % 1000 + 1, left), 1, 1000));
+}
+
+} // namespace
+
+int32_t Session::clock_tick() {
+    out_of_time();
+    draw_clock();
+    const std::optional<int> side = clock_->running();
+    if (!side) return -1;
+    return next_second(clock_->left(*side, clock_ms()));
+}
+
+bool Session::search_check() {
+    const int64_t before = clock_ms();
+    const bool held = attend();
+    const int64_t now = clock_ms();
+    if (held) clock_->hold(now - before);
+    const std::optional<int> side = clock_->running();
+    if (!options_.panel || !side || now < next_draw_ms_) return held;
+    // Drawn in between the search's other output.
+    keeping_place([this] { draw_clock(); });
+    delay(0);
+    next_draw_ms_ = now + next_second(clock_->left(*side, now));
+    return held;
 }
 
 } // namespace game

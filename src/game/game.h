@@ -7,6 +7,7 @@
 
 #include "analysis/review.h"
 #include "engine/engine.h"
+#include "game/game_clock.h"
 #include "game/panel.h"
 #include "game/record.h"
 #include "game/score_sheet.h"
@@ -31,6 +32,8 @@ struct Options {
     // playing the other from the first move of every game; none: the computer
     // plays neither side until `a`.
     std::optional<int> player_side;
+    // The chess clock both sides play on; none: no clock.
+    std::optional<TimeControl> clock;
 };
 
 // One game session: the engine the game plays on, the limits of the
@@ -118,9 +121,49 @@ class Session {
 
     static constexpr int REVIEW_BUDGET_MS = 300;
 
+    // d took a depth: on a clock the computer then plays the classic search
+    // at that depth rather than the full search.
+    void depth_chosen() { depth_chosen_ = true; }
+    // f: both clocks at the base again, for the new game.
+    void reset_clock();
+    // The clocks at this moment, for whoever plays on them: each side's time
+    // left (LIGHT, DARK) and the increment, in milliseconds; none without
+    // --clock.
+    struct ClockTimes {
+        int64_t left_ms[2];
+        int64_t increment_ms;
+    };
+    std::optional<ClockTimes> clock_times() const;
+
   private:
     void computer_move(au1& au0);
     void player_move(au1& au0);
+
+    // The result line that stands: the flag fall's, else the position's
+    // (nullptr while the game goes on).
+    std::string result_line() const;
+    // The clock of the side to move runs, while the game goes on.
+    void run_clock();
+    // `side` has made its move.
+    void clock_moved(int side);
+    // The game starts on the clock: from the resumed game's clock comments
+    // when its TimeControl tag is that of --clock, else from the base.
+    void start_clock();
+    // True when the flag of the side whose clock runs has fallen, now or
+    // before: the game then ends on time (the result line, the panel and the
+    // file tell it).
+    bool out_of_time();
+    // Draws the clock row of the panel, when the options ask for the panel.
+    void draw_clock();
+    // The wait tick of every key wait: the flag fall at its moment, the
+    // clock drawn as its seconds change; the wait before the next tick.
+    int32_t clock_tick();
+    // The check hook of the game's searches on a clock: attend, the time
+    // it held the program up taken off the clock, and the running clock
+    // drawn as its seconds change.
+    bool search_check();
+    // The computer's limits on its clock, and the search it plays with.
+    engine::Limits clock_move_limits(engine::Limits limits);
 
     engine::Engine engine_;
     engine::Limits limits_;
@@ -133,9 +176,14 @@ class Session {
     // at the first review.
     std::unique_ptr<engine::Engine> review_engine_;
     std::unique_ptr<analysis::Review> review_;
-    // The side the computer plays in this turn of the game loop, for the
-    // panel.
+    // The clock of --clock, if any; the side the computer plays in this turn
+    // of the game loop or played at the last change, for the panel and for
+    // the file written at a flag fall; the clock reading at which the running
+    // clock is next drawn during a search.
+    std::optional<GameClock> clock_;
+    bool depth_chosen_ = false;
     int computer_side_ = engine::EMPTY;
+    int64_t next_draw_ms_ = 0;
 };
 
 } // namespace game

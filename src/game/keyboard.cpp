@@ -149,6 +149,7 @@ au1 usrin1(Session& session, int16_t aa, au1 au) {
         if (depth.status == ScannedInt::Status::number && depth.value >= 1) {
             session.limits().depth = depth.value;
             e.set_level(std::nullopt);
+            session.depth_chosen();
         } else if (depth.status != ScannedInt::Status::none) {
             session.clear_hint();
             flash_message("- ILLEGAL -");
@@ -205,6 +206,7 @@ au1 usrin1(Session& session, int16_t aa, au1 au) {
         au.cmpsd = session.computer_side_at_start();
         e.new_game();
         session.sheet().new_game(epoch_seconds());
+        session.reset_clock();
         session.position_changed(au.cmpsd);
         au.uu = 1;
         break;

@@ -55,11 +55,12 @@ constexpr int16_t NO_MOVE_ROW = 17;
 constexpr int16_t NO_MOVE_WIDTH = 12;
 
 // The result line of the position, on the last row but one, where nothing
-// else writes; RESULT_WIDTH is its longest, "1/2-1/2 {Draw by fifty move
-// rule}", so that it fits whole and blanks of that width erase any.
+// else writes; RESULT_WIDTH is its longest, a draw on time such as
+// "1/2-1/2 {White out of time, Black cannot mate}", so that it fits whole and
+// blanks of that width erase any.
 constexpr int16_t RESULT_COLUMN = 28;
 constexpr int16_t RESULT_ROW = 24;
-constexpr int16_t RESULT_WIDTH = 33;
+constexpr int16_t RESULT_WIDTH = 46;
 
 // The large glyphs: a glyph is 5 rows of 6 characters, drawn on every second
 // column from its left column, on rows 18 to 22. Step 0 (the from-square)
@@ -90,16 +91,17 @@ constexpr int16_t DEPTH_WIDTH = console::COLUMNS - DEPTH_COLUMN + 1;
 
 // The panel of `--panel`, right of the board and above the large glyphs:
 // columns 54 to 80, as wide as its longest line, "Draw by the fifty-move
-// rule"; the strength the computer plays at on row 1, the turn on row 2, with
-// --play the side the computer plays on row 3, the moves on rows 4 to 13, the
-// computer's last search on rows 15 to 17.
+// rule"; the strength the computer plays at on row 1, the turn on row 2, the
+// clocks of --clock on row 3, the moves on rows 4 to 13, with --play the side
+// the computer plays on row 14, the computer's last search on rows 15 to 17.
 constexpr int16_t PANEL_LEFT = 54;
 constexpr int16_t PANEL_WIDTH = 27;
 constexpr int16_t PANEL_STRENGTH_ROW = 1;
 constexpr int16_t PANEL_TURN_ROW = 2;
-constexpr int16_t PANEL_COMPUTER_ROW = 3;
+constexpr int16_t PANEL_CLOCK_ROW = 3;
 constexpr int16_t PANEL_MOVES_TOP = 4;
 constexpr int16_t PANEL_MOVE_ROWS = 10;
+constexpr int16_t PANEL_COMPUTER_ROW = 14;
 constexpr int16_t PANEL_SEARCH_ROW = 15;
 
 } // namespace game

@@ -23,6 +23,8 @@ constexpr const char* usage =
     "  --panel      show the side to move, the moves and the computer's search\n"
     "  --elo N      the computer plays at rating N (600 to 1900) on the full search\n"
     "  --play SIDE  you play SIDE (white or black), the computer the other side\n"
+    "  --clock BASE+INC  play on a chess clock: BASE minutes (or M:SS), INC seconds\n"
+    "               added after each move, such as 5+3 or 0:30+0\n"
     "  --help       show this help and exit\n"
     "  --version    show the version and exit\n"
     "\n"
@@ -76,7 +78,8 @@ std::optional<int> read_arguments(int argc, char** argv, game::Options& options)
             return std::nullopt;
         };
         const bool takes_value =
-            name == "--pgn" || name == "--fen" || name == "--elo" || name == "--play";
+            name == "--pgn" || name == "--fen" || name == "--elo" || name == "--play" ||
+            name == "--clock";
         const bool flag = arg == "--no-intro" || arg == "--panel";
         if (!takes_value && !flag) return refuse("unexpected argument '" + std::string(arg) + "'");
         if (!seen.insert(name).second)
@@ -97,6 +100,13 @@ std::optional<int> read_arguments(int argc, char** argv, game::Options& options)
                 if (*v != "white" && *v != "black")
                     return refuse("option '--play' needs white or black, got '" + *v + "'");
                 options.player_side = *v == "white" ? engine::LIGHT : engine::DARK;
+            } else if (name == "--clock") {
+                options.clock = game::parse_time_control(*v);
+                if (!options.clock)
+                    return refuse("option '--clock' needs BASE+INC, BASE minutes (or M:SS, "
+                                  "up to 600:00) and INC seconds (up to 600), such as 5+3 or "
+                                  "0:30+0, got '" +
+                                  *v + "'");
             } else {
                 (name == "--pgn" ? options.pgn : options.fen) = *v;
             }

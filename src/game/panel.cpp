@@ -5,6 +5,7 @@
 
 #include "console/colors.h"
 #include "console/conio.h"
+#include "game/game_clock.h"
 #include "game/layout.h"
 
 namespace game {
@@ -149,6 +150,20 @@ void draw_computer_side(int side) {
                        : side == engine::DARK ? "Computer: Black"
                                               : "Computer: off";
     panel_line(PANEL_COMPUTER_ROW, text, LIGHTGRAY);
+}
+
+std::string clock_line(int64_t white_ms, int64_t black_ms) {
+    const std::string white = "White " + clock_text(white_ms);
+    const std::string black = "Black " + clock_text(black_ms);
+    const std::size_t gap = white.size() + black.size() < PANEL_WIDTH
+                                ? PANEL_WIDTH - white.size() - black.size()
+                                : 1;
+    return white + std::string(gap, ' ') + black;
+}
+
+void draw_clock_rows(const std::string& clock, const std::string* ended) {
+    if (ended) panel_line(PANEL_TURN_ROW, *ended, LIGHTGRAY);
+    panel_line(PANEL_CLOCK_ROW, clock, LIGHTGRAY);
 }
 
 void draw_panel(const engine::Engine& e, const MoveList& list, const SearchSummary& search,

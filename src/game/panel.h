@@ -86,6 +86,13 @@ std::string strength_text(std::optional<int> elo, int depth);
 // White", "Computer: Black", or "Computer: off" when it plays neither (after
 // `b` or a take back).
 void draw_computer_side(int side);
+// The clock row of --clock: White's time at its left, Black's at its right,
+// "White 4:58           Black 5:00".
+std::string clock_line(int64_t white_ms, int64_t black_ms);
+
+// Draws the clock row `clock` and, after a flag fall (`ended` not nullptr),
+// `ended` in place of the turn.
+void draw_clock_rows(const std::string& clock, const std::string* ended);
 
 // Draws the whole panel for the position of `e`, with `strength` on its top
 // row; while a review stands (`review` not nullptr) its lines take the place

@@ -2,6 +2,8 @@
 
 #include <ctime>
 
+#include "pgn/clocks.h"
+
 namespace game {
 
 namespace {
@@ -84,6 +86,20 @@ void ScoreSheet::follow(const engine::Engine& e, bool by_computer) {
 void ScoreSheet::new_game(int64_t epoch_seconds) {
     if (file_) file_->close_game(game_);
     begin_new({}, epoch_seconds);
+}
+
+void ScoreSheet::set_time_control(const std::string& tag) {
+    game_.set_tag("TimeControl", tag);
+}
+
+void ScoreSheet::note_clock(std::size_t index, int64_t ms) {
+    pgn::set_clock_after(game_, index, ms);
+}
+
+void ScoreSheet::end_on_time(const std::string& line) {
+    const std::size_t space = line.find(' ');
+    game_.set_result(line.substr(0, space));
+    if (space != std::string::npos) game_.add_note(line.substr(space + 1));
 }
 
 std::optional<std::string> ScoreSheet::save(int computer_side) {

@@ -40,6 +40,14 @@ class ScoreSheet {
     // The game ends and a new one starts from the initial position.
     void new_game(int64_t epoch_seconds);
 
+    // The game is played on a clock: its TimeControl tag ("300+3").
+    void set_time_control(const std::string& tag);
+    // The mover's time after move `index` (from 0), as a clock comment after it.
+    void note_clock(std::size_t index, int64_t ms);
+    // A flag fell: the result and the comment of `line` ("0-1 {White lost on
+    // time}") end the game, until a move is taken back.
+    void end_on_time(const std::string& line);
+
     // Writes the file, if one is kept; `computer_side` is the side the
     // computer plays now (LIGHT, DARK or EMPTY). The player tags say
     // "Computer" for the side the computer played or plays, else "Player":

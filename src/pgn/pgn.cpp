@@ -585,6 +585,11 @@ void PgnGame::drop_move() {
     if (notes.size() > moves.size() + 1) notes.pop_back();
 }
 
+void PgnGame::add_note(std::string token) {
+    if (notes.empty()) notes.resize(moves.size() + 1);
+    notes.back().push_back(std::move(token));
+}
+
 PgnGame new_pgn_game(std::string date, std::string white, std::string black, std::string fen) {
     PgnGame game;
     game.tags = {{"Event", "Casual game"},

@@ -49,6 +49,9 @@ struct PgnGame {
     // back with the notes after it.
     void add_move(std::string san);
     void drop_move();
+    // A note token at the end of the notes after the last move (before the
+    // result).
+    void add_note(std::string token);
 };
 
 // Where a game stands in a text: from its first byte (with the blanks before

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 namespace search {
@@ -11,13 +12,14 @@ namespace search {
 // The time budget the game gives a search in milliseconds.
 inline constexpr int16_t DEFAULT_MAX_TIME = 5000;
 
-// A function a front end may register (nullptr: none). checkup calls it at
+// A function a front end may register (empty: none). checkup calls it at
 // every clock check, before anything else, so that requests that came while
 // the search runs (a suspend, an end) are acted on at once rather than after
 // the move. It returns true when it held the search up (the program was
 // stopped, say); that time does not count against the budget. It must leave
-// the engine's state alone.
-using CheckHook = bool (*)();
+// the engine's state alone. It may keep state of the front end's (the game
+// redraws its chess clock from it).
+using CheckHook = std::function<bool()>;
 
 // Thrown by checkup to abandon the search; caught by deepen.
 struct Abandoned {};

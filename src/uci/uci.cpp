@@ -17,12 +17,6 @@ namespace uci {
 
 namespace {
 
-// The largest budget the 16-bit clock can measure.
-constexpr long MAX_BUDGET = 32767;
-
-// Moves to the next time control assumed when go does not say.
-constexpr long DEFAULT_MOVES_TO_GO = 30;
-
 std::string_view trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r'))
         s.remove_prefix(1);
@@ -182,27 +176,8 @@ std::string bench_report(engine::Engine& e) {
            " nodes " + std::to_string(nps) + " nps";
 }
 
-int clock_budget(long left, long inc, long movestogo, int overhead) {
-    const long moves = movestogo > 0 ? movestogo : DEFAULT_MOVES_TO_GO;
-    // Wide enough for any sum of the arguments that go accepts.
-    const long long usable = static_cast<long long>(left) +
-                             static_cast<long long>(inc) * (moves - 1) -
-                             static_cast<long long>(overhead) * moves - CLOCK_RESERVE;
-    const long long most = static_cast<long long>(left) - overhead - CLOCK_RESERVE;
-    return static_cast<int>(
-        std::clamp(std::min(usable / moves, most), 0LL, static_cast<long long>(MAX_BUDGET)));
-}
-
-int clock_hard_limit(long left, int overhead) {
-    return static_cast<int>(std::clamp(left - overhead - CLOCK_RESERVE, 0L, 1L << 30));
-}
-
-bool clock_nearly_out(long left, int overhead) {
-    return left - overhead < CLOCK_RESERVE;
-}
-
 int movetime_budget(long t, int overhead) {
-    return static_cast<int>(std::clamp(t - overhead, 0L, MAX_BUDGET));
+    return static_cast<int>(std::clamp(t - overhead, 0L, engine::MAX_BUDGET));
 }
 
 Protocol::Protocol(std::ostream& out) : out_(out), move_overhead_(DEFAULT_MOVE_OVERHEAD) {
@@ -542,9 +517,9 @@ GoRequest read_go(engine::Engine& e, std::string_view args, int move_overhead) {
     } else if (g.movetime) {
         limits.budget_ms = movetime_budget(*g.movetime, move_overhead);
     } else if (left) {
-        limits.budget_ms =
-            clock_budget(*left, g.inc[s].value_or(0), g.movestogo.value_or(0), move_overhead);
-        limits.hard_ms = clock_hard_limit(*left, move_overhead);
+        limits.budget_ms = engine::clock_budget(*left, g.inc[s].value_or(0),
+                                                g.movestogo.value_or(0), move_overhead);
+        limits.hard_ms = engine::clock_hard_limit(*left, move_overhead);
     } else if (clock_given || !(g.depth || g.nodes || g.mate)) {
         limits.budget_ms = engine::DEFAULT_BUDGET_MS;
         if (clock_given)
@@ -560,7 +535,7 @@ GoRequest read_go(engine::Engine& e, std::string_view args, int move_overhead) {
     // A mate in N moves ends at ply 2N - 1, which a search of depth 2N sees.
     if (g.mate) depth = std::min(depth, 2 * *g.mate);
     // Nearly out of time: the first iteration answers.
-    if (left && clock_nearly_out(*left, move_overhead)) depth = 1;
+    if (left && engine::clock_nearly_out(*left, move_overhead)) depth = 1;
     limits.depth = static_cast<int>(depth);
     limits.nodes = g.nodes ? static_cast<uint64_t>(*g.nodes) : 0;
     limits.root_moves = std::move(g.searchmoves);

@@ -27,31 +27,11 @@ namespace uci {
 inline constexpr int DEFAULT_MOVE_OVERHEAD = 10;
 inline constexpr int MAX_MOVE_OVERHEAD = 5000;
 
-// Milliseconds of the clock that no budget plans to use: the GUI's own lag on
-// the last moves of a game must not make the clock fall.
-inline constexpr int CLOCK_RESERVE = 300;
-
 // The rating UCI_Elo starts at.
 inline constexpr int DEFAULT_ELO = engine::MAX_ELO;
 
 // The deepest iteration that go accepts.
 inline constexpr int MAX_GO_DEPTH = 64;
-
-// The time budget of one move, in milliseconds, for `left` ms on the clock,
-// `inc` ms added per move and `movestogo` moves to the next time control (0
-// when none is given): the time left, with the increments of the moves still
-// expected, less the Move Overhead of each of them and the reserve, shared out
-// among them; never more than the time left less the overhead and the reserve,
-// and from 0 to 32767.
-int clock_budget(long left, long inc, long movestogo, int overhead);
-
-// True when the clock has less than the reserve left after the Move Overhead:
-// the answer then comes from the first iteration, at once.
-bool clock_nearly_out(long left, int overhead);
-
-// The most a search that plans its own time may take of `left` ms on the
-// clock: all of it but the Move Overhead and the reserve, from 0.
-int clock_hard_limit(long left, int overhead);
 
 // The search the Search option starts with.
 inline constexpr engine::SearchKind DEFAULT_SEARCH = engine::SearchKind::full;

@@ -82,6 +82,18 @@ TEST(Main, Arguments) {
         {{"--play"}, 2, "", "chess: option '--play' needs a value\nUsage: chess"},
         {{"--play", "--panel"}, 2, "", "chess: option '--play' needs a value\nUsage: chess"},
         {{"--play", "white", "--play=black"}, 2, "", "chess: option '--play' given twice\n"},
+        // A clock that is no BASE+INC, or no time at all.
+        {{"--clock"}, 2, "", "chess: option '--clock' needs a value\nUsage: chess"},
+        {{"--clock", "5"},
+         2,
+         "",
+         "chess: option '--clock' needs BASE+INC, BASE minutes (or M:SS, up to 600:00) and INC "
+         "seconds (up to 600), such as 5+3 or 0:30+0, got '5'\nUsage: chess"},
+        {{"--clock=0+0"}, 2, "", "chess: option '--clock' needs BASE+INC, "},
+        {{"--clock", "0:60+0"}, 2, "", "chess: option '--clock' needs BASE+INC, "},
+        {{"--clock", "5+-3"}, 2, "", "chess: option '--clock' needs BASE+INC, "},
+        {{"--clock", "5+601"}, 2, "", "chess: option '--clock' needs BASE+INC, "},
+        {{"--clock", "1+0", "--clock", "2+0"}, 2, "", "chess: option '--clock' given twice\n"},
         // A refused FEN gets the FEN reader's message alone.
         {{"--fen", "x y"}, 2, "", "chess: refused FEN: a FEN has 4 to 6 fields, got 2\n"},
         {{"--fen=8/8/8/8/8/8/8/8 w - -"}, 2, "", "chess: refused FEN: "},
@@ -104,6 +116,8 @@ TEST(Main, Arguments) {
         {{"--elo=1900"}, 1, "", "chess: The game reads its keys from a terminal"},
         {{"--play", "white"}, 1, "", "chess: The game reads its keys from a terminal"},
         {{"--play=black", "--panel"}, 1, "", "chess: The game reads its keys from a terminal"},
+        {{"--clock", "0:30+0"}, 1, "", "chess: The game reads its keys from a terminal"},
+        {{"--clock=5+3", "--elo", "1200"}, 1, "", "chess: The game reads its keys from a terminal"},
         {{"--fen", "4k3/8/8/8/8/8/8/4K3 b - - 0 1", "--no-intro"},
          1,
          "",
@@ -128,9 +142,10 @@ TEST(Main, Arguments) {
 TEST(Main, HelpListsEveryOptionAndKey) {
     const test_support::Outcome r = run({"--help"});
     for (const char* line :
-         {"\n  --pgn FILE ", "\n  --fen FEN ", "\n  --no-intro ", "\n  --panel ", "\n  --elo N ", "\n  --play SIDE ",
-          "\n  --help ", "\n  --version ", "\n  arrows ", "\n  Enter ", "\n  a ", "\n  b ",
-          "\n  d ", "\n  e ", "\n  f ", "\n  l ", "\n  m ", "\n  r ", "\n  Esc "})
+         {"\n  --pgn FILE ", "\n  --fen FEN ", "\n  --no-intro ", "\n  --panel ", "\n  --elo N ",
+          "\n  --play SIDE ", "\n  --clock BASE+INC ", "\n  --help ", "\n  --version ",
+          "\n  arrows ", "\n  Enter ", "\n  a ", "\n  b ", "\n  d ", "\n  e ", "\n  f ", "\n  l ",
+          "\n  m ", "\n  r ", "\n  Esc "})
         EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
 }
 

@@ -39,7 +39,7 @@ void TestConsole::present(const Screen&) {
 }
 
 int16_t TestConsole::read_key(const Screen& screen, int32_t timeout_ms) {
-    if (timeout_ms < 0 && observer_ && at_extended_ != screen) observer_(Wait::key, 0);
+    if (timeout_ms != 0 && observer_ && at_extended_ != screen) observer_(Wait::key, 0);
     at_extended_.reset();
     if (keys_.empty()) return KEY_EOF;
     const Key key = keys_.front();

@@ -49,8 +49,10 @@ class TestConsole final : public Device {
     int64_t frames() const { return frames_; }
 
     // Where the observer is called: at a key wait (getch) before its key is
-    // taken, or at a pause before the clock moves on; `ms` is the pause's
-    // length, 0 at a key wait. Not at kbhit's poll, nor where the scan code
+    // taken (a wait with a timeout, between the ticks of a running chess
+    // clock, at each of its parts), or at a pause before the clock moves on;
+    // `ms` is the pause's length, 0 at a key wait. Not at kbhit's poll, nor
+    // where the scan code
     // of an extended key is read right after its 0 with nothing drawn in
     // between: one key, one key wait.
     enum class Wait : uint8_t { key, pause };

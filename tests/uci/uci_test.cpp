@@ -374,12 +374,12 @@ TEST(Uci, ClockBudgets) {
         {2'147'483'648, 2'147'483'648, 2'147'483'648, 5000, 32767}, // no overflow
     };
     for (const Case& c : cases)
-        EXPECT_EQ(uci::clock_budget(c.left, c.inc, c.movestogo, c.overhead), c.budget)
+        EXPECT_EQ(engine::clock_budget(c.left, c.inc, c.movestogo, c.overhead), c.budget)
             << c.left << " " << c.inc << " " << c.movestogo;
-    EXPECT_FALSE(uci::clock_nearly_out(330, 30));
-    EXPECT_TRUE(uci::clock_nearly_out(329, 30));
-    EXPECT_TRUE(uci::clock_nearly_out(0, 0));
-    EXPECT_TRUE(uci::clock_nearly_out(-100, 30));
+    EXPECT_FALSE(engine::clock_nearly_out(330, 30));
+    EXPECT_TRUE(engine::clock_nearly_out(329, 30));
+    EXPECT_TRUE(engine::clock_nearly_out(0, 0));
+    EXPECT_TRUE(engine::clock_nearly_out(-100, 30));
     EXPECT_EQ(uci::movetime_budget(1000, 30), 970);
     EXPECT_EQ(uci::movetime_budget(10, 30), 0);
     EXPECT_EQ(uci::movetime_budget(100000, 30), 32767);

@@ -1,0 +1,36 @@
+// The time a move may take on a chess clock: the budget that a search on the
+// clock plans for, the most it may take, and when the clock is so nearly out
+// that the first iteration must answer. Both front ends play on a clock with
+// it: the engine protocol's go, and the game's --clock.
+#pragma once
+
+namespace search {
+
+// Milliseconds of the clock that no budget plans to use: the lag of whoever
+// runs the clock (a GUI, the game's own drawing) on the last moves of a game
+// must not make the clock fall.
+inline constexpr int CLOCK_RESERVE = 300;
+
+// The largest budget the 16-bit search clock can measure.
+inline constexpr long MAX_BUDGET = 32767;
+
+// Moves to the next time control assumed when none is given.
+inline constexpr long DEFAULT_MOVES_TO_GO = 30;
+
+// The time budget of one move, in milliseconds, for `left` ms on the clock,
+// `inc` ms added per move and `movestogo` moves to the next time control (0
+// when none is given): the time left, with the increments of the moves still
+// expected, less the overhead of each of them and the reserve, shared out
+// among them; never more than the time left less the overhead and the reserve,
+// and from 0 to MAX_BUDGET.
+int clock_budget(long left, long inc, long movestogo, int overhead);
+
+// True when the clock has less than the reserve left after the overhead: the
+// answer then comes from the first iteration, at once.
+bool clock_nearly_out(long left, int overhead);
+
+// The most a search that plans its own time may take of `left` ms on the
+// clock: all of it but the overhead and the reserve, from 0.
+int clock_hard_limit(long left, int overhead);
+
+} // namespace search
