@@ -35,12 +35,22 @@ constexpr MenuLine menu[] = {
 // making it, its to-square, with a pause after each.
 void Session::computer_move(au1& au0) {
     std::optional<engine::Iteration> last;
-    engine::Limits limits = limits_;
-    if (engine_.level()) limits.depth = INT_MAX; // the level's nodes end it
-    // A level searches several lines: the panel tells of the best.
-    const engine::Answer answer = engine_.search(limits, [&](const engine::Iteration& it) {
-        if (it.multipv <= 1) last = it;
-    });
+    engine::Answer answer;
+    if (external_) {
+        const std::optional<engine::Answer> external = external_move();
+        if (!external) {
+            au0.cmpsd = engine::EMPTY;
+            return;
+        }
+        answer = *external;
+    } else {
+        engine::Limits limits = limits_;
+        if (engine_.level()) limits.depth = INT_MAX; // the level's nodes end it
+        // A level searches several lines: the panel tells of the best.
+        answer = engine_.search(limits, [&](const engine::Iteration& it) {
+            if (it.multipv <= 1) last = it;
+        });
+    }
     const engine::Move best = answer.best;
     if (best.u() == 0) {
         gotoxy(NO_MOVE_COLUMN, NO_MOVE_ROW);
@@ -66,6 +76,24 @@ void Session::computer_move(au1& au0) {
         delay(500);
     }
     position_changed(au0.cmpsd);
+}
+
+std::optional<engine::Answer> Session::external_move() {
+    if (engine_.full() || engine_.legal_moves().empty()) return engine::Answer{};
+    GoLimits go;
+    go.movetime_ms = limits_.budget_ms.value_or(engine::DEFAULT_BUDGET_MS);
+    const UciClient::Reply reply = external_->best_move(engine_, sheet_.game(), go);
+    if (reply.move) {
+        sheet_.last_search = reply.search;
+        return engine::Answer{*reply.move};
+    }
+    // The game goes on without it: the player moves both sides.
+    external_.reset();
+    sheet_.name_computer("Computer");
+    clear_hint();
+    show_panel();
+    flash_message("- ENGINE FAILED -", ENGINE_FAILED_MS);
+    return std::nullopt;
 }
 
 // The player's turn: a selection, then the move made if it is legal.
@@ -124,7 +152,8 @@ void Session::show_panel() {
     std::optional<ReviewLines> reviewed;
     if (review_) reviewed = review_lines(*review_, pgn::numbering(sheet_.game().fen));
     draw_panel(engine_, sheet_.move_list(), sheet_.last_search, hint_ ? &*hint_ : nullptr,
-               strength_text(engine_.level(), limits_.depth), reviewed ? &*reviewed : nullptr);
+               external_ ? external_->name() : strength_text(engine_.level(), limits_.depth),
+               reviewed ? &*reviewed : nullptr);
 }
 
 void Session::review() {
@@ -213,6 +242,14 @@ std::optional<std::string> Session::set_options(const Options& options) {
         if (auto error = engine_.set_fen(options.fen)) return "refused FEN: " + *error;
     }
     if (auto error = sheet_.open(options.pgn)) return error;
+    if (!options.engine.empty()) {
+        // Ctrl-Z and end signals act while it thinks as during our searches.
+        auto client = std::make_unique<UciClient>(attend);
+        if (auto error = client->start(options.engine, options.engine_options))
+            return "--engine: " + *error;
+        sheet_.name_computer(client->name());
+        external_ = std::move(client);
+    }
     engine_.set_level(options.elo);
     if (options.fen.empty()) {
         if (const pgn::PgnGame* unfinished = sheet_.unfinished())
@@ -222,6 +259,10 @@ std::optional<std::string> Session::set_options(const Options& options) {
     }
     options_ = options;
     return std::nullopt;
+}
+
+void Session::new_game_begun() {
+    if (external_) external_->new_game();
 }
 
 int Session::play() {

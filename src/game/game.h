@@ -10,6 +10,7 @@
 #include "game/panel.h"
 #include "game/record.h"
 #include "game/score_sheet.h"
+#include "game/uci_client.h"
 
 namespace game {
 
@@ -27,6 +28,11 @@ struct Options {
     // engine::MAX_ELO on the full search; none: the classic search at the
     // depth the menu sets.
     std::optional<int> elo;
+    // The words of the command of a UCI engine that plays the computer's
+    // moves; empty: the game's own engine.
+    std::vector<std::string> engine;
+    // The options set on that engine, in order.
+    std::vector<EngineOption> engine_options;
 };
 
 // One game session: the engine the game plays on, the limits of the
@@ -38,7 +44,8 @@ class Session {
     // Takes the options for play() and sets up the position they ask for:
     // the FEN, else the PGN file's unfinished game played on, else the
     // initial position. It checks what they name (the FEN, the PGN file and
-    // its games) without drawing anything; the message when one is refused.
+    // its games) and starts the engine they name, without drawing anything;
+    // the message when one is refused.
     std::optional<std::string> set_options(const Options& options);
 
     // The whole program on the current console: the title screens, then the
@@ -103,9 +110,20 @@ class Session {
 
     static constexpr int REVIEW_BUDGET_MS = 300;
 
+    // f: a new game has begun; the other engine, if one plays, is told
+    // before its next search.
+    void new_game_begun();
+
+    // How long "- ENGINE FAILED -" stands.
+    static constexpr int ENGINE_FAILED_MS = 2000;
+
   private:
     void computer_move(au1& au0);
     void player_move(au1& au0);
+    // The other engine's move, all zero when the side to move has none (or
+    // the game is full); none when the engine failed: "- ENGINE FAILED -"
+    // stands for a while and the engine is ended.
+    std::optional<engine::Answer> external_move();
 
     engine::Engine engine_;
     engine::Limits limits_;
@@ -118,6 +136,8 @@ class Session {
     // at the first review.
     std::unique_ptr<engine::Engine> review_engine_;
     std::unique_ptr<analysis::Review> review_;
+    // The other engine that plays the computer's moves, while it does.
+    std::unique_ptr<UciClient> external_;
 };
 
 } // namespace game

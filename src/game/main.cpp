@@ -10,6 +10,7 @@
 #include "console/conio.h"
 #include "console/terminal.h"
 #include "game/game.h"
+#include "process/child.h"
 
 namespace {
 
@@ -22,6 +23,12 @@ constexpr const char* usage =
     "  --no-intro   start without the two title screens\n"
     "  --panel      show the side to move, the moves and the computer's search\n"
     "  --elo N      the computer plays at rating N (600 to 1900) on the full search\n"
+    "  --engine COMMAND\n"
+    "               the computer's moves come from that UCI engine (its words split\n"
+    "               at blanks, quotes '...' and \"...\" as in a shell); h and v\n"
+    "               still use the game's own engine\n"
+    "  --engine-option NAME=VALUE\n"
+    "               sets an option of that engine (setoption; as often as needed)\n"
     "  --help       show this help and exit\n"
     "  --version    show the version and exit\n"
     "\n"
@@ -73,10 +80,11 @@ std::optional<int> read_arguments(int argc, char** argv, game::Options& options)
                 return std::string(argv[++i]);
             return std::nullopt;
         };
-        const bool takes_value = name == "--pgn" || name == "--fen" || name == "--elo";
+        const bool takes_value = name == "--pgn" || name == "--fen" || name == "--elo" ||
+                                 name == "--engine" || name == "--engine-option";
         const bool flag = arg == "--no-intro" || arg == "--panel";
         if (!takes_value && !flag) return refuse("unexpected argument '" + std::string(arg) + "'");
-        if (!seen.insert(name).second)
+        if (!seen.insert(name).second && name != "--engine-option")
             return refuse("option '" + std::string(name) + "' given twice");
         if (takes_value) {
             const auto v = value();
@@ -90,6 +98,14 @@ std::optional<int> read_arguments(int argc, char** argv, game::Options& options)
                                   std::to_string(engine::MIN_ELO) + " to " +
                                   std::to_string(engine::MAX_ELO) + ", got '" + *v + "'");
                 options.elo = elo;
+            } else if (name == "--engine") {
+                if (const auto error = process::split_command(*v, options.engine))
+                    return refuse("option '--engine': " + *error + ": " + *v);
+            } else if (name == "--engine-option") {
+                const auto option = game::engine_option(*v);
+                if (!option)
+                    return refuse("option '--engine-option' needs NAME=VALUE, got '" + *v + "'");
+                options.engine_options.push_back(*option);
             } else {
                 (name == "--pgn" ? options.pgn : options.fen) = *v;
             }
@@ -97,6 +113,8 @@ std::optional<int> read_arguments(int argc, char** argv, game::Options& options)
             (arg == "--panel" ? options.panel : options.no_intro) = true;
         }
     }
+    if (!options.engine_options.empty() && options.engine.empty())
+        return refuse("option '--engine-option' needs '--engine'");
     return std::nullopt;
 }
 
