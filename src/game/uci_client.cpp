@@ -47,8 +47,7 @@ std::string lower(std::string s) {
     return s;
 }
 
-template <typename T>
-std::optional<T> number(std::string_view text) {
+template <typename T> std::optional<T> number(std::string_view text) {
     T value{};
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
@@ -127,7 +126,8 @@ process::Child::Read UciClient::next_line(std::string& line, int64_t& deadline_m
     for (;;) {
         const int64_t left = deadline_ms - now_ms();
         if (left <= 0) return process::Child::Read::timeout;
-        const auto read = child_.read_line(line, static_cast<int>(std::min<int64_t>(left, SLICE_MS)));
+        const auto read =
+            child_.read_line(line, static_cast<int>(std::min<int64_t>(left, SLICE_MS)));
         if (read != process::Child::Read::timeout) return read;
         const int64_t before = now_ms();
         if (attend_ && attend_()) deadline_ms += now_ms() - before;
@@ -175,13 +175,13 @@ std::optional<std::string> UciClient::start(const std::vector<std::string>& comm
         }))
         return refuse("the engine did not answer \"uci\": " + *error);
     name_ = printable_name(name);
-    if (name_.empty()) name_ = printable_name(command.front().substr(command.front().rfind('/') + 1));
+    if (name_.empty())
+        name_ = printable_name(command.front().substr(command.front().rfind('/') + 1));
     for (const EngineOption& option : options) {
         const auto known = std::find_if(offered.begin(), offered.end(), [&](const auto& o) {
             return o.first == lower(option.name);
         });
-        if (known == offered.end())
-            return refuse("the engine has no option '" + option.name + "'");
+        if (known == offered.end()) return refuse("the engine has no option '" + option.name + "'");
         std::string line = "setoption name " + known->second;
         if (!option.value.empty()) line += " value " + option.value;
         if (!send(line)) return refuse("the engine does not read \"" + line + "\"");

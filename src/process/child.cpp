@@ -88,7 +88,8 @@ std::optional<std::string> split_command(std::string_view text, std::vector<std:
             for (++i;; ++i) {
                 if (i >= text.size()) return "the command ends inside \"...\"";
                 if (text[i] == '"') break;
-                if (text[i] == '\\' && i + 1 < text.size() && (text[i + 1] == '"' || text[i + 1] == '\\'))
+                if (text[i] == '\\' && i + 1 < text.size() &&
+                    (text[i + 1] == '"' || text[i + 1] == '\\'))
                     ++i;
                 word += text[i];
             }

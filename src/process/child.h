@@ -60,7 +60,7 @@ class Child {
     int from_child_ = -1; // its standard output
     bool output_ended_ = false;
     bool skipping_ = false; // dropping the rest of a line too long to keep
-    std::string buffer_; // output read and not yet given as lines
+    std::string buffer_;    // output read and not yet given as lines
 };
 
 } // namespace process

@@ -62,7 +62,8 @@ int main(int argc, char** argv) {
             }
             searching = true;
             if (behaviour == "play") {
-                say("info depth 3 seldepth 4 multipv 1 score cp -25 nodes 1234 nps 1000 time 56 pv " +
+                say("info depth 3 seldepth 4 multipv 1 score cp -25 nodes 1234 nps 1000 time 56 "
+                    "pv " +
                     move);
                 say("bestmove " + move);
                 searching = false;

@@ -117,10 +117,7 @@ TEST(Main, Arguments) {
          "",
          "chess: option '--engine-option' needs NAME=VALUE, got 'Hash'\nUsage: chess"},
         // A refused FEN is told before any engine is started.
-        {{"--engine", "no-such-engine-program", "--fen", "x"},
-         2,
-         "",
-         "chess: refused FEN: "},
+        {{"--engine", "no-such-engine-program", "--fen", "x"}, 2, "", "chess: refused FEN: "},
         // Accepted, but no terminal to play on.
         {{"--engine", ENGINE_PATH, "--engine-option", "Hash=16", "--engine-option=Threads=1"},
          1,
@@ -154,10 +151,10 @@ TEST(Main, Arguments) {
 TEST(Main, HelpListsEveryOptionAndKey) {
     const test_support::Outcome r = run({"--help"});
     for (const char* line :
-         {"\n  --pgn FILE ", "\n  --fen FEN ", "\n  --no-intro ", "\n  --panel ", "\n  --elo N ", "\n  --engine COMMAND\n",
-          "\n  --engine-option NAME=VALUE\n",
-          "\n  --help ", "\n  --version ", "\n  arrows ", "\n  Enter ", "\n  a ", "\n  b ",
-          "\n  d ", "\n  e ", "\n  f ", "\n  l ", "\n  r ", "\n  Esc "})
+         {"\n  --pgn FILE ", "\n  --fen FEN ", "\n  --no-intro ", "\n  --panel ", "\n  --elo N ",
+          "\n  --engine COMMAND\n", "\n  --engine-option NAME=VALUE\n", "\n  --help ",
+          "\n  --version ", "\n  arrows ", "\n  Enter ", "\n  a ", "\n  b ", "\n  d ", "\n  e ",
+          "\n  f ", "\n  l ", "\n  r ", "\n  Esc "})
         EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
 }
 

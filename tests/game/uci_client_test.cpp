@@ -41,7 +41,8 @@ class UciClientTest : public ::testing::Test {
     }
 
     // The fake engine's command with `behaviour` and its move.
-    std::vector<std::string> fake(const std::string& behaviour, const std::string& move = "") const {
+    std::vector<std::string> fake(const std::string& behaviour,
+                                  const std::string& move = "") const {
         std::vector<std::string> words = {FAKE_ENGINE, dir_.string(), behaviour};
         if (!move.empty()) words.push_back(move);
         return words;

@@ -74,8 +74,7 @@ TEST(Child, RefusesWhatCannotRun) {
 
 TEST(Child, SpeaksInLinesFoundOnThePath) {
     Child child;
-    ASSERT_EQ(child.start({"sh", "-c", "while read l; do echo \"got $l\"; done"}),
-              std::nullopt);
+    ASSERT_EQ(child.start({"sh", "-c", "while read l; do echo \"got $l\"; done"}), std::nullopt);
     std::string line;
     for (const char* text : {"one", "two words"}) {
         ASSERT_TRUE(child.write_line(text));
