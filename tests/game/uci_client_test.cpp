@@ -3,11 +3,9 @@
 // a test asks (fake_engine) and against our own chess-engine.
 #include <gtest/gtest.h>
 
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +15,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "fake_engine.h"
 #include "game/uci_client.h"
 #include "pgn/pgn.h"
 
@@ -48,30 +47,8 @@ class UciClientTest : public ::testing::Test {
         return words;
     }
 
-    // The lines the fake engine read, in order.
-    std::vector<std::string> log() const {
-        std::ifstream in(dir_ / "log");
-        std::vector<std::string> lines;
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
-        return lines;
-    }
-
-    // The fake engine's process id, 0 before it wrote it.
-    pid_t fake_pid() const {
-        std::ifstream in(dir_ / "pid");
-        pid_t pid = 0;
-        in >> pid;
-        return pid;
-    }
-
     fs::path dir_;
 };
-
-// Whether the process `pid` is gone (it is no child of the test: the client
-// waits for its own).
-bool gone(pid_t pid) {
-    return pid > 0 && kill(pid, 0) != 0 && errno == ESRCH;
-}
 
 // The game that `e` holds, as the score sheet keeps it.
 pgn::PgnGame game_of(const engine::Engine& e, const std::string& fen = "") {
@@ -153,8 +130,8 @@ TEST_F(UciClientTest, SendsTheGameAndItsLimits) {
         "go movetime 250",
         "quit",
     };
-    EXPECT_EQ(log(), expected);
-    EXPECT_TRUE(gone(fake_pid()));
+    EXPECT_EQ(fake_engine::log(dir_), expected);
+    EXPECT_TRUE(fake_engine::gone(dir_));
 }
 
 TEST_F(UciClientTest, RefusesAnEngineThatDoesNotStart) {
@@ -177,7 +154,7 @@ TEST_F(UciClientTest, RefusesAnEngineThatDoesNotStart) {
         EXPECT_NE(error->find(c.message), std::string::npos) << *error;
         // Nothing is left running.
         if (fs::exists(dir_ / "pid")) {
-            EXPECT_TRUE(gone(fake_pid())) << c.message;
+            EXPECT_TRUE(fake_engine::gone(dir_)) << c.message;
         }
     }
 }
@@ -213,10 +190,10 @@ TEST_F(UciClientTest, GivesUpOnAnEngineThatFails) {
             EXPECT_EQ(engine::Engine::move_text(*reply.move), c.move);
         }
         client.end();
-        const std::vector<std::string> lines = log();
+        const std::vector<std::string> lines = fake_engine::log(dir_);
         EXPECT_EQ(std::count(lines.begin(), lines.end(), "stop") > 0, c.stopped) << c.behaviour;
         // Even the engine that ignores quit and the end of its input is gone.
-        EXPECT_TRUE(gone(fake_pid())) << c.behaviour;
+        EXPECT_TRUE(fake_engine::gone(dir_)) << c.behaviour;
     }
 }
 
@@ -235,11 +212,11 @@ TEST_F(UciClientTest, AnEndWhileTheEngineThinksEndsIt) {
         EXPECT_THROW(client.best_move(e, game_of(e), {}), Ended);
     }
     EXPECT_EQ(calls, 3);
-    const std::vector<std::string> lines = log();
+    const std::vector<std::string> lines = fake_engine::log(dir_);
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[lines.size() - 2], "stop");
     EXPECT_EQ(lines.back(), "quit");
-    EXPECT_TRUE(gone(fake_pid()));
+    EXPECT_TRUE(fake_engine::gone(dir_));
 }
 
 TEST(EngineOption, ReadsNameAndValue) {
