@@ -386,7 +386,8 @@ bool ends(pid_t pid) {
 
 // Ten moves against stockfish at a low strength: the player's (White's)
 // moves with the cursor keys, chosen by a short search of our engine, the
-// computer's by stockfish after a; the record names it.
+// computer's by stockfish after a; the record names it. A game that ends
+// sooner (stockfish may mate) ends the moves there.
 TEST(Tmux, PlaysTenMovesAgainstStockfish) {
     if (!have_tmux())
         GTEST_SKIP() << "tmux is not installed: the end-to-end test of the game did not run";
@@ -402,6 +403,7 @@ TEST(Tmux, PlaysTenMovesAgainstStockfish) {
 
     const fs::path pgn = pane.file("game.pgn");
     int cursor = cell_of("e2");
+    int moves = 0;
     for (int move = 1; move <= 10; ++move) {
         engine::Engine mirror;
         for (const std::string& san : pgn_moves(read_file(pgn))) {
@@ -410,7 +412,7 @@ TEST(Tmux, PlaysTenMovesAgainstStockfish) {
         }
         if (mirror.outcome() != engine::Outcome::none) break;
         engine::Limits limits;
-        limits.depth = 2;
+        limits.depth = 4;
         const std::string text = engine::Engine::move_text(mirror.search(limits).best);
         const int from = cell_of(text.substr(0, 2)), to = cell_of(text.substr(2, 2));
         std::vector<std::string> keys = walk(cursor, from);
@@ -421,9 +423,17 @@ TEST(Tmux, PlaysTenMovesAgainstStockfish) {
         pane.keys(keys);
         // Stockfish answers within the game's budget; its to-square is the
         // player's cursor then.
+        // A move of the player's that ends the game gets no answer.
         const std::size_t answered = static_cast<std::size_t>(2 * move);
-        ASSERT_TRUE(pane.wait_for([&] { return pgn_moves(read_file(pgn)).size() >= answered; }, 30))
+        const auto ended = [&] {
+            return read_file(pgn).find("[Result \"*\"]") == std::string::npos &&
+                   pgn_moves(read_file(pgn)).size() == answered - 1;
+        };
+        ASSERT_TRUE(pane.wait_for(
+            [&] { return pgn_moves(read_file(pgn)).size() >= answered || ended(); }, 30))
             << read_file(pgn) << pane.text();
+        moves = move;
+        if (ended()) break;
         const std::vector<std::string> played = pgn_moves(read_file(pgn));
         ASSERT_EQ(played.size(), answered) << read_file(pgn);
         engine::Engine replay;
@@ -435,6 +445,7 @@ TEST(Tmux, PlaysTenMovesAgainstStockfish) {
         }
         cursor = cell_of(last.substr(2, 2));
     }
+    if (moves < 10) std::printf("the game ended after %d moves\n", moves);
     const std::string record = read_file(pgn);
     EXPECT_NE(record.find("[White \"Player\"]\n[Black \"Stockfish"), std::string::npos) << record;
     EXPECT_EQ(pane.text().find("- ENGINE FAILED -"), std::string::npos) << pane.text();
@@ -446,7 +457,7 @@ TEST(Tmux, PlaysTenMovesAgainstStockfish) {
     if (access(PGN_EXTRACT, X_OK) == 0) {
         const std::string theirs = test_support::run(PGN_EXTRACT, {"-s", pgn.string()}).out;
         EXPECT_NE(theirs.find("[Black \"Stockfish"), std::string::npos) << theirs;
-        EXPECT_NE(theirs.find("10. "), std::string::npos) << theirs;
+        EXPECT_NE(theirs.find(std::to_string(moves) + ". "), std::string::npos) << theirs;
     }
 }
 
