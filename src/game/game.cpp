@@ -44,13 +44,23 @@ void Session::computer_move(au1& au0) {
     }
     run_clock();
     std::optional<engine::Iteration> last;
-    engine::Limits limits = limits_;
-    if (engine_.level()) limits.depth = INT_MAX; // the level's nodes end it
-    if (clock_) limits = clock_move_limits(limits);
-    // A level searches several lines: the panel tells of the best.
-    const engine::Answer answer = engine_.search(limits, [&](const engine::Iteration& it) {
-        if (it.multipv <= 1) last = it;
-    });
+    engine::Answer answer;
+    if (external_) {
+        const std::optional<engine::Answer> external = external_move();
+        if (!external) {
+            au0.cmpsd = engine::EMPTY;
+            return;
+        }
+        answer = *external;
+    } else {
+        engine::Limits limits = limits_;
+        if (engine_.level()) limits.depth = INT_MAX; // the level's nodes end it
+        if (clock_) limits = clock_move_limits(limits);
+        // A level searches several lines: the panel tells of the best.
+        answer = engine_.search(limits, [&](const engine::Iteration& it) {
+            if (it.multipv <= 1) last = it;
+        });
+    }
     const engine::Move best = answer.best;
     if (best.u() == 0) {
         gotoxy(NO_MOVE_COLUMN, NO_MOVE_ROW);
@@ -85,6 +95,25 @@ void Session::computer_move(au1& au0) {
         delay(500);
     }
     position_changed(au0.cmpsd);
+}
+
+std::optional<engine::Answer> Session::external_move() {
+    if (engine_.full() || engine_.legal_moves().empty()) return engine::Answer{};
+    GoLimits go;
+    go.movetime_ms = limits_.budget_ms.value_or(engine::DEFAULT_BUDGET_MS);
+    go.clock = clock_times();
+    const UciClient::Reply reply = external_->best_move(engine_, sheet_.game(), go);
+    if (reply.move) {
+        sheet_.last_search = reply.search;
+        return engine::Answer{*reply.move};
+    }
+    // The game goes on without it: the player moves both sides.
+    external_.reset();
+    sheet_.name_computer("Computer");
+    clear_hint();
+    show_panel();
+    flash_message("- ENGINE FAILED -", ENGINE_FAILED_MS);
+    return std::nullopt;
 }
 
 // The player's turn: a selection, then the move made if it is legal.
@@ -171,8 +200,9 @@ void Session::show_panel() {
     if (review_) reviewed = review_lines(*review_, pgn::numbering(sheet_.game().fen));
     const bool full_on_clock = clock_ && !depth_chosen_ && !engine_.level();
     draw_panel(engine_, sheet_.move_list(), sheet_.last_search, hint_ ? &*hint_ : nullptr,
-               full_on_clock ? "Full search on the clock"
-                             : strength_text(engine_.level(), limits_.depth),
+               external_      ? external_->name()
+               : full_on_clock ? "Full search on the clock"
+                               : strength_text(engine_.level(), limits_.depth),
                reviewed ? &*reviewed : nullptr);
     draw_clock();
     if (options_.player_side) draw_computer_side(computer_side_);
@@ -263,6 +293,14 @@ std::optional<std::string> Session::set_options(const Options& options) {
         if (auto error = engine_.set_fen(options.fen)) return "refused FEN: " + *error;
     }
     if (auto error = sheet_.open(options.pgn)) return error;
+    if (!options.engine.empty()) {
+        // Ctrl-Z and end signals act while it thinks as during our searches.
+        auto client = std::make_unique<UciClient>(attend);
+        if (auto error = client->start(options.engine, options.engine_options))
+            return "--engine: " + *error;
+        sheet_.name_computer(client->name());
+        external_ = std::move(client);
+    }
     engine_.set_level(options.elo);
     if (options.clock) clock_.emplace(*options.clock);
     if (options.fen.empty()) {
@@ -273,6 +311,10 @@ std::optional<std::string> Session::set_options(const Options& options) {
     }
     options_ = options;
     return std::nullopt;
+}
+
+void Session::new_game_begun() {
+    if (external_) external_->new_game();
 }
 
 int Session::play() {
@@ -323,11 +365,12 @@ void Session::reset_clock() {
     sheet_.set_time_control(time_control_tag(clock_->time_control()));
 }
 
-std::optional<Session::ClockTimes> Session::clock_times() const {
+std::optional<ClockTimes> Session::clock_times() const {
     if (!clock_) return std::nullopt;
     const int64_t now = clock_ms();
-    return ClockTimes{{clock_->left(engine::LIGHT, now), clock_->left(engine::DARK, now)},
-                      clock_->time_control().increment_ms};
+    const int64_t increment = clock_->time_control().increment_ms;
+    return ClockTimes{clock_->left(engine::LIGHT, now), clock_->left(engine::DARK, now), increment,
+                      increment};
 }
 
 engine::Limits Session::clock_move_limits(engine::Limits limits) {

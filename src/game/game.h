@@ -11,6 +11,7 @@
 #include "game/panel.h"
 #include "game/record.h"
 #include "game/score_sheet.h"
+#include "game/uci_client.h"
 
 namespace game {
 
@@ -34,6 +35,11 @@ struct Options {
     std::optional<int> player_side;
     // The chess clock both sides play on; none: no clock.
     std::optional<TimeControl> clock;
+    // The words of the command of a UCI engine that plays the computer's
+    // moves; empty: the game's own engine.
+    std::vector<std::string> engine;
+    // The options set on that engine, in order.
+    std::vector<EngineOption> engine_options;
 };
 
 // One game session: the engine the game plays on, the limits of the
@@ -45,7 +51,8 @@ class Session {
     // Takes the options for play() and sets up the position they ask for:
     // the FEN, else the PGN file's unfinished game played on, else the
     // initial position. It checks what they name (the FEN, the PGN file and
-    // its games) without drawing anything; the message when one is refused.
+    // its games) and starts the engine they name, without drawing anything;
+    // the message when one is refused.
     std::optional<std::string> set_options(const Options& options);
 
     // The whole program on the current console: the title screens, then the
@@ -127,17 +134,23 @@ class Session {
     // f: both clocks at the base again, for the new game.
     void reset_clock();
     // The clocks at this moment, for whoever plays on them: each side's time
-    // left (LIGHT, DARK) and the increment, in milliseconds; none without
-    // --clock.
-    struct ClockTimes {
-        int64_t left_ms[2];
-        int64_t increment_ms;
-    };
+    // left and increment; none without --clock.
     std::optional<ClockTimes> clock_times() const;
+
+    // f: a new game has begun; the other engine, if one plays, is told
+    // before its next search.
+    void new_game_begun();
+
+    // How long "- ENGINE FAILED -" stands.
+    static constexpr int ENGINE_FAILED_MS = 2000;
 
   private:
     void computer_move(au1& au0);
     void player_move(au1& au0);
+    // The other engine's move, all zero when the side to move has none (or
+    // the game is full); none when the engine failed: "- ENGINE FAILED -"
+    // stands for a while and the engine is ended.
+    std::optional<engine::Answer> external_move();
 
     // The result line that stands: the flag fall's, else the position's
     // (nullptr while the game goes on).
@@ -184,6 +197,8 @@ class Session {
     bool depth_chosen_ = false;
     int computer_side_ = engine::EMPTY;
     int64_t next_draw_ms_ = 0;
+    // The other engine that plays the computer's moves, while it does.
+    std::unique_ptr<UciClient> external_;
 };
 
 } // namespace game

@@ -51,10 +51,10 @@ std::optional<engine::Move> named_move(engine::Engine& e, const std::string& tex
 
 } // namespace
 
-void flash_message(const char* text) {
+void flash_message(const char* text, int32_t ms) {
     gotoxy(MESSAGE_COLUMN, MESSAGE_ROW);
     print("%s", text);
-    delay(500);
+    delay(ms);
     gotoxy(MESSAGE_COLUMN, MESSAGE_ROW);
     for (const char* p = text; *p; ++p) print(" ");
 }
@@ -207,6 +207,7 @@ au1 usrin1(Session& session, int16_t aa, au1 au) {
         e.new_game();
         session.sheet().new_game(epoch_seconds());
         session.reset_clock();
+        session.new_game_begun();
         session.position_changed(au.cmpsd);
         au.uu = 1;
         break;

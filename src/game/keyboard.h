@@ -21,9 +21,9 @@ struct Leave {
 // at a key wait do.
 [[noreturn]] void leave(engine::Engine& e);
 
-// Shows a message for 500 ms where refused moves are reported, then erases
-// it with as many blanks.
-void flash_message(const char* text);
+// Shows a message for `ms` where refused moves are reported, then erases it
+// with as many blanks.
+void flash_message(const char* text, int32_t ms = 500);
 
 // Waits for a key and returns its code: the character code, or the scan code
 // of an extended key.

@@ -10,6 +10,7 @@
 #include "console/conio.h"
 #include "console/terminal.h"
 #include "game/game.h"
+#include "process/child.h"
 
 namespace {
 
@@ -25,6 +26,12 @@ constexpr const char* usage =
     "  --play SIDE  you play SIDE (white or black), the computer the other side\n"
     "  --clock BASE+INC  play on a chess clock: BASE minutes (or M:SS), INC seconds\n"
     "               added after each move, such as 5+3 or 0:30+0\n"
+    "  --engine COMMAND\n"
+    "               the computer's moves come from that UCI engine (its words split\n"
+    "               at blanks, quotes '...' and \"...\" as in a shell); h and v\n"
+    "               still use the game's own engine\n"
+    "  --engine-option NAME=VALUE\n"
+    "               sets an option of that engine (setoption; as often as needed)\n"
     "  --help       show this help and exit\n"
     "  --version    show the version and exit\n"
     "\n"
@@ -77,12 +84,12 @@ std::optional<int> read_arguments(int argc, char** argv, game::Options& options)
                 return std::string(argv[++i]);
             return std::nullopt;
         };
-        const bool takes_value =
-            name == "--pgn" || name == "--fen" || name == "--elo" || name == "--play" ||
-            name == "--clock";
+        const bool takes_value = name == "--pgn" || name == "--fen" || name == "--elo" ||
+                                 name == "--play" || name == "--clock" || name == "--engine" ||
+                                 name == "--engine-option";
         const bool flag = arg == "--no-intro" || arg == "--panel";
         if (!takes_value && !flag) return refuse("unexpected argument '" + std::string(arg) + "'");
-        if (!seen.insert(name).second)
+        if (!seen.insert(name).second && name != "--engine-option")
             return refuse("option '" + std::string(name) + "' given twice");
         if (takes_value) {
             const auto v = value();
@@ -107,6 +114,14 @@ std::optional<int> read_arguments(int argc, char** argv, game::Options& options)
                                   "up to 600:00) and INC seconds (up to 600), such as 5+3 or "
                                   "0:30+0, got '" +
                                   *v + "'");
+            } else if (name == "--engine") {
+                if (const auto error = process::split_command(*v, options.engine))
+                    return refuse("option '--engine': " + *error + ": " + *v);
+            } else if (name == "--engine-option") {
+                const auto option = game::engine_option(*v);
+                if (!option)
+                    return refuse("option '--engine-option' needs NAME=VALUE, got '" + *v + "'");
+                options.engine_options.push_back(*option);
             } else {
                 (name == "--pgn" ? options.pgn : options.fen) = *v;
             }
@@ -114,6 +129,8 @@ std::optional<int> read_arguments(int argc, char** argv, game::Options& options)
             (arg == "--panel" ? options.panel : options.no_intro) = true;
         }
     }
+    if (!options.engine_options.empty() && options.engine.empty())
+        return refuse("option '--engine-option' needs '--engine'");
     return std::nullopt;
 }
 

@@ -79,7 +79,8 @@ void ScoreSheet::follow(const engine::Engine& e, bool by_computer) {
     while (game_.moves.size() > same) game_.drop_move();
     for (std::size_t i = same; i < moves.size(); ++i) game_.add_move(moves[i]);
     // The side that moved is the one not to move now.
-    if (by_computer) computer_played_[e.side() ^ 1] = true;
+    if (by_computer && !computer_played_[e.side() ^ 1])
+        computer_played_[e.side() ^ 1] = computer_name_;
     game_.set_result(result_token(e));
 }
 
@@ -106,8 +107,9 @@ std::optional<std::string> ScoreSheet::save(int computer_side) {
     if (!file_) return std::nullopt;
     for (int side : {engine::LIGHT, engine::DARK})
         if (names_player_[side])
-            game_.set_tag(player_tag(side),
-                          computer_played_[side] || computer_side == side ? "Computer" : "Player");
+            game_.set_tag(player_tag(side), computer_played_[side]  ? *computer_played_[side]
+                                            : computer_side == side ? computer_name_
+                                                                    : "Player");
     return file_->save(game_);
 }
 

@@ -49,11 +49,14 @@ class ScoreSheet {
     void end_on_time(const std::string& line);
 
     // Writes the file, if one is kept; `computer_side` is the side the
-    // computer plays now (LIGHT, DARK or EMPTY). The player tags say
-    // "Computer" for the side the computer played or plays, else "Player":
-    // in a resumed game only those the file left missing or "?". The message
-    // when the write failed.
+    // computer plays now (LIGHT, DARK or EMPTY). The player tags name the
+    // computer for the side it played (by the name it had at its first move
+    // of that side) or plays, else say "Player": in a resumed game only those
+    // the file left missing or "?". The message when the write failed.
     std::optional<std::string> save(int computer_side);
+    // The computer's name in the player tags from now on ("Computer" at
+    // first; another engine's name while that plays).
+    void name_computer(std::string name) { computer_name_ = std::move(name); }
 
     // The moves for the panel.
     MoveList move_list() const;
@@ -67,8 +70,10 @@ class ScoreSheet {
 
     std::optional<pgn::PgnFile> file_;
     pgn::PgnGame game_;
-    // The computer has played a move of this side in the game.
-    std::array<bool, 2> computer_played_{};
+    // The computer's name when it first played a move of this side in the
+    // game; none while it has not.
+    std::array<std::optional<std::string>, 2> computer_played_{};
+    std::string computer_name_ = "Computer";
     // The sheet writes this side's player tag: "Computer" or "Player".
     std::array<bool, 2> names_player_{};
 };

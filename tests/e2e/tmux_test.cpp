@@ -5,6 +5,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -15,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/engine.h"
 #include "support/process.h"
 #include "vt.h"
 
@@ -317,6 +320,249 @@ TEST(Tmux, PgnGameResumesAfterCtrlCAndAKill) {
     const std::string theirs =
         test_support::run(PGN_EXTRACT, {"-s", "--notags", "-Wsan", pgn.string()}).out;
     EXPECT_NE(theirs.find("1. e4 e5 2. Nf3 Nc6 *"), std::string::npos) << theirs;
+}
+
+// The moves of the last game in a PGN text, in its notation.
+std::vector<std::string> pgn_moves(const std::string& text) {
+    std::vector<std::string> moves;
+    std::istringstream in(
+        text.substr(text.rfind("[Event ") == std::string::npos ? 0 : text.rfind("[Event ")));
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '[') continue;
+        std::istringstream words(line);
+        for (std::string w; words >> w;) {
+            if (w == "*" || w == "1-0" || w == "0-1" || w == "1/2-1/2") continue;
+            const std::size_t dot = w.rfind('.');
+            if (dot != std::string::npos) w = w.substr(dot + 1);
+            if (!w.empty()) moves.push_back(w);
+        }
+    }
+    return moves;
+}
+
+// The board cell of a square's text ("e2"), on the unturned board.
+int cell_of(const std::string& square) {
+    return ('8' - square[1]) * 8 + (square[0] - 'a');
+}
+
+// The arrow keys that take the cursor from one cell to another.
+std::vector<std::string> walk(int from, int to) {
+    std::vector<std::string> keys;
+    const int rows = to / 8 - from / 8, columns = to % 8 - from % 8;
+    add(keys, repeat(rows > 0 ? "Down" : "Up", std::abs(rows)));
+    add(keys, repeat(columns > 0 ? "Right" : "Left", std::abs(columns)));
+    return keys;
+}
+
+// The processes whose parent is `parent`.
+std::vector<pid_t> children_of(pid_t parent) {
+    std::vector<pid_t> children;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || !std::all_of(name.begin(), name.end(), ::isdigit)) continue;
+        const std::string stat = read_file(entry.path() / "stat");
+        // pid (command) state ppid ...: the command may hold blanks.
+        const std::size_t close = stat.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(stat.substr(close + 1));
+        std::string state;
+        pid_t ppid = 0;
+        if (rest >> state >> ppid && ppid == parent) children.push_back(std::stoi(name));
+    }
+    return children;
+}
+
+bool gone(pid_t pid) {
+    return pid > 0 && kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+// Waits a while for `pid` to be gone: a process killed by another is waited
+// for by its parent a moment later.
+bool ends(pid_t pid) {
+    for (int i = 0; i < 100 && !gone(pid); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return gone(pid);
+}
+
+// Ten moves against stockfish at a low strength: the player's (White's)
+// moves with the cursor keys, chosen by a short search of our engine, the
+// computer's by stockfish after a; the record names it. A game that ends
+// sooner (stockfish may mate) ends the moves there.
+TEST(Tmux, PlaysTenMovesAgainstStockfish) {
+    if (!have_tmux())
+        GTEST_SKIP() << "tmux is not installed: the end-to-end test of the game did not run";
+    if (access(STOCKFISH, X_OK) != 0)
+        GTEST_SKIP() << STOCKFISH << " is not installed: the game against it did not run";
+    Pane pane("--no-intro --panel --pgn game.pgn --engine " + quoted(STOCKFISH) +
+              " --engine-option UCI_LimitStrength=true --engine-option UCI_Elo=1350");
+    ASSERT_TRUE(pane.wait_for_text("-- MENU --", 30)) << pane.text();
+    EXPECT_NE(pane.text().find("Stockfish"), std::string::npos) << "the panel names it";
+    const pid_t game = std::stoi(read_file(pane.file("pid")));
+    const std::vector<pid_t> engines = children_of(game);
+    ASSERT_EQ(engines.size(), 1u);
+
+    const fs::path pgn = pane.file("game.pgn");
+    int cursor = cell_of("e2");
+    int moves = 0;
+    for (int move = 1; move <= 10; ++move) {
+        engine::Engine mirror;
+        for (const std::string& san : pgn_moves(read_file(pgn))) {
+            const auto m = mirror.find_san(san);
+            ASSERT_TRUE(m && mirror.play(*m)) << san;
+        }
+        if (mirror.outcome() != engine::Outcome::none) break;
+        engine::Limits limits;
+        limits.depth = 4;
+        const std::string text = engine::Engine::move_text(mirror.search(limits).best);
+        const int from = cell_of(text.substr(0, 2)), to = cell_of(text.substr(2, 2));
+        std::vector<std::string> keys = walk(cursor, from);
+        keys.push_back("Enter");
+        add(keys, walk(from, to));
+        keys.push_back("Enter");
+        if (move == 1) keys.push_back("a");
+        pane.keys(keys);
+        // Stockfish answers within the game's budget; its to-square is the
+        // player's cursor then.
+        // A move of the player's that ends the game gets no answer.
+        const std::size_t answered = static_cast<std::size_t>(2 * move);
+        const auto ended = [&] {
+            return read_file(pgn).find("[Result \"*\"]") == std::string::npos &&
+                   pgn_moves(read_file(pgn)).size() == answered - 1;
+        };
+        ASSERT_TRUE(pane.wait_for(
+            [&] { return pgn_moves(read_file(pgn)).size() >= answered || ended(); }, 30))
+            << read_file(pgn) << pane.text();
+        moves = move;
+        if (ended()) break;
+        const std::vector<std::string> played = pgn_moves(read_file(pgn));
+        ASSERT_EQ(played.size(), answered) << read_file(pgn);
+        engine::Engine replay;
+        std::string last;
+        for (const std::string& san : played) {
+            const auto m = replay.find_san(san);
+            ASSERT_TRUE(m && replay.play(*m)) << san;
+            last = engine::Engine::move_text(*m);
+        }
+        cursor = cell_of(last.substr(2, 2));
+    }
+    if (moves < 10) std::printf("the game ended after %d moves\n", moves);
+    const std::string record = read_file(pgn);
+    EXPECT_NE(record.find("[White \"Player\"]\n[Black \"Stockfish"), std::string::npos) << record;
+    EXPECT_EQ(pane.text().find("- ENGINE FAILED -"), std::string::npos) << pane.text();
+
+    pane.keys({"Escape"});
+    ASSERT_TRUE(pane.wait_for([&] { return fs::exists(pane.file("after")); }, 10));
+    EXPECT_EQ(read_file(pane.file("status")), "0\n");
+    EXPECT_TRUE(ends(engines[0])) << "stockfish was left running";
+    if (access(PGN_EXTRACT, X_OK) == 0) {
+        const std::string theirs = test_support::run(PGN_EXTRACT, {"-s", pgn.string()}).out;
+        EXPECT_NE(theirs.find("[Black \"Stockfish"), std::string::npos) << theirs;
+        EXPECT_NE(theirs.find(std::to_string(moves) + ". "), std::string::npos) << theirs;
+    }
+}
+
+// An engine that answers a move that is not legal, and one that ends when
+// asked for a move: each is reported, and the player moves on.
+TEST(Tmux, AFailingEngineIsReportedAndTheGameGoesOn) {
+    if (!have_tmux())
+        GTEST_SKIP() << "tmux is not installed: the end-to-end test of the game did not run";
+    for (const char* behaviour : {"play e1e8", "exit-at-go"}) {
+        SCOPED_TRACE(behaviour);
+        const fs::path dir =
+            fs::temp_directory_path() / ("chess-e2e-engine-" + std::to_string(getpid()));
+        fs::create_directories(dir);
+        Pane pane("--no-intro --pgn game.pgn --engine " +
+                  quoted(std::string(FAKE_ENGINE) + " " + dir.string() + " " + behaviour));
+        ASSERT_TRUE(pane.wait_for_text("-- MENU --", 30)) << pane.text();
+        const pid_t engine = std::stoi(read_file(dir / "pid"));
+        // e2e4, then the computer to play Black.
+        pane.keys({"Enter", "Up", "Up", "Enter", "a"});
+        ASSERT_TRUE(pane.wait_for_text("- ENGINE FAILED -", 10)) << pane.text();
+        EXPECT_TRUE(ends(engine));
+        // The player plays Black: e7e5 from d7.
+        pane.keys({"Right", "Enter", "Down", "Down", "Enter"});
+        const fs::path pgn = pane.file("game.pgn");
+        ASSERT_TRUE(pane.wait_for(
+            [&] { return read_file(pgn).find("1. e4 e5 *") != std::string::npos; }, 10))
+            << read_file(pgn) << pane.text();
+        EXPECT_NE(read_file(pgn).find("[Black \"Player\"]"), std::string::npos) << read_file(pgn);
+        pane.keys({"Escape"});
+        ASSERT_TRUE(pane.wait_for([&] { return fs::exists(pane.file("after")); }, 10));
+        EXPECT_EQ(read_file(pane.file("status")), "0\n");
+        fs::remove_all(dir);
+    }
+}
+
+// Every way out ends the engine: Esc while it waits, Ctrl-C and SIGTERM
+// while it thinks (this one never answers, nor ends before it is killed).
+TEST(Tmux, NoEngineIsLeftBehind) {
+    if (!have_tmux())
+        GTEST_SKIP() << "tmux is not installed: the end-to-end test of the game did not run";
+    const fs::path dir =
+        fs::temp_directory_path() / ("chess-e2e-engine-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    Pane pane("--no-intro --engine " +
+                  quoted(std::string(FAKE_ENGINE) + " " + dir.string() + " mute-at-go"),
+              3);
+    std::string game;
+    // The next run's game and its engine. The screen of the run before stays
+    // until the game has taken the terminal, a moment after it started the
+    // engine.
+    const auto next_run = [&](pid_t& engine) {
+        const std::string old = game;
+        std::vector<pid_t> children;
+        if (!pane.wait_for(
+                [&] {
+                    game = read_file(pane.file("pid"));
+                    if (game.empty() || game == old) return false;
+                    children = children_of(std::stoi(game));
+                    return children.size() == 1 &&
+                           pane.text().find("-- MENU --") != std::string::npos;
+                },
+                30))
+            return false;
+        engine = children[0];
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        return true;
+    };
+    // The searches asked of the engines so far.
+    const auto searches = [&] {
+        const std::string log = read_file(dir / "log");
+        std::size_t n = 0;
+        for (std::size_t at = log.find("go movetime"); at != std::string::npos;
+             at = log.find("go movetime", at + 1))
+            ++n;
+        return n;
+    };
+    const auto status = [&](const char* name) {
+        return pane.wait_for([&] { return fs::exists(pane.file(name)); }, 10)
+                   ? read_file(pane.file(name))
+                   : std::string("none");
+    };
+    pid_t engine = 0;
+    ASSERT_TRUE(next_run(engine)) << pane.text();
+    pane.keys({"Escape"});
+    EXPECT_EQ(status("status"), "0\n");
+    EXPECT_TRUE(ends(engine)) << "after Esc";
+
+    ASSERT_TRUE(next_run(engine)) << pane.text();
+    pane.keys({"Enter", "Up", "Up", "Enter", "a"});
+    // It thinks: its log has the search asked of it.
+    ASSERT_TRUE(pane.wait_for([&] { return searches() == 1; }, 10));
+    pane.keys({"C-c"});
+    // Well before the engine's time is out.
+    ASSERT_TRUE(pane.wait_for([&] { return fs::exists(pane.file("status2")); }, 4));
+    EXPECT_EQ(read_file(pane.file("status2")), "130\n");
+    EXPECT_TRUE(ends(engine)) << "after Ctrl-C";
+
+    ASSERT_TRUE(next_run(engine)) << pane.text();
+    pane.keys({"Enter", "Up", "Up", "Enter", "a"});
+    ASSERT_TRUE(pane.wait_for([&] { return searches() == 2; }, 10));
+    kill(std::stoi(game), SIGTERM);
+    ASSERT_TRUE(pane.wait_for([&] { return fs::exists(pane.file("status3")); }, 4));
+    EXPECT_EQ(read_file(pane.file("status3")), "143\n");
+    EXPECT_TRUE(ends(engine)) << "after SIGTERM";
+    fs::remove_all(dir);
 }
 
 } // namespace

@@ -269,7 +269,7 @@ struct ClockGame : ::testing::Test {
     struct Seen {
         Moment m;
         bool key;
-        std::optional<Session::ClockTimes> times;
+        std::optional<ClockTimes> times;
     };
 
     void SetUp() override {
@@ -455,21 +455,21 @@ TEST_F(ClockGame, TakeBackPutsTheClocksBackAndNewGameResetsThem) {
     };
     const Seen* before = wait_at(9500);
     ASSERT_TRUE(before && before->times);
-    EXPECT_EQ(before->times->left_ms[board::LIGHT], 59000 - (before->m.now - 4000));
-    EXPECT_EQ(before->times->left_ms[board::DARK], 61000);
-    EXPECT_EQ(before->times->increment_ms, 2000);
+    EXPECT_EQ(before->times->wtime_ms, 59000 - (before->m.now - 4000));
+    EXPECT_EQ(before->times->btime_ms, 61000);
+    EXPECT_EQ(before->times->winc_ms, 2000);
     // Back to before Black's move: White's time after its move, Black's
     // before it.
     const Seen* back = first(10000, 1);
     ASSERT_TRUE(back && back->times);
     EXPECT_EQ(back->m.now, 10000);
-    EXPECT_EQ(back->times->left_ms[board::LIGHT], 59000);
-    EXPECT_EQ(back->times->left_ms[board::DARK], 60000);
+    EXPECT_EQ(back->times->wtime_ms, 59000);
+    EXPECT_EQ(back->times->btime_ms, 60000);
     EXPECT_EQ(panel_row(back->m, PANEL_CLOCK_ROW), "White 0:59       Black 1:00");
     const Seen* fresh = first(20000, 0);
     ASSERT_TRUE(fresh && fresh->times);
-    EXPECT_EQ(fresh->times->left_ms[board::LIGHT], 60000);
-    EXPECT_EQ(fresh->times->left_ms[board::DARK], 60000);
+    EXPECT_EQ(fresh->times->wtime_ms, 60000);
+    EXPECT_EQ(fresh->times->btime_ms, 60000);
     // The game left by the new game ends with White's move and its clock.
     const std::string file = read_file(pgn);
     EXPECT_NE(file.find("\n1. e4 {[%clk 0:00:59]} *\n"), std::string::npos) << file;
@@ -513,7 +513,7 @@ void computer_on_its_clock(ClockGame& t, const std::string& setting, const char*
     EXPECT_NE(file.find("{[%clk 0:00:04]}"), std::string::npos) << file;
     const ClockGame::Seen& last = t.seen.back();
     ASSERT_TRUE(last.times);
-    EXPECT_GT(last.times->left_ms[board::DARK], 0);
+    EXPECT_GT(last.times->btime_ms, 0);
     EXPECT_EQ(ClockGame::panel_row(last.m, PANEL_STRENGTH_ROW),
               ClockGame::padded(strength, PANEL_WIDTH));
     EXPECT_EQ(ClockGame::panel_row(last.m, PANEL_SEARCH_ROW).substr(0, 6), "Depth ");
@@ -562,7 +562,7 @@ TEST_F(ClockGame, AResumedGameKeepsItsClock) {
     ASSERT_FALSE(seen.empty());
     EXPECT_EQ(panel_row(seen.front().m, PANEL_CLOCK_ROW), "White 0:50       Black 0:40");
     ASSERT_TRUE(seen.front().times);
-    EXPECT_EQ(seen.front().times->left_ms[board::DARK], 40500);
+    EXPECT_EQ(seen.front().times->btime_ms, 40500);
     EXPECT_NE(read_file(pgn).find("2. Nf3 {[%clk 0:00:49]} *"), std::string::npos)
         << read_file(pgn);
 

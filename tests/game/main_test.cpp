@@ -109,7 +109,42 @@ TEST(Main, Arguments) {
          "chess: /no/such/folder/games.pgn: no such folder: /no/such/folder\n"},
         // The program itself is no PGN file.
         {{"--pgn", CHESS_PATH}, 2, "", "chess: " CHESS_PATH ": not a PGN file\n"},
+        // Another engine: its command and options read, the engine started
+        // and made ready before the screen changes.
+        {{"--engine"}, 2, "", "chess: option '--engine' needs a value\nUsage: chess"},
+        {{"--engine", "a", "--engine=b"}, 2, "", "chess: option '--engine' given twice\n"},
+        {{"--engine", "engine 'x"},
+         2,
+         "",
+         "chess: option '--engine': the command ends inside '...': engine 'x\nUsage: chess"},
+        {{"--engine", "no-such-engine-program"},
+         2,
+         "",
+         "chess: --engine: 'no-such-engine-program': no such program on PATH\n"},
+        {{"--engine", FAKE_ENGINE " - exit-at-uci"},
+         2,
+         "",
+         "chess: --engine: the engine did not answer \"uci\": the engine ended before "
+         "\"uciok\"\n"},
+        {{"--engine", FAKE_ENGINE " - play e7e5", "--engine-option", "Threads=2"},
+         2,
+         "",
+         "chess: --engine: the engine has no option 'Threads'\n"},
+        {{"--engine-option", "Hash=16"},
+         2,
+         "",
+         "chess: option '--engine-option' needs '--engine'\nUsage: chess"},
+        {{"--engine", ENGINE_PATH, "--engine-option", "Hash"},
+         2,
+         "",
+         "chess: option '--engine-option' needs NAME=VALUE, got 'Hash'\nUsage: chess"},
+        // A refused FEN is told before any engine is started.
+        {{"--engine", "no-such-engine-program", "--fen", "x"}, 2, "", "chess: refused FEN: "},
         // Accepted, but no terminal to play on.
+        {{"--engine", ENGINE_PATH, "--engine-option", "Hash=16", "--engine-option=Threads=1"},
+         1,
+         "",
+         "chess: The game reads its keys from a terminal"},
         {{}, 1, "", "chess: The game reads its keys from a terminal"},
         {{"--no-intro", "--panel"}, 1, "", "chess: The game reads its keys from a terminal"},
         {{"--elo", "600", "--panel"}, 1, "", "chess: The game reads its keys from a terminal"},
@@ -143,9 +178,10 @@ TEST(Main, HelpListsEveryOptionAndKey) {
     const test_support::Outcome r = run({"--help"});
     for (const char* line :
          {"\n  --pgn FILE ", "\n  --fen FEN ", "\n  --no-intro ", "\n  --panel ", "\n  --elo N ",
-          "\n  --play SIDE ", "\n  --clock BASE+INC ", "\n  --help ", "\n  --version ",
-          "\n  arrows ", "\n  Enter ", "\n  a ", "\n  b ", "\n  d ", "\n  e ", "\n  f ", "\n  l ",
-          "\n  m ", "\n  r ", "\n  Esc "})
+          "\n  --play SIDE ", "\n  --clock BASE+INC ", "\n  --engine COMMAND\n",
+          "\n  --engine-option NAME=VALUE\n", "\n  --help ", "\n  --version ", "\n  arrows ",
+          "\n  Enter ", "\n  a ", "\n  b ", "\n  d ", "\n  e ", "\n  f ", "\n  l ", "\n  m ",
+          "\n  r ", "\n  Esc "})
         EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
 }
 

@@ -1,6 +1,7 @@
 // The game with its command-line options on the test console: starting at
 // the board, from a FEN, with the panel of moves, and with its game kept in
-// a PGN file, written after every change and resumed; and the hint key.
+// a PGN file, written after every change and resumed; another engine playing
+// the computer's moves; and the hint key.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 
 #include "board/position.h"
 #include "console/conio.h"
+#include "fake_engine.h"
 #include "game/game.h"
 #include "game_screen.h"
 #include "test_console.h"
@@ -510,7 +512,8 @@ namespace {
 // The panel's rows of marked moves and of the review's status at a key wait.
 std::vector<std::string> panel_rows(const Moment& m, int top, int rows) {
     std::vector<std::string> out;
-    for (int r = 0; r < rows; ++r) out.push_back(text_at(m.screen, PANEL_LEFT, top + r, PANEL_WIDTH));
+    for (int r = 0; r < rows; ++r)
+        out.push_back(text_at(m.screen, PANEL_LEFT, top + r, PANEL_WIDTH));
     return out;
 }
 
@@ -613,7 +616,8 @@ TEST_F(GameOptions, ReviewNeedsThePanelAndTheRecord) {
             script_selection(console, cursors[m[1] <= '2' ? 0 : 1], m);
         console.press('v');
         Session s;
-        const auto error = s.set_options(at_board(panel ? "" : (dir_ / "games.pgn").string(), {}, panel));
+        const auto error =
+            s.set_options(at_board(panel ? "" : (dir_ / "games.pgn").string(), {}, panel));
         ASSERT_FALSE(error) << *error;
         EXPECT_EQ(s.play(), 0);
         s.engine().close_book();
@@ -637,6 +641,15 @@ std::string pgn_game(const std::string& pgn_text, int number) {
     std::size_t start = 0;
     for (int i = 0; i < number; ++i) start = pgn_text.find("\n\n[", start) + 2;
     return pgn_text.substr(start, pgn_text.find("\n\n[", start) - start);
+}
+
+// At the board with the panel and the record in games.pgn, the fake engine
+// playing the computer's moves with `behaviour` and `move`, its pid and log
+// in `dir`.
+Options with_fake_engine(const fs::path& dir, const char* behaviour, const char* move) {
+    Options o = at_board((dir / "games.pgn").string(), {}, true);
+    o.engine = {FAKE_ENGINE, dir.string(), behaviour, move};
+    return o;
 }
 
 } // namespace
@@ -745,3 +758,88 @@ TEST_F(GameOptions, TypedMoveIsPlayedAndRecordedAsAChosenOne) {
     EXPECT_EQ(panel_row(promoted, PANEL_MOVES_TOP), line("   1. e8=N"));
     EXPECT_TRUE(read_file(pgn).ends_with("\n1. e8=N *\n\n")) << read_file(pgn);
 }
+// Another engine plays the computer's moves: the panel names it and tells of
+// its search, the record names it for the side it played, and it hears of a
+// new game before its next search.
+TEST_F(GameOptions, AnotherEnginePlaysAndIsNamed) {
+    select("e2e4");
+    tc.press('a');
+    after_computer("e5");
+    tc.press('b');
+    select("g1f3");
+    tc.press('f');
+    crs[0] = START_CURSOR_LIGHT;
+    crs[1] = START_CURSOR_DARK;
+    side = board::LIGHT;
+    select("e2e4");
+    tc.press('a');
+    run(with_fake_engine(dir_, "play", "e7e5"));
+
+    const Moment& played = waits[first_wait(2)];
+    EXPECT_EQ(panel_row(played, PANEL_STRENGTH_ROW), line("Fake Engine"));
+    // Black's -0.25 from White's side.
+    EXPECT_EQ(panel_row(played, PANEL_SEARCH_ROW), line("Depth 3  Score +0.25"));
+    EXPECT_EQ(panel_row(played, PANEL_SEARCH_ROW + 1), line("Nodes 1234"));
+    EXPECT_EQ(waits.back().hply, 2);
+
+    EXPECT_EQ(read_file(dir_ / "games.pgn"),
+              tags("Player", "Fake Engine", "*") + "\n1. e4 e5 2. Nf3 *\n\n" +
+                  tags("Player", "Fake Engine", "*") + "\n1. e4 e5 *\n\n");
+    const std::string go = "go movetime " + std::to_string(engine::DEFAULT_BUDGET_MS);
+    const std::vector<std::string> expected = {
+        "uci",
+        "isready",
+        "ucinewgame",
+        "isready",
+        "position startpos moves e2e4",
+        go,
+        "ucinewgame",
+        "isready",
+        "position startpos moves e2e4",
+        go,
+    };
+    EXPECT_EQ(fake_engine::log(dir_), expected);
+}
+
+namespace {
+
+// An engine that fails: its behaviour and move.
+struct Failure {
+    const char* name;
+    const char* behaviour;
+    const char* move;
+};
+void PrintTo(const Failure& f, std::ostream* os) {
+    *os << f.behaviour << " " << f.move;
+}
+struct EngineFailure : GameOptions, ::testing::WithParamInterface<Failure> {};
+
+} // namespace
+
+// "- ENGINE FAILED -" stands for a while, the engine is ended, and the
+// player moves both sides; the panel and the record have no engine's name.
+TEST_P(EngineFailure, IsReportedAndThePlayerMovesOn) {
+    select("e2e4");
+    tc.press('a');
+    select("e7e5");
+    select("g1f3");
+    run(with_fake_engine(dir_, GetParam().behaviour, GetParam().move));
+
+    ASSERT_FALSE(pauses.empty());
+    const Moment& failed = pauses[0];
+    EXPECT_EQ(failed.pause_ms, Session::ENGINE_FAILED_MS);
+    EXPECT_EQ(text_at(failed.screen, MESSAGE_COLUMN, MESSAGE_ROW, 17), "- ENGINE FAILED -");
+    EXPECT_EQ(failed.hply, 1);
+    EXPECT_EQ(text_at(waits.back().screen, MESSAGE_COLUMN, MESSAGE_ROW, 17), std::string(17, ' '));
+    EXPECT_EQ(panel_row(waits.back(), PANEL_STRENGTH_ROW), line("Depth 2"));
+    EXPECT_EQ(waits.back().hply, 3);
+    EXPECT_TRUE(fake_engine::gone(dir_));
+    EXPECT_EQ(read_file(dir_ / "games.pgn"),
+              tags("Player", "Player", "*") + "\n1. e4 e5 2. Nf3 *\n\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(GameOptions, EngineFailure,
+                         ::testing::Values(Failure{"IllegalMove", "play", "e1e8"},
+                                           Failure{"NoMoveAtAll", "play", "e7e9"},
+                                           Failure{"EngineEnds", "exit-at-go", ""}),
+                         [](const auto& info) { return std::string(info.param.name); });

@@ -2,8 +2,9 @@
 # fails, naming the file and the include, when one runs against the layers:
 #   the front ends (game, uci) -> analysis -> pgn -> engine -> search ->
 #   eval, book -> board;
-#   console (the text console) includes nothing of the engine, and only the
-#   game includes it; nothing includes the front ends.
+#   console (the text console) and process (a child program on pipes)
+#   include nothing of the engine, and only the game includes them; nothing
+#   includes the front ends.
 # A folder may always include its own headers.
 # Run as: cmake -DSOURCE_DIR=<dir> -P check_includes.cmake
 
@@ -22,9 +23,10 @@ set(may_include_engine search eval book board)
 set(may_include_pgn engine)
 set(may_include_analysis pgn engine)
 set(may_include_console "")
-set(may_include_game analysis pgn engine console)
+set(may_include_process "")
+set(may_include_game analysis pgn engine console process)
 set(may_include_uci analysis pgn engine)
-set(layers board eval book search engine pgn analysis console game uci)
+set(layers board eval book search engine pgn analysis console process game uci)
 
 get_filename_component(SOURCE_DIR "${SOURCE_DIR}" ABSOLUTE)
 file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*.h ${SOURCE_DIR}/*.cpp)
