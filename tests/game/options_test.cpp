@@ -758,6 +758,28 @@ TEST_F(GameOptions, TypedMoveIsPlayedAndRecordedAsAChosenOne) {
     EXPECT_EQ(panel_row(promoted, PANEL_MOVES_TOP), line("   1. e8=N"));
     EXPECT_TRUE(read_file(pgn).ends_with("\n1. e8=N *\n\n")) << read_file(pgn);
 }
+
+// With --play black on a clock, another engine plays White from the first
+// move, on the game's clocks: its go carries both times and increments, and
+// its move gets its [%clk] in the record.
+TEST_F(GameOptions, AnotherEnginePlaysOnTheClock) {
+    Options o = with_fake_engine(dir_, "play", "e2e4");
+    o.player_side = board::DARK;
+    o.clock = parse_time_control("1+2");
+    run(o);
+    ASSERT_FALSE(waits.empty());
+    EXPECT_EQ(waits[0].hply, 1);
+    const std::vector<std::string> expected = {
+        "uci",         "isready", "ucinewgame", "isready", "position startpos",
+        "go wtime 60000 btime 60000 winc 2000 binc 2000",
+    };
+    EXPECT_EQ(fake_engine::log(dir_), expected);
+    const std::string file = read_file(dir_ / "games.pgn");
+    EXPECT_NE(file.find("[White \"Fake Engine\"]\n[Black \"Player\"]"), std::string::npos) << file;
+    EXPECT_NE(file.find("[TimeControl \"60+2\"]"), std::string::npos) << file;
+    EXPECT_NE(file.find("1. e4 {[%clk 0:01:02]} *"), std::string::npos) << file;
+}
+
 // Another engine plays the computer's moves: the panel names it and tells of
 // its search, the record names it for the side it played, and it hears of a
 // new game before its next search.
