@@ -12,12 +12,15 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "engine/engine.h"
+#include "pgn/clocks.h"
+#include "pgn/pgn.h"
 #include "support/process.h"
 #include "vt.h"
 
@@ -459,6 +462,69 @@ TEST(Tmux, PlaysTenMovesAgainstStockfish) {
         EXPECT_NE(theirs.find("[Black \"Stockfish"), std::string::npos) << theirs;
         EXPECT_NE(theirs.find(std::to_string(moves) + ". "), std::string::npos) << theirs;
     }
+}
+
+// A whole game on a clock, the player's random legal moves typed with m:
+// the computer plays Black from the start, answers on its clock to the end of
+// the game and never loses on time; the record has the time control and
+// every move's clock, and pgn-extract reads it.
+TEST(Tmux, PlaysAGameOnTheClockWithTypedMoves) {
+    if (!have_tmux())
+        GTEST_SKIP() << "tmux is not installed: the end-to-end test of the game did not run";
+    Pane pane("--no-intro --panel --play white --clock 0:20+0 --pgn game.pgn");
+    ASSERT_TRUE(pane.wait_for_text("-- MENU --", 30)) << pane.text();
+    EXPECT_NE(pane.text().find("Computer: Black"), std::string::npos) << pane.text();
+    EXPECT_NE(pane.text().find("Black 0:20"), std::string::npos) << pane.text();
+
+    const fs::path pgn = pane.file("game.pgn");
+    engine::Engine mirror;
+    pgn::PgnGame game;
+    // The game as the file has it, once it is there and whole.
+    const auto read_game = [&] {
+        std::vector<pgn::PgnGame> games;
+        mirror.new_game();
+        if (!fs::exists(pgn) || pgn::read_pgn(read_file(pgn), "game.pgn", mirror, games) ||
+            games.empty())
+            return false;
+        game = games.back();
+        return true;
+    };
+    std::mt19937 random(20261225);
+    for (std::size_t ply = 0;; ply += 2) {
+        ASSERT_LT(ply, 399u) << "the game does not end";
+        if (ply > 0) ASSERT_TRUE(read_game()) << read_file(pgn);
+        if (game.result != "*" || mirror.outcome() != engine::Outcome::none) break;
+        const std::vector<engine::Move> legal = mirror.legal_moves();
+        ASSERT_FALSE(legal.empty());
+        const engine::Move m = legal[random() % legal.size()];
+        pane.keys({"m"});
+        pane.keys({engine::Engine::move_text(m)});
+        pane.keys({"Enter"});
+        // The computer's answer, or the end of the game.
+        ASSERT_TRUE(pane.wait_for(
+            [&] { return read_game() && (game.moves.size() >= ply + 2 || game.result != "*"); },
+            40))
+            << read_file(pgn) << pane.text();
+    }
+    const std::string record = read_file(pgn);
+    std::printf("the game ended %s after %zu half-moves\n", game.result.c_str(), game.moves.size());
+    EXPECT_NE(game.result, "*") << record;
+    EXPECT_EQ(record.find("Black lost on time"), std::string::npos) << record;
+    EXPECT_EQ(record.find("Black out of time"), std::string::npos) << record;
+    EXPECT_NE(record.find("[White \"Player\"]\n[Black \"Computer\"]"), std::string::npos)
+        << record;
+    EXPECT_NE(record.find("[TimeControl \"20+0\"]"), std::string::npos) << record;
+    for (std::size_t i = 0; i < game.moves.size(); ++i)
+        EXPECT_TRUE(pgn::clock_after(game, i)) << "no clock after move " << i + 1 << "\n" << record;
+    if (access(PGN_EXTRACT, X_OK) == 0) {
+        const test_support::Outcome theirs = test_support::run(PGN_EXTRACT, {"-s", pgn.string()});
+        EXPECT_NE(theirs.out.find(game.moves.back()), std::string::npos) << theirs.out;
+        EXPECT_EQ(theirs.err, "") << theirs.err;
+    }
+
+    pane.keys({"Escape"});
+    ASSERT_TRUE(pane.wait_for([&] { return fs::exists(pane.file("after")); }, 10));
+    EXPECT_EQ(read_file(pane.file("status")), "0\n");
 }
 
 // An engine that answers a move that is not legal, and one that ends when
