@@ -50,16 +50,6 @@ std::string time_control_tag(const TimeControl& tc) {
     return std::to_string(tc.base_ms / 1000) + "+" + std::to_string(tc.increment_ms / 1000);
 }
 
-std::string clock_text(int64_t ms) {
-    const long long s = ms > 0 ? ms / 1000 : 0;
-    char buf[32];
-    if (s >= 3600)
-        std::snprintf(buf, sizeof buf, "%lld:%02lld:%02lld", s / 3600, s / 60 % 60, s % 60);
-    else
-        std::snprintf(buf, sizeof buf, "%lld:%02lld", s / 60, s % 60);
-    return buf;
-}
-
 engine::Limits clock_limits(engine::Limits limits, int64_t left, int64_t increment) {
     limits.budget_ms = engine::clock_budget(left, increment, 0, MOVE_OVERHEAD_MS);
     limits.hard_ms = engine::clock_hard_limit(left, MOVE_OVERHEAD_MS);

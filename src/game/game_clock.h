@@ -36,10 +36,6 @@ std::optional<TimeControl> parse_time_control(std::string_view text);
 // seconds of increment, "300+3".
 std::string time_control_tag(const TimeControl& tc);
 
-// A time as the panel shows it, in whole seconds rounded down: "4:58",
-// "0:07", "1:30:00" from an hour; "0:00" for no time or less.
-std::string clock_text(int64_t ms);
-
 // The milliseconds each of the computer's moves keeps back for the game's own
 // work on its clock besides the search (its drawing, its record).
 inline constexpr int MOVE_OVERHEAD_MS = 50;

@@ -7,6 +7,7 @@
 #include "console/conio.h"
 #include "game/game_clock.h"
 #include "game/layout.h"
+#include "pgn/clocks.h"
 
 namespace game {
 
@@ -153,8 +154,8 @@ void draw_computer_side(int side) {
 }
 
 std::string clock_line(int64_t white_ms, int64_t black_ms) {
-    const std::string white = "White " + clock_text(white_ms);
-    const std::string black = "Black " + clock_text(black_ms);
+    const std::string white = "White " + pgn::clock_text(white_ms);
+    const std::string black = "Black " + pgn::clock_text(black_ms);
     const std::size_t gap = white.size() + black.size() < PANEL_WIDTH
                                 ? PANEL_WIDTH - white.size() - black.size()
                                 : 1;

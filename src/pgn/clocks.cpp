@@ -44,6 +44,16 @@ bool only_clock(const std::string& token) {
 
 } // namespace
 
+std::string clock_text(int64_t ms) {
+    const long long s = ms > 0 ? ms / 1000 : 0;
+    char buf[32];
+    if (s >= 3600)
+        std::snprintf(buf, sizeof buf, "%lld:%02lld:%02lld", s / 3600, s / 60 % 60, s % 60);
+    else
+        std::snprintf(buf, sizeof buf, "%lld:%02lld", s / 60, s % 60);
+    return buf;
+}
+
 std::string clock_comment(int64_t ms) {
     const long long s = ms > 0 ? ms / 1000 : 0;
     char buf[48];

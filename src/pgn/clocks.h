@@ -13,6 +13,10 @@
 
 namespace pgn {
 
+// The time of `ms` left as a clock shows it, in whole seconds rounded down:
+// "4:58", "0:07", "1:30:00" from an hour; "0:00" for no time or less.
+std::string clock_text(int64_t ms);
+
 // The clock comment of `ms` left, in whole seconds rounded down:
 // "{[%clk 0:04:58]}".
 std::string clock_comment(int64_t ms);

@@ -13,6 +13,7 @@
 
 #include "analysis/review.h"
 #include "engine/engine.h"
+#include "pgn/clocks.h"
 #include "pgn/pgn.h"
 #include "uci/uci.h"
 
@@ -88,14 +89,9 @@ std::optional<std::string> read_settings(const std::vector<std::string>& args, S
     return std::nullopt;
 }
 
+// Seconds as a clock shows them, to the nearest second.
 std::string clock_text(double seconds) {
-    const long s = static_cast<long>(seconds + 0.5);
-    char buf[32];
-    if (s >= 3600)
-        std::snprintf(buf, sizeof buf, "%ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
-    else
-        std::snprintf(buf, sizeof buf, "%ld:%02ld", s / 60, s % 60);
-    return buf;
+    return pgn::clock_text(static_cast<int64_t>(seconds + 0.5) * 1000);
 }
 
 // The progress on standard error: on a terminal a bar, redrawn at most ten

@@ -492,7 +492,9 @@ TEST(Tmux, PlaysAGameOnTheClockWithTypedMoves) {
     std::mt19937 random(20261225);
     for (std::size_t ply = 0;; ply += 2) {
         ASSERT_LT(ply, 399u) << "the game does not end";
-        if (ply > 0) ASSERT_TRUE(read_game()) << read_file(pgn);
+        if (ply > 0) {
+            ASSERT_TRUE(read_game()) << read_file(pgn);
+        }
         if (game.result != "*" || mirror.outcome() != engine::Outcome::none) break;
         const std::vector<engine::Move> legal = mirror.legal_moves();
         ASSERT_FALSE(legal.empty());

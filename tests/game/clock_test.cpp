@@ -81,13 +81,13 @@ TEST(TimeControl, ReadsBaseAndIncrement) {
 }
 
 TEST(TimeControl, TimesAsThePanelShowsThem) {
-    EXPECT_EQ(clock_text(300000), "5:00");
-    EXPECT_EQ(clock_text(299999), "4:59");
-    EXPECT_EQ(clock_text(7500), "0:07");
-    EXPECT_EQ(clock_text(999), "0:00");
-    EXPECT_EQ(clock_text(-20), "0:00");
-    EXPECT_EQ(clock_text(3600000), "1:00:00");
-    EXPECT_EQ(clock_text(36000000), "10:00:00");
+    EXPECT_EQ(pgn::clock_text(300000), "5:00");
+    EXPECT_EQ(pgn::clock_text(299999), "4:59");
+    EXPECT_EQ(pgn::clock_text(7500), "0:07");
+    EXPECT_EQ(pgn::clock_text(999), "0:00");
+    EXPECT_EQ(pgn::clock_text(-20), "0:00");
+    EXPECT_EQ(pgn::clock_text(3600000), "1:00:00");
+    EXPECT_EQ(pgn::clock_text(36000000), "10:00:00");
     EXPECT_EQ(clock_line(298000, 300000), "White 4:58       Black 5:00");
     EXPECT_EQ(clock_line(5400000, 36000000), "White 1:30:00 Black 10:00:00");
     EXPECT_LE(clock_line(35999000, 35999000).size(), static_cast<std::size_t>(PANEL_WIDTH));
