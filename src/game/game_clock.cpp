@@ -1,7 +1,6 @@
 #include "game/game_clock.h"
 
 #include <charconv>
-#include <cstdio>
 #include <utility>
 
 namespace game {
