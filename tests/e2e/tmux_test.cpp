@@ -561,8 +561,8 @@ TEST(Tmux, AFailingEngineIsReportedAndTheGameGoesOn) {
     }
 }
 
-// Every way out ends the engine: Esc while it waits, Ctrl-C and SIGTERM
-// while it thinks (this one never answers, nor ends before it is killed).
+// Every way out ends the engine: Esc while it waits, Ctrl-C, SIGTERM and
+// SIGHUP while it thinks (this one never answers, nor ends before it is killed).
 TEST(Tmux, NoEngineIsLeftBehind) {
     if (!have_tmux())
         GTEST_SKIP() << "tmux is not installed: the end-to-end test of the game did not run";
@@ -571,7 +571,7 @@ TEST(Tmux, NoEngineIsLeftBehind) {
     fs::create_directories(dir);
     Pane pane("--no-intro --engine " +
                   quoted(std::string(FAKE_ENGINE) + " " + dir.string() + " mute-at-go"),
-              3);
+              4);
     std::string game;
     // The next run's game and its engine. The screen of the run before stays
     // until the game has taken the terminal, a moment after it started the
@@ -630,6 +630,14 @@ TEST(Tmux, NoEngineIsLeftBehind) {
     ASSERT_TRUE(pane.wait_for([&] { return fs::exists(pane.file("status3")); }, 4));
     EXPECT_EQ(read_file(pane.file("status3")), "143\n");
     EXPECT_TRUE(ends(engine)) << "after SIGTERM";
+
+    ASSERT_TRUE(next_run(engine)) << pane.text();
+    pane.keys({"Enter", "Up", "Up", "Enter", "a"});
+    ASSERT_TRUE(pane.wait_for([&] { return searches() == 3; }, 10));
+    kill(std::stoi(game), SIGHUP);
+    ASSERT_TRUE(pane.wait_for([&] { return fs::exists(pane.file("status4")); }, 4));
+    EXPECT_EQ(read_file(pane.file("status4")), "129\n");
+    EXPECT_TRUE(ends(engine)) << "after SIGHUP";
     fs::remove_all(dir);
 }
 
