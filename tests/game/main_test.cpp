@@ -178,7 +178,7 @@ TEST(Main, HelpListsEveryOptionAndKey) {
     const test_support::Outcome r = run({"--help"});
     for (const char* line :
          {"\n  --pgn FILE ", "\n  --fen FEN ", "\n  --no-intro ", "\n  --panel ", "\n  --elo N ",
-          "\n  --play SIDE ", "\n  --clock BASE+INC ", "\n  --engine COMMAND\n",
+          "\n  --play SIDE ", "\n  --clock BASE+INC\n", "\n  --engine COMMAND\n",
           "\n  --engine-option NAME=VALUE\n", "\n  --help ", "\n  --version ", "\n  arrows ",
           "\n  Enter ", "\n  a ", "\n  b ", "\n  d ", "\n  e ", "\n  f ", "\n  l ", "\n  m ",
           "\n  r ", "\n  Esc "})
