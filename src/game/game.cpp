@@ -198,7 +198,8 @@ void Session::show_panel() {
     if (!options_.panel) return;
     std::optional<ReviewLines> reviewed;
     if (review_) reviewed = review_lines(*review_, pgn::numbering(sheet_.game().fen));
-    const bool full_on_clock = clock_ && !depth_chosen_ && !engine_.level();
+    const bool full_on_clock =
+        clock_ && engine_.search_kind() == engine::SearchKind::full && !engine_.level();
     draw_panel(engine_, sheet_.move_list(), sheet_.last_search, hint_ ? &*hint_ : nullptr,
                external_      ? external_->name()
                : full_on_clock ? "Full search on the clock"
@@ -302,7 +303,11 @@ std::optional<std::string> Session::set_options(const Options& options) {
         external_ = std::move(client);
     }
     engine_.set_level(options.elo);
-    if (options.clock) clock_.emplace(*options.clock);
+    if (options.clock) {
+        // On a clock the full search plans its time, until d sets a depth.
+        clock_.emplace(*options.clock);
+        engine_.set_search(engine::SearchKind::full);
+    }
     if (options.fen.empty()) {
         if (const pgn::PgnGame* unfinished = sheet_.unfinished())
             pgn::play_out(*unfinished, engine_);
@@ -376,9 +381,8 @@ std::optional<ClockTimes> Session::clock_times() const {
 engine::Limits Session::clock_move_limits(engine::Limits limits) {
     // The full search plans its time on the clock, unless d chose a depth of
     // the classic search; a level keeps its own search and nodes.
-    const bool classic = depth_chosen_ && !engine_.level();
-    engine_.set_search(classic ? engine::SearchKind::classic : engine::SearchKind::full);
-    if (!classic) limits.depth = INT_MAX;
+    if (engine_.search_kind() == engine::SearchKind::full || engine_.level())
+        limits.depth = INT_MAX;
     return clock_limits(limits, clock_->left(engine_.side(), clock_ms()),
                         clock_->time_control().increment_ms);
 }

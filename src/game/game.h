@@ -128,9 +128,6 @@ class Session {
 
     static constexpr int REVIEW_BUDGET_MS = 300;
 
-    // d took a depth: on a clock the computer then plays the classic search
-    // at that depth rather than the full search.
-    void depth_chosen() { depth_chosen_ = true; }
     // f: both clocks at the base again, for the new game.
     void reset_clock();
     // The clocks at this moment, for whoever plays on them: each side's time
@@ -153,7 +150,7 @@ class Session {
     std::optional<engine::Answer> external_move();
 
     // The result line that stands: the flag fall's, else the position's
-    // (nullptr while the game goes on).
+    // (empty while the game goes on).
     std::string result_line() const;
     // The clock of the side to move runs, while the game goes on.
     void run_clock();
@@ -194,7 +191,6 @@ class Session {
     // the file written at a flag fall; the clock reading at which the running
     // clock is next drawn during a search.
     std::optional<GameClock> clock_;
-    bool depth_chosen_ = false;
     int computer_side_ = engine::EMPTY;
     int64_t next_draw_ms_ = 0;
     // The other engine that plays the computer's moves, while it does.

@@ -1,5 +1,6 @@
 #include "game/keyboard.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -17,24 +18,35 @@ namespace {
 
 constexpr int16_t KEY_TURN = 114; // 'r'
 
-// The entry of a depth or a rating, right of the glyphs on their last row:
-// it keeps to the rest of that row and is erased when it ends, so that no
-// digits stay among later output.
-ScannedInt scan_entry() {
+// An entry (a depth, a rating, a move) read by `scan`, right of the glyphs
+// on their last row: it keeps to the rest of that row and is erased when it
+// ends, so that nothing typed stays among later output.
+template <typename Scan> auto scan_entry(Scan scan) {
     gotoxy(DEPTH_COLUMN, DEPTH_ROW);
-    const ScannedInt typed = scan_int(DEPTH_WIDTH);
+    auto typed = scan(DEPTH_WIDTH);
     gotoxy(DEPTH_COLUMN, DEPTH_ROW);
     print("%*s", DEPTH_WIDTH, "");
     return typed;
 }
 
-// The entry of a move, at the same place: the text without the blanks round
-// it; nothing when Esc abandoned it or input ended.
+// A number from `least` to `most` typed at the entry; none when the entry
+// holds no number (silently) or one outside that range ("- ILLEGAL -",
+// the hint blanked first).
+std::optional<int16_t> scan_number(Session& session, int least, int most) {
+    const ScannedInt typed = scan_entry(scan_int);
+    if (typed.status == ScannedInt::Status::number && typed.value >= least && typed.value <= most)
+        return typed.value;
+    if (typed.status != ScannedInt::Status::none) {
+        session.clear_hint();
+        flash_message("- ILLEGAL -");
+    }
+    return std::nullopt;
+}
+
+// The entry of a move: the text without the blanks round it; nothing when
+// Esc abandoned it or input ended.
 std::optional<std::string> scan_move_entry() {
-    gotoxy(DEPTH_COLUMN, DEPTH_ROW);
-    std::optional<std::string> typed = scan_text(DEPTH_WIDTH);
-    gotoxy(DEPTH_COLUMN, DEPTH_ROW);
-    print("%*s", DEPTH_WIDTH, "");
+    std::optional<std::string> typed = scan_entry(scan_text);
     if (!typed) return std::nullopt;
     const std::size_t first = typed->find_first_not_of(' ');
     if (first == std::string::npos) return std::string();
@@ -145,14 +157,10 @@ au1 usrin1(Session& session, int16_t aa, au1 au) {
         // without a move; it is refused like a depth that does not fit. No
         // number at all keeps the old depth silently. A depth taken goes back
         // from a strength level to the classic search.
-        const ScannedInt depth = scan_entry();
-        if (depth.status == ScannedInt::Status::number && depth.value >= 1) {
-            session.limits().depth = depth.value;
+        if (const auto depth = scan_number(session, 1, INT16_MAX)) {
+            session.limits().depth = *depth;
             e.set_level(std::nullopt);
-            session.depth_chosen();
-        } else if (depth.status != ScannedInt::Status::none) {
-            session.clear_hint();
-            flash_message("- ILLEGAL -");
+            e.set_search(engine::SearchKind::classic);
         }
         au.uu = 1;
         break;
@@ -160,14 +168,8 @@ au1 usrin1(Session& session, int16_t aa, au1 au) {
     case 'l': {
         // A rating: the full search at that strength level, read and
         // refused like a depth.
-        const ScannedInt elo = scan_entry();
-        if (elo.status == ScannedInt::Status::number && elo.value >= engine::MIN_ELO &&
-            elo.value <= engine::MAX_ELO) {
-            e.set_level(elo.value);
-        } else if (elo.status != ScannedInt::Status::none) {
-            session.clear_hint();
-            flash_message("- ILLEGAL -");
-        }
+        if (const auto elo = scan_number(session, engine::MIN_ELO, engine::MAX_ELO))
+            e.set_level(*elo);
         au.uu = 1;
         break;
     }

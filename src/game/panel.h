@@ -1,10 +1,10 @@
 // The panel that `--panel` adds to the right of the board, above the large
-// glyphs: whose turn it is and whether that side is in check (or how the game
-// has ended), with --play the side the computer plays, the moves of the
-// game in standard algebraic notation (the last ones that fit, newest at the
-// bottom), and what the computer's last search found, or the hint while
-// one stands. Without the option
-// nothing is drawn there.
+// glyphs: the strength the computer plays at, whose turn it is and whether
+// that side is in check (or how the game has ended), with --clock both
+// clocks, the moves of the game in standard algebraic notation (the last
+// ones that fit, newest at the bottom), with --play the side the computer
+// plays, and what the computer's last search found, or the hint while one
+// stands. Without the option nothing is drawn there.
 #pragma once
 
 #include <cstdint>

@@ -42,23 +42,30 @@ bool only_clock(const std::string& token) {
            token.find(']') == token.size() - 2;
 }
 
-} // namespace
-
-std::string clock_text(int64_t ms) {
+// `ms` in whole seconds rounded down (none below 0) as H:MM:SS, or M:SS
+// below an hour unless `hours` asks for them.
+std::string hms(int64_t ms, bool hours) {
     const long long s = ms > 0 ? ms / 1000 : 0;
     char buf[32];
-    if (s >= 3600)
+    if (hours || s >= 3600)
         std::snprintf(buf, sizeof buf, "%lld:%02lld:%02lld", s / 3600, s / 60 % 60, s % 60);
     else
         std::snprintf(buf, sizeof buf, "%lld:%02lld", s / 60, s % 60);
     return buf;
 }
 
+} // namespace
+
+std::string clock_text(int64_t ms) {
+    return hms(ms, false);
+}
+
 std::string clock_comment(int64_t ms) {
-    const long long s = ms > 0 ? ms / 1000 : 0;
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "{[%%clk %lld:%02lld:%02lld]}", s / 3600, s / 60 % 60, s % 60);
-    return buf;
+    std::string comment = "{";
+    comment += CLK;
+    comment += hms(ms, true);
+    comment += "]}";
+    return comment;
 }
 
 std::optional<int64_t> clock_in(const std::vector<std::string>& note) {

@@ -365,60 +365,37 @@ void Protocol::cmd_setoption(std::string_view args) {
         name += w;
     }
     if (iequals(name, "Move Overhead")) {
-        long v;
-        if (!parse_int(value, v)) {
-            send("info string Move Overhead needs a number of milliseconds, got '" +
-                 std::string(value) + "'");
-            return;
-        }
-        const long clamped = std::clamp(v, 0L, static_cast<long>(MAX_MOVE_OVERHEAD));
-        if (clamped != v)
-            send("info string Move Overhead " + std::to_string(v) + " is out of range, using " +
-                 std::to_string(clamped));
-        move_overhead_ = static_cast<int>(clamped);
+        if (const auto v = spin_value("Move Overhead", value, 0, MAX_MOVE_OVERHEAD,
+                                       "a number of milliseconds"))
+            move_overhead_ = *v;
         return;
     }
     if (iequals(name, "Ponder")) {
         // Tells only that the GUI may send go ponder; nothing to set.
-        if (!iequals(value, "true") && !iequals(value, "false"))
-            send("info string Ponder needs true or false, got '" + std::string(value) + "'");
+        check_value("Ponder", value);
         return;
     }
     if (iequals(name, "OwnBook")) {
-        if (iequals(value, "true")) {
+        const std::optional<bool> on = check_value("OwnBook", value);
+        if (on == true) {
             // The book answers only in games from the initial position.
             if (auto missing = engine_.open_book()) {
                 std::string message = *missing;
                 while (!message.empty() && message.back() == '\n') message.pop_back();
                 send("info string " + message);
             }
-        } else if (iequals(value, "false")) {
+        } else if (on == false) {
             engine_.close_book();
-        } else {
-            send("info string OwnBook needs true or false, got '" + std::string(value) + "'");
         }
         return;
     }
     if (iequals(name, "UCI_LimitStrength")) {
-        if (iequals(value, "true") || iequals(value, "false"))
-            set_level(iequals(value, "true"), std::nullopt);
-        else
-            send("info string UCI_LimitStrength needs true or false, got '" + std::string(value) +
-                 "'");
+        if (const auto on = check_value("UCI_LimitStrength", value)) set_level(*on, std::nullopt);
         return;
     }
     if (iequals(name, "UCI_Elo")) {
-        long v;
-        if (!parse_int(value, v)) {
-            send("info string UCI_Elo needs a number, got '" + std::string(value) + "'");
-            return;
-        }
-        const long clamped =
-            std::clamp(v, static_cast<long>(engine::MIN_ELO), static_cast<long>(engine::MAX_ELO));
-        if (clamped != v)
-            send("info string UCI_Elo " + std::to_string(v) + " is out of range, using " +
-                 std::to_string(clamped));
-        set_level(std::nullopt, static_cast<int>(clamped));
+        if (const auto v = spin_value("UCI_Elo", value, engine::MIN_ELO, engine::MAX_ELO))
+            set_level(std::nullopt, *v);
         return;
     }
     if (iequals(name, "Search")) {
@@ -431,24 +408,16 @@ void Protocol::cmd_setoption(std::string_view args) {
         return;
     }
     if (iequals(name, "Hash") || iequals(name, "MultiPV") || iequals(name, "Threads")) {
-        const long most = iequals(name, "Hash")      ? engine::MAX_HASH_MB
-                          : iequals(name, "MultiPV") ? engine::MAX_MULTIPV
-                                                     : engine::MAX_THREADS;
-        long v;
-        if (!parse_int(value, v)) {
-            send("info string " + name + " needs a number, got '" + std::string(value) + "'");
-            return;
-        }
-        const long clamped = std::clamp(v, 1L, most);
-        if (clamped != v)
-            send("info string " + name + " " + std::to_string(v) + " is out of range, using " +
-                 std::to_string(clamped));
+        const int most = iequals(name, "Hash")      ? engine::MAX_HASH_MB
+                         : iequals(name, "MultiPV") ? engine::MAX_MULTIPV
+                                                    : engine::MAX_THREADS;
+        const std::optional<int> v = spin_value(name, value, 1, most);
+        if (!v) return;
         if (iequals(name, "MultiPV")) {
-            engine_.set_multipv(static_cast<int>(clamped));
+            engine_.set_multipv(*v);
         } else if (iequals(name, "Threads")) {
-            if (auto error = engine_.set_threads(static_cast<int>(clamped)))
-                send("info string " + *error);
-        } else if (auto error = engine_.set_hash_mb(static_cast<int>(clamped))) {
+            if (auto error = engine_.set_threads(*v)) send("info string " + *error);
+        } else if (auto error = engine_.set_hash_mb(*v)) {
             send("info string " + *error);
         }
         return;
@@ -458,6 +427,27 @@ void Protocol::cmd_setoption(std::string_view args) {
         return;
     }
     send("info string unknown option: " + name);
+}
+
+std::optional<bool> Protocol::check_value(const std::string& name, std::string_view value) {
+    if (iequals(value, "true")) return true;
+    if (iequals(value, "false")) return false;
+    send("info string " + name + " needs true or false, got '" + std::string(value) + "'");
+    return std::nullopt;
+}
+
+std::optional<int> Protocol::spin_value(const std::string& name, std::string_view value, int least,
+                                        int most, const char* kind) {
+    long v;
+    if (!parse_int(value, v)) {
+        send("info string " + name + " needs " + kind + ", got '" + std::string(value) + "'");
+        return std::nullopt;
+    }
+    const long clamped = std::clamp(v, static_cast<long>(least), static_cast<long>(most));
+    if (clamped != v)
+        send("info string " + name + " " + std::to_string(v) + " is out of range, using " +
+             std::to_string(clamped));
+    return static_cast<int>(clamped);
 }
 
 void Protocol::set_level(std::optional<bool> limit, std::optional<int> elo) {

@@ -95,6 +95,14 @@ class Protocol {
     void execute(const Queued& c);
     void cmd_uci();
     void cmd_setoption(std::string_view args);
+    // The value of check option `name`: true or false, in any case; none,
+    // and a message, for anything else.
+    std::optional<bool> check_value(const std::string& name, std::string_view value);
+    // The value of spin option `name`, held to `least`..`most` (a message
+    // when it is out of range); none, and a message naming `kind`, when it is
+    // not a number.
+    std::optional<int> spin_value(const std::string& name, std::string_view value, int least,
+                                  int most, const char* kind = "a number");
     // UCI_LimitStrength and UCI_Elo: the engine's level, told at the next go.
     void set_level(std::optional<bool> limit, std::optional<int> elo);
     void cmd_position(std::string_view args);

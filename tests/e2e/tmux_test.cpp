@@ -21,6 +21,7 @@
 #include "engine/engine.h"
 #include "pgn/clocks.h"
 #include "pgn/pgn.h"
+#include "support/files.h"
 #include "support/process.h"
 #include "vt.h"
 
@@ -39,12 +40,7 @@ bool have_tmux() {
     return access(TMUX_PATH, X_OK) == 0;
 }
 
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using test_support::read_file;
 
 // One tmux server of the test's own, with one 80 x 25 pane running a shell
 // script that records the terminal modes, runs the game `runs` times with
@@ -623,21 +619,24 @@ TEST(Tmux, NoEngineIsLeftBehind) {
     EXPECT_EQ(read_file(pane.file("status2")), "130\n");
     EXPECT_TRUE(ends(engine)) << "after Ctrl-C";
 
-    ASSERT_TRUE(next_run(engine)) << pane.text();
-    pane.keys({"Enter", "Up", "Up", "Enter", "a"});
-    ASSERT_TRUE(pane.wait_for([&] { return searches() == 2; }, 10));
-    kill(std::stoi(game), SIGTERM);
-    ASSERT_TRUE(pane.wait_for([&] { return fs::exists(pane.file("status3")); }, 4));
-    EXPECT_EQ(read_file(pane.file("status3")), "143\n");
-    EXPECT_TRUE(ends(engine)) << "after SIGTERM";
-
-    ASSERT_TRUE(next_run(engine)) << pane.text();
-    pane.keys({"Enter", "Up", "Up", "Enter", "a"});
-    ASSERT_TRUE(pane.wait_for([&] { return searches() == 3; }, 10));
-    kill(std::stoi(game), SIGHUP);
-    ASSERT_TRUE(pane.wait_for([&] { return fs::exists(pane.file("status4")); }, 4));
-    EXPECT_EQ(read_file(pane.file("status4")), "129\n");
-    EXPECT_TRUE(ends(engine)) << "after SIGHUP";
+    // An end signal to the game: its run's status file, the status.
+    const struct {
+        int signal;
+        const char* file;
+        const char* status;
+    } ends_by[] = {{SIGTERM, "status3", "143\n"}, {SIGHUP, "status4", "129\n"}};
+    std::size_t asked = 1;
+    for (const auto& by : ends_by) {
+        SCOPED_TRACE(by.file);
+        ASSERT_TRUE(next_run(engine)) << pane.text();
+        pane.keys({"Enter", "Up", "Up", "Enter", "a"});
+        ++asked;
+        ASSERT_TRUE(pane.wait_for([&] { return searches() == asked; }, 10));
+        kill(std::stoi(game), by.signal);
+        ASSERT_TRUE(pane.wait_for([&] { return fs::exists(pane.file(by.file)); }, 4));
+        EXPECT_EQ(read_file(pane.file(by.file)), by.status);
+        EXPECT_TRUE(ends(engine)) << "after signal " << by.signal;
+    }
     fs::remove_all(dir);
 }
 

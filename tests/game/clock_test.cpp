@@ -22,6 +22,7 @@
 #include "game/game_clock.h"
 #include "game_screen.h"
 #include "pgn/clocks.h"
+#include "support/files.h"
 #include "support/guarded.h"
 #include "test_console.h"
 
@@ -32,12 +33,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using test_support::read_file;
 
 // ---------------------------------------------------------------- the clock
 
@@ -262,10 +258,7 @@ TEST(ClockComments, WrittenAndReadAsOnlineSitesWriteThem) {
 
 // ---------------------------------------------------------------- the game
 
-// Noon on 2026-12-24 (UTC).
-constexpr int64_t EPOCH = 1798113600;
-
-struct ClockGame : ::testing::Test {
+struct ClockGame : GameInAFolder {
     struct Seen {
         Moment m;
         bool key;
@@ -273,23 +266,13 @@ struct ClockGame : ::testing::Test {
     };
 
     void SetUp() override {
-        ASSERT_NE(getcwd(home_, sizeof home_), nullptr);
-        dir_ = fs::path(::testing::TempDir()) / ("clock_test_" + std::to_string(getpid()));
-        fs::create_directories(dir_);
-        ASSERT_EQ(chdir(dir_.c_str()), 0);
-        std::ofstream("book.txt") << "";
-        tc.set_epoch_seconds(EPOCH);
+        GameInAFolder::SetUp();
         tc.observe([this](TestConsole::Wait wait, int32_t ms) {
             Seen s{moment(tc, session.engine(), ms), wait == TestConsole::Wait::key,
                    session.clock_times()};
             seen.push_back(s);
             if (s.key && at_key) at_key();
         });
-    }
-    void TearDown() override {
-        session.engine().close_book();
-        EXPECT_EQ(chdir(home_), 0);
-        fs::remove_all(dir_);
     }
     Options options(const char* clock, std::string fen = {}) {
         Options o;
@@ -299,11 +282,6 @@ struct ClockGame : ::testing::Test {
         o.fen = std::move(fen);
         o.clock = parse_time_control(clock);
         return o;
-    }
-    void run(const Options& o) {
-        const auto error = session.set_options(o);
-        ASSERT_FALSE(error) << *error;
-        EXPECT_EQ(session.play(), 0);
     }
     // Scripts a selection from the cursor of the side to move, its keys at
     // `at_ms` (a key that does nothing waits for that time).
@@ -331,11 +309,7 @@ struct ClockGame : ::testing::Test {
         return text + std::string(static_cast<std::size_t>(width) - text.size(), ' ');
     }
 
-    char home_[4096];
-    fs::path dir_;
     fs::path pgn = "games.pgn";
-    TestConsole tc;
-    Session session;
     std::vector<Seen> seen;
     std::function<void()> at_key;
     int16_t crs[2] = {START_CURSOR_LIGHT, START_CURSOR_DARK};

@@ -6,7 +6,10 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <initializer_list>
 #include <string>
 
@@ -166,5 +169,41 @@ inline void make_moves(engine::Engine& e, std::initializer_list<const char*> mov
         ASSERT_TRUE(e.play(*i)) << m;
     }
 }
+
+// A test of the game played on the test console in a folder of the test's
+// own, made before each test and removed after it, with an empty book there
+// (the game looks for its book in the current folder first) and the test
+// console's calendar at EPOCH.
+struct GameInAFolder : ::testing::Test {
+    // Noon on 2026-12-24 (UTC), the same date in every time zone.
+    static constexpr int64_t EPOCH = 1798113600;
+
+    void SetUp() override {
+        ASSERT_NE(getcwd(home_, sizeof home_), nullptr);
+        dir_ = std::filesystem::path(::testing::TempDir()) /
+               (std::string(::testing::UnitTest::GetInstance()->current_test_suite()->name()) +
+                "_" + std::to_string(getpid()));
+        std::filesystem::create_directories(dir_);
+        ASSERT_EQ(chdir(dir_.c_str()), 0);
+        std::ofstream("book.txt") << "";
+        tc.set_epoch_seconds(EPOCH);
+    }
+    void TearDown() override {
+        session.engine().close_book();
+        EXPECT_EQ(chdir(home_), 0);
+        std::filesystem::remove_all(dir_);
+    }
+    // The options, then the whole program until input ends.
+    void run(const game::Options& options) {
+        const auto error = session.set_options(options);
+        ASSERT_FALSE(error) << *error;
+        EXPECT_EQ(session.play(), 0);
+    }
+
+    char home_[4096];
+    std::filesystem::path dir_;
+    TestConsole tc;
+    game::Session session;
+};
 
 } // namespace console_test

@@ -20,6 +20,7 @@
 #include "fake_engine.h"
 #include "game/game.h"
 #include "game_screen.h"
+#include "support/files.h"
 #include "test_console.h"
 
 using namespace console;
@@ -29,15 +30,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Noon on 2026-12-24 (UTC), the same date in every time zone.
-constexpr int64_t EPOCH = 1798113600;
+constexpr int64_t EPOCH = GameInAFolder::EPOCH;
 
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using test_support::read_file;
 
 // The tags a new game gets, with its players and result.
 std::string tags(const char* white, const char* black, const char* result) {
@@ -56,14 +51,9 @@ Options at_board(std::string pgn = {}, std::string fen = {}, bool panel = false)
     return o;
 }
 
-struct GameOptions : ::testing::Test {
+struct GameOptions : GameInAFolder {
     void SetUp() override {
-        ASSERT_NE(getcwd(home_, sizeof home_), nullptr);
-        dir_ = fs::path(::testing::TempDir()) / ("options_test_" + std::to_string(getpid()));
-        fs::create_directories(dir_);
-        ASSERT_EQ(chdir(dir_.c_str()), 0);
-        std::ofstream("book.txt") << "";
-        tc.set_epoch_seconds(EPOCH);
+        GameInAFolder::SetUp();
         tc.observe([this](TestConsole::Wait wait, int32_t ms) {
             if (wait != TestConsole::Wait::key) {
                 pauses.push_back(moment(tc, session.engine(), ms));
@@ -72,17 +62,6 @@ struct GameOptions : ::testing::Test {
             waits.push_back(moment(tc, session.engine(), ms));
             if (at_key) at_key(waits.size());
         });
-    }
-    void TearDown() override {
-        session.engine().close_book();
-        EXPECT_EQ(chdir(home_), 0);
-        fs::remove_all(dir_);
-    }
-    // The options, then the whole program until input ends.
-    void run(const Options& options) {
-        const auto error = session.set_options(options);
-        ASSERT_FALSE(error) << *error;
-        EXPECT_EQ(session.play(), 0);
     }
     // Scripts a selection from the cursor of the side to move.
     void select(const char* text) {
@@ -110,10 +89,6 @@ struct GameOptions : ::testing::Test {
         return text + std::string(PANEL_WIDTH - text.size(), ' ');
     }
 
-    char home_[4096];
-    fs::path dir_;
-    TestConsole tc;
-    Session session;
     std::vector<Moment> waits, pauses;
     std::function<void(std::size_t)> at_key;
     int16_t crs[2] = {START_CURSOR_LIGHT, START_CURSOR_DARK};
