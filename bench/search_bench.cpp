@@ -1,5 +1,6 @@
 // Speed of evaluation and search: evaluations per second over the benchmark
-// positions, and the search's nodes per second on them.
+// positions (the static evaluation and the full search's), and the search's
+// nodes per second on them.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -7,11 +8,13 @@
 #include "board/fen.h"
 #include "board/position.h"
 #include "eval/eval.h"
+#include "eval/full_eval.h"
 #include "search/bench.h"
 
 namespace {
 
-void BM_eval(benchmark::State& state) {
+template <int16_t (*Evaluate)(const board::Position&, eval::Scratch&)>
+void BM_evaluation(benchmark::State& state) {
     board::Position pos;
     eval::Scratch scratch;
     const auto fens = search::bench_positions();
@@ -21,7 +24,7 @@ void BM_eval(benchmark::State& state) {
         state.PauseTiming();
         board::set_fen(pos, fens[i++ % fens.size()]);
         state.ResumeTiming();
-        for (int k = 0; k < 1000; ++k) benchmark::DoNotOptimize(eval::eval(pos, scratch));
+        for (int k = 0; k < 1000; ++k) benchmark::DoNotOptimize(Evaluate(pos, scratch));
         evals += 1000;
     }
     state.counters["evals/s"] =
@@ -38,7 +41,8 @@ void BM_search(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_eval);
+BENCHMARK(BM_evaluation<eval::eval>)->Name("BM_eval");
+BENCHMARK(BM_evaluation<eval::full_eval>)->Name("BM_full_eval");
 BENCHMARK(BM_search)->Arg(4)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -11,6 +11,7 @@
 #include "board/see.h"
 #include "board/squares.h"
 #include "eval/eval.h"
+#include "eval/full_eval.h"
 #include "search/clock.h"
 
 namespace search {
@@ -52,7 +53,6 @@ struct On {
             if (p.zobrist_dat[i] == k) return true;
         return false;
     }
-    int evaluate(eval::Scratch& s) const { return eval::eval(p, s); }
 };
 
 constexpr int INF = 32000;
@@ -293,14 +293,14 @@ int FullSearch::search(int alpha, int beta, int depth, int ply, bool in_check) {
         }
         return -MATE + ply;
     }
-    if (ply >= MAX_PLY - 1 || pos.no_room()) return in_check ? 0 : pos.evaluate(eval_scratch_);
+    if (ply >= MAX_PLY - 1 || pos.no_room()) return in_check ? 0 : evaluate();
 
     const uint64_t key = pos.key();
     const TableHit t = read_table(tt_, key, ply);
     if (t.found && !pv && t.depth - 1 >= depth && settles(t.bound, t.score, alpha, beta))
         return t.score;
 
-    int static_eval = in_check ? -INF : t.found ? t.eval : pos.evaluate(eval_scratch_);
+    int static_eval = in_check ? -INF : t.found ? t.eval : evaluate();
     f.static_eval = static_eval;
     // The table's score, where its bound allows, says more than the static one.
     if (t.found && !in_check && std::abs(t.score) < MATE_BOUND &&
@@ -411,7 +411,7 @@ int FullSearch::quiesce(int alpha, int beta, int ply, bool in_check) {
     f.pv_length = 0;
     count_node(ply);
     if (stop_) return 0;
-    if (ply >= MAX_PLY - 1 || pos.no_room()) return in_check ? 0 : pos.evaluate(eval_scratch_);
+    if (ply >= MAX_PLY - 1 || pos.no_room()) return in_check ? 0 : evaluate();
 
     const uint64_t key = pos.key();
     const TableHit t = read_table(tt_, key, ply);
@@ -423,7 +423,7 @@ int FullSearch::quiesce(int alpha, int beta, int ply, bool in_check) {
         best = -MATE + ply;
         static_eval = -INF;
     } else {
-        static_eval = t.found ? t.eval : pos.evaluate(eval_scratch_);
+        static_eval = t.found ? t.eval : evaluate();
         best = static_eval;
         if (best >= beta) return best;
         alpha = std::max(alpha, best);
@@ -554,8 +554,13 @@ void FullSearch::report_lines(const Reporter& report, int depth, int lines) {
     }
 }
 
+int FullSearch::evaluate() {
+    return plain_eval_ ? eval::eval(*pos_, eval_scratch_) : eval::full_eval(*pos_, eval_scratch_);
+}
+
 bool FullSearch::begin(board::Position& pos_in, const Limits& limits) {
     pos_ = &pos_in;
+    plain_eval_ = limits.plain_evaluation;
     const On pos{pos_in};
     start_ = std::chrono::steady_clock::now();
     nodes_.store(0, std::memory_order_relaxed);

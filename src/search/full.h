@@ -5,7 +5,8 @@
 // search of one thread: everything it keeps between nodes and between
 // searches is its own (killers, history, counter moves, move lists, lines),
 // but for the transposition table, which every thread of a search shares.
-// It plays on the position it is given and scores leaves with eval::eval.
+// It plays on the position it is given and scores leaves with
+// eval::full_eval, or eval::eval when its limits ask for the plain one.
 #pragma once
 
 #include <atomic>
@@ -85,6 +86,8 @@ class FullSearch {
     // `in_check`: the side to move is in check, as the caller found.
     int search(int alpha, int beta, int depth, int ply, bool in_check);
     int quiesce(int alpha, int beta, int ply, bool in_check);
+    // The score of the current position for the side to move.
+    int evaluate();
     int search_root(int alpha, int beta, int depth, int line);
     // Orders root moves from..to best first, those of equal score as they were.
     void sort_root(int from, int to);
@@ -111,6 +114,8 @@ class FullSearch {
     // Late-move reductions by depth and move number.
     int8_t lmr_[64][64];
     eval::Scratch eval_scratch_;
+    // Leaves are scored by the static evaluation alone (Limits::plain_evaluation).
+    bool plain_eval_ = false;
 
     int multipv_ = 1;
     std::atomic<uint64_t> nodes_{0};

@@ -36,6 +36,9 @@ struct Limits {
     // before an iteration it would likely not finish: an analysis wants the
     // deepest look the time allows, not time saved for later moves.
     bool whole_budget = false;
+    // The full search scores positions by the static evaluation alone rather
+    // than its own fuller one: the strength levels were measured so.
+    bool plain_evaluation = false;
 };
 
 // One completed iteration.

@@ -1,6 +1,7 @@
 // The engine at a strength level: every move legal and among searchmoves,
 // the same seed giving the same moves, the level's node limit, and the
-// search in force and its benchmark left as they were.
+// search in force and its benchmark left as they were, and the static
+// evaluation it searches with.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -107,4 +108,28 @@ TEST(EngineLevel, SearchesNoMoreThanItsNodesAndLeavesTheSearchInForce) {
     // Out of range, the nearest end.
     e.set_level(99);
     EXPECT_EQ(e.level(), engine::MIN_ELO);
+}
+
+// The levels were measured on the static evaluation, and search with it
+// still: at the top level (one line, no chance) the iterations are those of
+// the full search on the static evaluation, not those of its own.
+TEST(EngineLevel, SearchesWithTheStaticEvaluation) {
+    const auto scores = [](bool level, bool plain) {
+        Engine e;
+        EXPECT_FALSE(e.set_fen(positions[2]));
+        if (level) e.set_level(engine::MAX_ELO);
+        engine::Limits l = no_deadline();
+        l.depth = 7;
+        l.plain_evaluation = plain;
+        std::vector<int> out;
+        const auto record = [&](const engine::Iteration& it) { out.push_back(it.score); };
+        if (level)
+            e.search(l, record);
+        else
+            e.search_full(l, record);
+        return out;
+    };
+    const std::vector<int> at_level = scores(true, false);
+    EXPECT_EQ(at_level, scores(false, true));
+    EXPECT_NE(at_level, scores(false, false));
 }

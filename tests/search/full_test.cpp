@@ -225,7 +225,27 @@ TEST(FullSearch, StopsAtTheNodeLimitAfterTheFirstIteration) {
 
 TEST(FullSearch, BenchSignature) {
     Full fs;
-    EXPECT_EQ(fs.threads.bench(fs.clock).nodes, 1337297u);
+    EXPECT_EQ(fs.threads.bench(fs.clock).nodes, 1246947u);
+}
+
+// The strength levels search with the static evaluation alone, as they did
+// when their ratings were measured: on it the benchmark still searches the
+// nodes it searched before the fuller evaluation.
+TEST(FullSearch, PlainEvaluationKeepsTheMeasuredSearch) {
+    TranspositionTable tt;
+    search::FullSearch fs(tt);
+    search::Clock clock;
+    const search::BenchResult r = search::bench_with(
+        search::FullSearch::BENCH_DEPTH, [&](board::Position& pos, const search::Limits& limits) {
+            search::Limits plain = limits;
+            plain.plain_evaluation = true;
+            tt.clear();
+            fs.clear();
+            tt.new_search();
+            fs.run(pos, plain, clock);
+            return fs.nodes();
+        });
+    EXPECT_EQ(r.nodes, 1337297u);
 }
 
 } // namespace

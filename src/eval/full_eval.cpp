@@ -1,0 +1,239 @@
+#include "eval/full_eval.h"
+
+#include <algorithm>
+
+#include "board/geometry.h"
+#include "board/squares.h"
+
+namespace eval {
+
+using board::DARK;
+using board::LIGHT;
+
+namespace {
+
+// A score with a middle-game and an endgame part, blended by the phase.
+struct Pair {
+    int mg = 0;
+    int eg = 0;
+    Pair& operator+=(Pair o) {
+        mg += o.mg;
+        eg += o.eg;
+        return *this;
+    }
+};
+
+constexpr Pair operator*(Pair p, int k) {
+    return {p.mg * k, p.eg * k};
+}
+
+// The full set of pieces of both sides (knights, bishops, rooks, queens):
+// phase 256 is the opening, 0 a pawn ending.
+constexpr int ALL_PIECES = 6200;
+
+// Extra material over the static evaluation's values: a minor piece is worth
+// more than three pawns in the middle game, a pawn and a rook more in the
+// ending.
+constexpr Pair extra_value[6] = {{0, 10}, {20, 0}, {30, 10}, {20, 40}, {40, 40}, {0, 0}};
+
+// Per square a piece reaches beyond its typical number (`mobility_base`).
+constexpr Pair mobility_weight[6] = {{}, {5, 5}, {6, 6}, {3, 5}, {1, 3}, {}};
+constexpr int mobility_base[6] = {0, 4, 6, 6, 12, 0};
+
+// Attack units on the squares next to a king, per square a piece reaches.
+constexpr int attack_units[6] = {0, 2, 2, 3, 5, 0};
+
+constexpr Pair BISHOP_PAIR = {25, 50};
+// Threats to enemy pieces (not pawns or the king): per piece a pawn
+// attacks, per rook or queen a knight or bishop attacks, per queen a rook
+// attacks, and per piece attacked and not defended.
+constexpr Pair PAWN_THREAT = {35, 25};
+constexpr Pair MINOR_ON_MAJOR = {30, 30};
+constexpr Pair ROOK_ON_QUEEN = {30, 30};
+constexpr Pair HANGING = {25, 15};
+constexpr int TEMPO = 10;
+
+// An ending passed pawn's bonus by its rank from its own side (1: its
+// starting rank), on top of the static evaluation's, and per step its
+// own king stands nearer the square ahead of it than the enemy king.
+constexpr int passed_ending[8] = {0, 0, 5, 15, 35, 60, 100, 0};
+constexpr int PASSED_KING_DISTANCE = 4;
+
+constexpr uint64_t FILE_A = 0x0101010101010101u;
+constexpr uint64_t FILE_H = FILE_A << 7;
+
+// The squares pawns of colour c attack; LIGHT's pawns move towards a8.
+template <int c> uint64_t pawn_attacks(uint64_t pawns) {
+    if constexpr (c == LIGHT) return ((pawns & ~FILE_A) >> 9) | ((pawns & ~FILE_H) >> 7);
+    return ((pawns & ~FILE_A) << 7) | ((pawns & ~FILE_H) << 9);
+}
+
+// The squares a sliding piece on sq reaches along `dirs` (ended by -1) over
+// the occupied squares occ, the first piece met included.
+uint64_t slides(int sq, const int8_t* dirs, uint64_t occ) {
+    uint64_t r = 0;
+    for (; *dirs != -1; ++dirs) {
+        const int d = *dirs;
+        const uint64_t ray = board::ray_masks[sq][d];
+        const uint64_t blockers = ray & occ;
+        r |= blockers ? ray & ~board::ray_masks[board::nearest(blockers, d)][d] : ray;
+    }
+    return r;
+}
+
+uint64_t reach(int kind, int sq, uint64_t occ) {
+    switch (kind) {
+    case board::KNIGHT: return board::knight_masks[sq];
+    case board::BISHOP: return slides(sq, board::diagonal_dirs, occ);
+    case board::ROOK: return slides(sq, board::straight_dirs, occ);
+    default: return slides(sq, board::queen_dirs, occ);
+    }
+}
+
+int distance(int a, int b) {
+    return std::max(std::abs(board::row_of(a) - board::row_of(b)),
+                    std::abs(board::col_of(a) - board::col_of(b)));
+}
+
+struct Sides {
+    uint64_t mine[2];
+    uint64_t kind[6];
+    int king[2];
+};
+
+// The squares one side's knights and bishops, its rooks, and all its men
+// attack.
+struct Attacks {
+    uint64_t minors = 0;
+    uint64_t rooks = 0;
+    uint64_t all = 0;
+};
+
+// Colour c's terms beyond the static evaluation's but for its threats;
+// notes the squares it attacks in `out`.
+template <int c> Pair side_terms(const Sides& b, const Scratch& s, Attacks& out) {
+    constexpr int them = c ^ 1;
+    const uint64_t occ = b.mine[LIGHT] | b.mine[DARK];
+    const uint64_t enemy_pawn_reach = pawn_attacks<them>(b.kind[board::PAWN] & b.mine[them]);
+    const uint64_t king_zone =
+        b.king[them] >= 0 ? board::king_masks[b.king[them]] | uint64_t{1} << b.king[them] : 0;
+    Pair r;
+    int units = 0, attackers = 0;
+    for (int kind = board::KNIGHT; kind <= board::QUEEN; ++kind) {
+        const uint64_t pieces = b.kind[kind] & b.mine[c];
+        r += extra_value[kind] * board::count_squares(pieces);
+        for (uint64_t m = pieces; m;) {
+            const uint64_t to = reach(kind, board::pop_square(m), occ);
+            if (kind == board::KNIGHT || kind == board::BISHOP) out.minors |= to;
+            if (kind == board::ROOK) out.rooks |= to;
+            out.all |= to;
+            const int n = board::count_squares(to & ~b.mine[c] & ~enemy_pawn_reach);
+            r += mobility_weight[kind] * (n - mobility_base[kind]);
+            if (const uint64_t near = to & king_zone) {
+                ++attackers;
+                units += attack_units[kind] * board::count_squares(near);
+            }
+        }
+    }
+    // Several attackers are needed for an attack on the king to count, and
+    // it grows faster than their number; without a queen it is much less.
+    if (attackers >= 2) {
+        const bool queen = (b.kind[board::QUEEN] & b.mine[c]) != 0;
+        r.mg += std::min(units * units / (queen ? 2 : 6), 600);
+    }
+    if (board::count_squares(b.kind[board::BISHOP] & b.mine[c]) >= 2) r += BISHOP_PAIR;
+    out.all |= pawn_attacks<c>(b.kind[board::PAWN] & b.mine[c]);
+    if (b.king[c] >= 0) out.all |= board::king_masks[b.king[c]];
+    r += extra_value[board::PAWN] * board::count_squares(b.kind[board::PAWN] & b.mine[c]);
+
+    // Passed pawns in the ending: the pawn summary tells which are passed,
+    // as the static evaluation judges them.
+    for (uint64_t m = b.kind[board::PAWN] & b.mine[c]; m;) {
+        const int sq = board::pop_square(m);
+        const int f = board::col_of(sq) + 1;
+        const int row = c == LIGHT ? board::row_of(sq) : 7 - board::row_of(sq);
+        const auto enemy = [&](int file) {
+            return c == LIGHT ? s.pawn_rank[them][file] : 7 - s.pawn_rank[them][file];
+        };
+        if (enemy(f - 1) < row || enemy(f) < row || enemy(f + 1) < row) continue;
+        const int rank = 7 - row; // 1: the starting rank
+        int bonus = passed_ending[rank];
+        const int ahead = c == LIGHT ? sq - 8 : sq + 8;
+        if (b.king[LIGHT] >= 0 && b.king[DARK] >= 0)
+            bonus += PASSED_KING_DISTANCE * rank *
+                     (distance(b.king[them], ahead) - distance(b.king[c], ahead)) / 2;
+        if (!(occ >> ahead & 1)) bonus += passed_ending[rank] / 4;
+        r.eg += bonus;
+    }
+    return r;
+}
+
+// Colour c's threats, from both sides' attacks.
+template <int c> Pair threats(const Sides& b, const Attacks& mine, const Attacks& theirs) {
+    constexpr int them = c ^ 1;
+    const uint64_t pieces = b.mine[them] & ~b.kind[board::PAWN] & ~b.kind[board::KING];
+    const uint64_t queens = pieces & b.kind[board::QUEEN];
+    Pair r = PAWN_THREAT *
+             board::count_squares(pieces & pawn_attacks<c>(b.kind[board::PAWN] & b.mine[c]));
+    r += MINOR_ON_MAJOR * board::count_squares((queens | (pieces & b.kind[board::ROOK])) & mine.minors);
+    r += ROOK_ON_QUEEN * board::count_squares(queens & mine.rooks);
+    r += HANGING * board::count_squares(pieces & mine.all & ~theirs.all);
+    return r;
+}
+
+// How much of a side's lead stands (out of 16) in an ending where it is
+// often not enough to win: no pawns and at most a minor piece more, bishops
+// of opposite colours with nothing else but pawns, or a rook each and at
+// most one pawn more.
+int lead_scale(const Sides& b, const Scratch& s, int leader) {
+    const int other = leader ^ 1;
+    const int pawns = board::count_squares(b.kind[board::PAWN] & b.mine[leader]);
+    if (pawns == 0 && s.piece_mat[leader] - s.piece_mat[other] <= piece_value[board::BISHOP])
+        return s.piece_mat[leader] <= piece_value[board::BISHOP] ? 0 : 4;
+    const uint64_t bishops = b.kind[board::BISHOP];
+    if (s.piece_mat[LIGHT] == piece_value[board::BISHOP] &&
+        s.piece_mat[DARK] == piece_value[board::BISHOP] &&
+        board::count_squares(bishops & b.mine[LIGHT]) == 1 &&
+        board::count_squares(bishops & b.mine[DARK]) == 1) {
+        constexpr uint64_t DARK_SQUARES = 0x55AA55AA55AA55AAu; // b8, d8, ..., a1
+        const bool a = (bishops & b.mine[LIGHT] & DARK_SQUARES) != 0;
+        const bool d = (bishops & b.mine[DARK] & DARK_SQUARES) != 0;
+        if (a != d) return 8;
+    }
+    const int rook = piece_value[board::ROOK];
+    if (s.piece_mat[LIGHT] == rook && s.piece_mat[DARK] == rook &&
+        pawns - board::count_squares(b.kind[board::PAWN] & b.mine[other]) <= 1)
+        return 12;
+    return 16;
+}
+
+} // namespace
+
+int16_t full_eval(const board::Position& pos, Scratch& s) {
+    const int base = eval(pos, s); // also fills the pawn summary and material
+    Sides b;
+    b.mine[LIGHT] = board::squares_of(pos, LIGHT);
+    b.mine[DARK] = board::squares_of(pos, DARK);
+    for (int p = board::PAWN; p <= board::KING; ++p)
+        b.kind[p] = board::squares_where(pos.piece, static_cast<int16_t>(p));
+    for (int c : {LIGHT, DARK}) {
+        const uint64_t k = b.kind[board::KING] & b.mine[c];
+        b.king[c] = k ? std::countr_zero(k) : -1;
+    }
+    Attacks attacks[2];
+    Pair white = side_terms<LIGHT>(b, s, attacks[LIGHT]);
+    Pair black = side_terms<DARK>(b, s, attacks[DARK]);
+    white += threats<LIGHT>(b, attacks[LIGHT], attacks[DARK]);
+    black += threats<DARK>(b, attacks[DARK], attacks[LIGHT]);
+    white.mg -= black.mg;
+    white.eg -= black.eg;
+    const int phase = std::min(256, (s.piece_mat[LIGHT] + s.piece_mat[DARK]) * 256 / ALL_PIECES);
+    const int extra = (white.mg * phase + white.eg * (256 - phase)) / 256;
+    const int side = pos.side == LIGHT ? 1 : -1;
+    int score = base + side * extra;
+    const int leader = score * side >= 0 ? LIGHT : DARK;
+    score = score * lead_scale(b, s, leader) / 16 + TEMPO;
+    return static_cast<int16_t>(std::clamp(score, -9000, 9000));
+}
+
+} // namespace eval
