@@ -1,6 +1,8 @@
 #include "eval/full_eval.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdlib>
 
 #include "board/geometry.h"
 #include "board/squares.h"
@@ -83,10 +85,14 @@ uint64_t slides(int sq, const int8_t* dirs, uint64_t occ) {
 
 uint64_t reach(int kind, int sq, uint64_t occ) {
     switch (kind) {
-    case board::KNIGHT: return board::knight_masks[sq];
-    case board::BISHOP: return slides(sq, board::diagonal_dirs, occ);
-    case board::ROOK: return slides(sq, board::straight_dirs, occ);
-    default: return slides(sq, board::queen_dirs, occ);
+    case board::KNIGHT:
+        return board::knight_masks[sq];
+    case board::BISHOP:
+        return slides(sq, board::diagonal_dirs, occ);
+    case board::ROOK:
+        return slides(sq, board::straight_dirs, occ);
+    default:
+        return slides(sq, board::queen_dirs, occ);
     }
 }
 
@@ -175,7 +181,8 @@ template <int c> Pair threats(const Sides& b, const Attacks& mine, const Attacks
     const uint64_t queens = pieces & b.kind[board::QUEEN];
     Pair r = PAWN_THREAT *
              board::count_squares(pieces & pawn_attacks<c>(b.kind[board::PAWN] & b.mine[c]));
-    r += MINOR_ON_MAJOR * board::count_squares((queens | (pieces & b.kind[board::ROOK])) & mine.minors);
+    const uint64_t majors = queens | (pieces & b.kind[board::ROOK]);
+    r += MINOR_ON_MAJOR * board::count_squares(majors & mine.minors);
     r += ROOK_ON_QUEEN * board::count_squares(queens & mine.rooks);
     r += HANGING * board::count_squares(pieces & mine.all & ~theirs.all);
     return r;

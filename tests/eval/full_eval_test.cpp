@@ -41,8 +41,8 @@ std::string mirrored(const std::string& fen) {
     std::sort(castle.begin(), castle.end()); // KQkq order: upper case first
     std::string ep = fields[3];
     if (ep != "-") ep[1] = ep[1] == '3' ? '6' : '3';
-    return board + " " + (fields[1] == "w" ? "b" : "w") + " " + castle + " " + ep + " " + fields[4] +
-           " " + fields[5];
+    return board + " " + (fields[1] == "w" ? "b" : "w") + " " + castle + " " + ep + " " +
+           fields[4] + " " + fields[5];
 }
 
 int16_t score_of(const char* fen) {
@@ -69,7 +69,8 @@ TEST(FullEval, MirroredPositionsScoreTheSame) {
 TEST(FullEval, DrawishEndingsScaleTheLeadDown) {
     // A lone minor piece cannot win: nothing is left of its lead but the
     // side to move's bonus.
-    EXPECT_EQ(score_of("8/8/3k4/8/8/3NK3/8/8 w - - 0 1"), score_of("8/8/3k4/8/8/4K3/8/8 w - - 0 1"));
+    EXPECT_EQ(score_of("8/8/3k4/8/8/3NK3/8/8 w - - 0 1"),
+              score_of("8/8/3k4/8/8/4K3/8/8 w - - 0 1"));
     // A rook against a bishop without pawns keeps a quarter of its lead;
     // with a pawn beside the rook the lead stands.
     const int rook_bishop = score_of("8/8/3kb3/8/8/R3K3/8/8 w - - 0 1");
