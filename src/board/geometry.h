@@ -1,6 +1,7 @@
 // Square lists of board geometry, derived from the mailbox tables at compile
 // time: the squares a knight or king reaches from each square, and the
-// squares along each of the eight rays, nearest first.
+// squares along each of the eight rays, nearest first; and what sliders and
+// pawns reach over a board's occupied squares.
 #pragma once
 
 #include <array>
@@ -51,6 +52,31 @@ constexpr bool is_diagonal(int d) {
 // origin: directions 0 to 3 run towards lower squares, 4 to 7 towards higher.
 inline int nearest(uint64_t m, int d) {
     return d < 4 ? 63 - std::countl_zero(m) : std::countr_zero(m);
+}
+
+// The squares a slider on sq reaches along direction d over the occupied
+// squares `occ`: up to and including the first occupied one.
+inline uint64_t ray_reach(int sq, int d, uint64_t occ) {
+    uint64_t r = ray_masks[sq][d];
+    if (const uint64_t blockers = r & occ) r ^= ray_masks[nearest(blockers, d)][d];
+    return r;
+}
+
+// The same along each of the directions `dirs` (ended by -1).
+inline uint64_t rays_reach(int sq, const int8_t* dirs, uint64_t occ) {
+    uint64_t r = 0;
+    for (; *dirs != -1; ++dirs) r |= ray_reach(sq, *dirs, occ);
+    return r;
+}
+
+inline constexpr uint64_t FILE_A = 0x0101010101010101u;
+inline constexpr uint64_t FILE_H = 0x8080808080808080u;
+
+// The squares the pawns `pawns` of colour s attack: LIGHT's move towards a8
+// (lower squares), DARK's towards h1.
+constexpr uint64_t pawn_reach(uint64_t pawns, int s) {
+    return s == LIGHT ? ((pawns & ~FILE_A) >> 9) | ((pawns & ~FILE_H) >> 7)
+                      : ((pawns & ~FILE_A) << 7) | ((pawns & ~FILE_H) << 9);
 }
 
 // One-step targets of piece p (KNIGHT or KING) from each square, in the order

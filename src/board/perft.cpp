@@ -34,17 +34,6 @@ constexpr uint64_t bit(int sq) {
     return uint64_t{1} << sq;
 }
 
-// The squares a slider on sq reaches along direction d over the occupied
-// squares `occ`: up to and including the first occupied one.
-uint64_t ray_reach(int sq, int d, uint64_t occ) {
-    uint64_t r = ray_masks[sq][d];
-    if (const uint64_t blockers = r & occ) r ^= ray_masks[nearest(blockers, d)][d];
-    return r;
-}
-
-constexpr uint64_t FILE_A = 0x0101010101010101u;
-constexpr uint64_t FILE_H = 0x8080808080808080u;
-
 // What one node of the count knows about its position, found once: the
 // squares of each side and of the opponent's pieces by kind, whether the side
 // to move is in check, and the pieces pinned to its king with the squares
@@ -59,11 +48,10 @@ struct Node {
     uint64_t allowed[64]; // set for the pinned squares only
 };
 
-// The squares from which a pawn of colour s attacks sq.
+// The squares from which a pawn of colour s attacks sq: those a pawn of the
+// other colour on sq would attack.
 uint64_t pawn_attackers(int sq, int s) {
-    const uint64_t b = bit(sq);
-    return s == LIGHT ? ((b & ~FILE_H) << 9) | ((b & ~FILE_A) << 7)
-                      : ((b & ~FILE_H) >> 7) | ((b & ~FILE_A) >> 9);
+    return pawn_reach(bit(sq), s ^ 1);
 }
 
 // True when the opponent attacks sq with the board occupied as in `occ`.
@@ -173,13 +161,13 @@ uint64_t count_quiet_position(Position& pos, const Node& n) {
             targets = knight_masks[sq];
             break;
         case BISHOP:
-            for (const int8_t* d = diagonal_dirs; *d != -1; ++d) targets |= ray_reach(sq, *d, occ);
+            targets = rays_reach(sq, diagonal_dirs, occ);
             break;
         case ROOK:
-            for (const int8_t* d = straight_dirs; *d != -1; ++d) targets |= ray_reach(sq, *d, occ);
+            targets = rays_reach(sq, straight_dirs, occ);
             break;
         default:
-            for (int d = 0; d < 8; ++d) targets |= ray_reach(sq, d, occ);
+            targets = rays_reach(sq, queen_dirs, occ);
             break;
         }
         targets &= ~own;

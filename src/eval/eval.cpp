@@ -72,22 +72,39 @@ template <int c> int own_square(int sq) {
     return c == LIGHT ? sq : flip[sq];
 }
 
+// True when no enemy pawn stands before colour c's pawn on sq, on its file
+// or the files beside it.
+template <int c> bool passed(const Scratch& s, int sq) {
+    const int f = board::col_of(sq) + 1;
+    const int row = own_row<c>(board::row_of(sq));
+    const auto enemy = [&s](int file) { return own_row<c>(s.pawn_rank[c ^ 1][file]); };
+    return enemy(f - 1) >= row && enemy(f) >= row && enemy(f + 1) >= row;
+}
+
 // A pawn of colour c on sq: its square-table term, less for a doubled,
 // isolated or backward pawn, more for a passed one the further it has come.
 template <int c> int16_t pawn_term(const Scratch& s, int sq) {
     const int f = board::col_of(sq) + 1;
     const int row = own_row<c>(board::row_of(sq));
     const auto own = [&s](int file) { return own_row<c>(s.pawn_rank[c][file]); };
-    const auto enemy = [&s](int file) { return own_row<c>(s.pawn_rank[c ^ 1][file]); };
     int r = pawn_pcsq[own_square<c>(sq)];
     if (own(f) > row) r -= 10; // doubled: an own pawn behind it
     if (own(f - 1) == 0 && own(f + 1) == 0)
         r -= 20; // isolated
     else if (own(f - 1) < row && own(f + 1) < row)
         r -= 8; // backward
-    if (enemy(f - 1) >= row && enemy(f) >= row && enemy(f + 1) >= row)
-        r += (7 - row) * 20; // passed
+    if (passed<c>(s, sq)) r += (7 - row) * 20;
     return static_cast<int16_t>(r);
+}
+
+// Colour c's passed pawns among `pawns`, once the pawn summary is noted.
+template <int c> uint64_t passed_pawns(const Scratch& s, uint64_t pawns) {
+    uint64_t r = 0;
+    for (uint64_t m = pawns; m;) {
+        const int sq = board::pop_square(m);
+        if (passed<c>(s, sq)) r |= uint64_t{1} << sq;
+    }
+    return r;
 }
 
 // The shelter term of file index f for colour c's king.
@@ -138,6 +155,7 @@ const pawn_entry& pawn_structure(Scratch& s, uint64_t light, uint64_t dark) {
     pawn_entry& e = s.pawn_table[mix >> (64 - PAWN_TABLE_BITS)];
     if (e.valid && e.pawns[LIGHT] == light && e.pawns[DARK] == dark) {
         std::copy_n(&e.rank[0][0], 20, &s.pawn_rank[0][0]);
+        std::copy_n(e.passed, 2, s.passed);
         return e;
     }
     for (int i = 0; i < 10; ++i) {
@@ -149,9 +167,12 @@ const pawn_entry& pawn_structure(Scratch& s, uint64_t light, uint64_t dark) {
     int score[2] = {0, 0};
     for (uint64_t m = light; m;) score[LIGHT] += eval_light_pawn(s, board::pop_square(m));
     for (uint64_t m = dark; m;) score[DARK] += eval_dark_pawn(s, board::pop_square(m));
+    s.passed[LIGHT] = passed_pawns<LIGHT>(s, light);
+    s.passed[DARK] = passed_pawns<DARK>(s, dark);
     e.valid = true;
     e.pawns[LIGHT] = light;
     e.pawns[DARK] = dark;
+    std::copy_n(s.passed, 2, e.passed);
     std::copy_n(&s.pawn_rank[0][0], 20, &e.rank[0][0]);
     e.score[LIGHT] = static_cast<int16_t>(score[LIGHT]);
     e.score[DARK] = static_cast<int16_t>(score[DARK]);
@@ -191,11 +212,9 @@ template <int c> int king_term(const Scratch& s, int sq) {
 // Sums the same terms as two passes over the board would, visiting only the
 // occupied squares, kind by kind: pawns through their structure entry, then
 // the pieces, then the kings, whose term needs the opponent's piece material.
-int16_t eval(const board::Position& pos, Scratch& s) {
-    const uint64_t mine[2] = {board::squares_of(pos, LIGHT), board::squares_of(pos, DARK)};
-    uint64_t kind[6];
-    for (int p = board::PAWN; p <= board::KING; ++p)
-        kind[p] = board::squares_where(pos.piece, static_cast<int16_t>(p));
+int16_t eval(const board::Position& pos, Scratch& s, const Squares& sq) {
+    const uint64_t(&mine)[2] = sq.mine;
+    const uint64_t(&kind)[6] = sq.kind;
     const uint64_t pawns[2] = {kind[board::PAWN] & mine[LIGHT], kind[board::PAWN] & mine[DARK]};
     const pawn_entry& structure = pawn_structure(s, pawns[LIGHT], pawns[DARK]);
     int score[2] = {structure.score[LIGHT] + piece_terms<LIGHT>(s, mine[LIGHT], kind),
@@ -212,6 +231,19 @@ int16_t eval(const board::Position& pos, Scratch& s) {
     // For the side to move.
     return static_cast<int16_t>(pos.side == LIGHT ? score[LIGHT] - score[DARK]
                                                   : score[DARK] - score[LIGHT]);
+}
+
+Squares squares(const board::Position& pos) {
+    Squares sq;
+    sq.mine[LIGHT] = board::squares_of(pos, LIGHT);
+    sq.mine[DARK] = board::squares_of(pos, DARK);
+    for (int p = board::PAWN; p <= board::KING; ++p)
+        sq.kind[p] = board::squares_where(pos.piece, static_cast<int16_t>(p));
+    return sq;
+}
+
+int16_t eval(const board::Position& pos, Scratch& s) {
+    return eval(pos, s, squares(pos));
 }
 
 int16_t eval_light_pawn(const Scratch& s, int sq) {

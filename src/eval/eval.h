@@ -86,6 +86,7 @@ inline constexpr int16_t flip[64] = {
 struct pawn_entry {
     bool valid;
     uint64_t pawns[2];
+    uint64_t passed[2];
     int16_t rank[2][10];
     int16_t score[2];
 };
@@ -102,11 +103,21 @@ struct Scratch {
     int16_t pawn_rank[2][10]{};
     int16_t piece_mat[2]{}; // knights, bishops, rooks and queens
     int16_t pawn_mat[2]{};
+    uint64_t passed[2]{}; // each colour's passed pawns, as the pawn terms judge them
     pawn_entry pawn_table[1 << PAWN_TABLE_BITS]{};
 };
 
-// The score of the position for the side to move.
+// The squares of each colour and of each kind of piece.
+struct Squares {
+    uint64_t mine[2];
+    uint64_t kind[6];
+};
+Squares squares(const board::Position& pos);
+
+// The score of the position for the side to move; `sq` its squares, for a
+// caller that has them already.
 int16_t eval(const board::Position& pos, Scratch& s);
+int16_t eval(const board::Position& pos, Scratch& s, const Squares& sq);
 
 // A pawn's square-table and structure terms, material not included, from
 // the pawn summary of the last eval.

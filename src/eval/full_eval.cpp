@@ -61,38 +61,17 @@ constexpr int TEMPO = 10;
 constexpr int passed_ending[8] = {0, 0, 5, 15, 35, 60, 100, 0};
 constexpr int PASSED_KING_DISTANCE = 4;
 
-constexpr uint64_t FILE_A = 0x0101010101010101u;
-constexpr uint64_t FILE_H = FILE_A << 7;
-
-// The squares pawns of colour c attack; LIGHT's pawns move towards a8.
-template <int c> uint64_t pawn_attacks(uint64_t pawns) {
-    if constexpr (c == LIGHT) return ((pawns & ~FILE_A) >> 9) | ((pawns & ~FILE_H) >> 7);
-    return ((pawns & ~FILE_A) << 7) | ((pawns & ~FILE_H) << 9);
-}
-
-// The squares a sliding piece on sq reaches along `dirs` (ended by -1) over
-// the occupied squares occ, the first piece met included.
-uint64_t slides(int sq, const int8_t* dirs, uint64_t occ) {
-    uint64_t r = 0;
-    for (; *dirs != -1; ++dirs) {
-        const int d = *dirs;
-        const uint64_t ray = board::ray_masks[sq][d];
-        const uint64_t blockers = ray & occ;
-        r |= blockers ? ray & ~board::ray_masks[board::nearest(blockers, d)][d] : ray;
-    }
-    return r;
-}
-
+// The squares a knight, bishop, rook or queen on sq reaches.
 uint64_t reach(int kind, int sq, uint64_t occ) {
     switch (kind) {
     case board::KNIGHT:
         return board::knight_masks[sq];
     case board::BISHOP:
-        return slides(sq, board::diagonal_dirs, occ);
+        return board::rays_reach(sq, board::diagonal_dirs, occ);
     case board::ROOK:
-        return slides(sq, board::straight_dirs, occ);
+        return board::rays_reach(sq, board::straight_dirs, occ);
     default:
-        return slides(sq, board::queen_dirs, occ);
+        return board::rays_reach(sq, board::queen_dirs, occ);
     }
 }
 
@@ -101,15 +80,15 @@ int distance(int a, int b) {
                     std::abs(board::col_of(a) - board::col_of(b)));
 }
 
-struct Sides {
-    uint64_t mine[2];
-    uint64_t kind[6];
+// The squares of the position, and each side's king square (-1: none).
+struct Sides : Squares {
     int king[2];
 };
 
-// The squares one side's knights and bishops, its rooks, and all its men
-// attack.
+// The squares one side's pawns, its knights and bishops, its rooks, and all
+// its men attack.
 struct Attacks {
+    uint64_t pawns = 0;
     uint64_t minors = 0;
     uint64_t rooks = 0;
     uint64_t all = 0;
@@ -120,7 +99,7 @@ struct Attacks {
 template <int c> Pair side_terms(const Sides& b, const Scratch& s, Attacks& out) {
     constexpr int them = c ^ 1;
     const uint64_t occ = b.mine[LIGHT] | b.mine[DARK];
-    const uint64_t enemy_pawn_reach = pawn_attacks<them>(b.kind[board::PAWN] & b.mine[them]);
+    const uint64_t enemy_pawn_reach = board::pawn_reach(b.kind[board::PAWN] & b.mine[them], them);
     const uint64_t king_zone =
         b.king[them] >= 0 ? board::king_masks[b.king[them]] | uint64_t{1} << b.king[them] : 0;
     Pair r;
@@ -148,21 +127,15 @@ template <int c> Pair side_terms(const Sides& b, const Scratch& s, Attacks& out)
         r.mg += std::min(units * units / (queen ? 2 : 6), 600);
     }
     if (board::count_squares(b.kind[board::BISHOP] & b.mine[c]) >= 2) r += BISHOP_PAIR;
-    out.all |= pawn_attacks<c>(b.kind[board::PAWN] & b.mine[c]);
+    out.pawns = board::pawn_reach(b.kind[board::PAWN] & b.mine[c], c);
+    out.all |= out.pawns;
     if (b.king[c] >= 0) out.all |= board::king_masks[b.king[c]];
     r += extra_value[board::PAWN] * board::count_squares(b.kind[board::PAWN] & b.mine[c]);
 
-    // Passed pawns in the ending: the pawn summary tells which are passed,
-    // as the static evaluation judges them.
-    for (uint64_t m = b.kind[board::PAWN] & b.mine[c]; m;) {
+    // Passed pawns in the ending, as the pawn terms found them.
+    for (uint64_t m = s.passed[c]; m;) {
         const int sq = board::pop_square(m);
-        const int f = board::col_of(sq) + 1;
-        const int row = c == LIGHT ? board::row_of(sq) : 7 - board::row_of(sq);
-        const auto enemy = [&](int file) {
-            return c == LIGHT ? s.pawn_rank[them][file] : 7 - s.pawn_rank[them][file];
-        };
-        if (enemy(f - 1) < row || enemy(f) < row || enemy(f + 1) < row) continue;
-        const int rank = 7 - row; // 1: the starting rank
+        const int rank = c == LIGHT ? 7 - board::row_of(sq) : board::row_of(sq); // 1: the start
         int bonus = passed_ending[rank];
         const int ahead = c == LIGHT ? sq - 8 : sq + 8;
         if (b.king[LIGHT] >= 0 && b.king[DARK] >= 0)
@@ -179,8 +152,7 @@ template <int c> Pair threats(const Sides& b, const Attacks& mine, const Attacks
     constexpr int them = c ^ 1;
     const uint64_t pieces = b.mine[them] & ~b.kind[board::PAWN] & ~b.kind[board::KING];
     const uint64_t queens = pieces & b.kind[board::QUEEN];
-    Pair r = PAWN_THREAT *
-             board::count_squares(pieces & pawn_attacks<c>(b.kind[board::PAWN] & b.mine[c]));
+    Pair r = PAWN_THREAT * board::count_squares(pieces & mine.pawns);
     const uint64_t majors = queens | (pieces & b.kind[board::ROOK]);
     r += MINOR_ON_MAJOR * board::count_squares(majors & mine.minors);
     r += ROOK_ON_QUEEN * board::count_squares(queens & mine.rooks);
@@ -217,12 +189,8 @@ int lead_scale(const Sides& b, const Scratch& s, int leader) {
 } // namespace
 
 int16_t full_eval(const board::Position& pos, Scratch& s) {
-    const int base = eval(pos, s); // also fills the pawn summary and material
-    Sides b;
-    b.mine[LIGHT] = board::squares_of(pos, LIGHT);
-    b.mine[DARK] = board::squares_of(pos, DARK);
-    for (int p = board::PAWN; p <= board::KING; ++p)
-        b.kind[p] = board::squares_where(pos.piece, static_cast<int16_t>(p));
+    Sides b{squares(pos), {}};
+    const int base = eval(pos, s, b); // also fills the pawn summary and material
     for (int c : {LIGHT, DARK}) {
         const uint64_t k = b.kind[board::KING] & b.mine[c];
         b.king[c] = k ? std::countr_zero(k) : -1;
