@@ -31,6 +31,11 @@ void BM_evaluation(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(evals), benchmark::Counter::kIsRate);
 }
 
+// The full search's evaluation with the weights it plays with.
+int16_t full_eval(const board::Position& pos, eval::Scratch& s) {
+    return eval::full_eval(pos, s);
+}
+
 void BM_search(benchmark::State& state) {
     const auto s = std::make_unique<search::Search>();
     uint64_t nodes = 0;
@@ -42,7 +47,7 @@ void BM_search(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_evaluation<eval::eval>)->Name("BM_eval");
-BENCHMARK(BM_evaluation<eval::full_eval>)->Name("BM_full_eval");
+BENCHMARK(BM_evaluation<full_eval>)->Name("BM_full_eval");
 BENCHMARK(BM_search)->Arg(4)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -14,16 +14,14 @@ using board::LIGHT;
 
 namespace {
 
-// A score with a middle-game and an endgame part, blended by the phase.
-struct Pair {
-    int mg = 0;
-    int eg = 0;
-    Pair& operator+=(Pair o) {
-        mg += o.mg;
-        eg += o.eg;
-        return *this;
-    }
-};
+// Sums of tapered terms.
+using Pair = Tapered;
+
+Pair& operator+=(Pair& a, Pair b) {
+    a.mg += b.mg;
+    a.eg += b.eg;
+    return a;
+}
 
 constexpr Pair operator*(Pair p, int k) {
     return {p.mg * k, p.eg * k};
@@ -32,34 +30,6 @@ constexpr Pair operator*(Pair p, int k) {
 // The full set of pieces of both sides (knights, bishops, rooks, queens):
 // phase 256 is the opening, 0 a pawn ending.
 constexpr int ALL_PIECES = 6200;
-
-// Extra material over the static evaluation's values: a minor piece is worth
-// more than three pawns in the middle game, a pawn and a rook more in the
-// ending.
-constexpr Pair extra_value[6] = {{0, 10}, {20, 0}, {30, 10}, {20, 40}, {40, 40}, {0, 0}};
-
-// Per square a piece reaches beyond its typical number (`mobility_base`).
-constexpr Pair mobility_weight[6] = {{}, {5, 5}, {6, 6}, {3, 5}, {1, 3}, {}};
-constexpr int mobility_base[6] = {0, 4, 6, 6, 12, 0};
-
-// Attack units on the squares next to a king, per square a piece reaches.
-constexpr int attack_units[6] = {0, 2, 2, 3, 5, 0};
-
-constexpr Pair BISHOP_PAIR = {25, 50};
-// Threats to enemy pieces (not pawns or the king): per piece a pawn
-// attacks, per rook or queen a knight or bishop attacks, per queen a rook
-// attacks, and per piece attacked and not defended.
-constexpr Pair PAWN_THREAT = {35, 25};
-constexpr Pair MINOR_ON_MAJOR = {30, 30};
-constexpr Pair ROOK_ON_QUEEN = {30, 30};
-constexpr Pair HANGING = {25, 15};
-constexpr int TEMPO = 10;
-
-// An ending passed pawn's bonus by its rank from its own side (1: its
-// starting rank), on top of the static evaluation's, and per step its
-// own king stands nearer the square ahead of it than the enemy king.
-constexpr int passed_ending[8] = {0, 0, 5, 15, 35, 60, 100, 0};
-constexpr int PASSED_KING_DISTANCE = 4;
 
 // The squares a knight, bishop, rook or queen on sq reaches.
 uint64_t reach(int kind, int sq, uint64_t occ) {
@@ -73,6 +43,13 @@ uint64_t reach(int kind, int sq, uint64_t occ) {
     default:
         return board::rays_reach(sq, board::queen_dirs, occ);
     }
+}
+
+// The index of sq from colour c's side in a table of FullWeights::square.
+template <int c> int half_square(int sq) {
+    const int row = c == LIGHT ? board::row_of(sq) : 7 - board::row_of(sq);
+    const int col = board::col_of(sq);
+    return row * 4 + std::min(col, 7 - col);
 }
 
 int distance(int a, int b) {
@@ -96,7 +73,8 @@ struct Attacks {
 
 // Colour c's terms beyond the static evaluation's but for its threats;
 // notes the squares it attacks in `out`.
-template <int c> Pair side_terms(const Sides& b, const Scratch& s, Attacks& out) {
+template <int c>
+Pair side_terms(const Sides& b, const Scratch& s, const FullWeights& w, Attacks& out) {
     constexpr int them = c ^ 1;
     const uint64_t occ = b.mine[LIGHT] | b.mine[DARK];
     const uint64_t enemy_pawn_reach = board::pawn_reach(b.kind[board::PAWN] & b.mine[them], them);
@@ -106,17 +84,19 @@ template <int c> Pair side_terms(const Sides& b, const Scratch& s, Attacks& out)
     int units = 0, attackers = 0;
     for (int kind = board::KNIGHT; kind <= board::QUEEN; ++kind) {
         const uint64_t pieces = b.kind[kind] & b.mine[c];
-        r += extra_value[kind] * board::count_squares(pieces);
+        r += w.extra_value[kind] * board::count_squares(pieces);
         for (uint64_t m = pieces; m;) {
-            const uint64_t to = reach(kind, board::pop_square(m), occ);
+            const int sq = board::pop_square(m);
+            r += w.square[kind][half_square<c>(sq)];
+            const uint64_t to = reach(kind, sq, occ);
             if (kind == board::KNIGHT || kind == board::BISHOP) out.minors |= to;
             if (kind == board::ROOK) out.rooks |= to;
             out.all |= to;
             const int n = board::count_squares(to & ~b.mine[c] & ~enemy_pawn_reach);
-            r += mobility_weight[kind] * (n - mobility_base[kind]);
+            r += w.mobility[kind] * (n - w.mobility_base[kind]);
             if (const uint64_t near = to & king_zone) {
                 ++attackers;
-                units += attack_units[kind] * board::count_squares(near);
+                units += w.attack_units[kind] * board::count_squares(near);
             }
         }
     }
@@ -124,39 +104,46 @@ template <int c> Pair side_terms(const Sides& b, const Scratch& s, Attacks& out)
     // it grows faster than their number; without a queen it is much less.
     if (attackers >= 2) {
         const bool queen = (b.kind[board::QUEEN] & b.mine[c]) != 0;
-        r.mg += std::min(units * units / (queen ? 2 : 6), 600);
+        r.mg += std::min(units * units / (queen ? w.king_attack_queen : w.king_attack),
+                         w.king_attack_cap);
     }
-    if (board::count_squares(b.kind[board::BISHOP] & b.mine[c]) >= 2) r += BISHOP_PAIR;
+    if (board::count_squares(b.kind[board::BISHOP] & b.mine[c]) >= 2) r += w.bishop_pair;
     out.pawns = board::pawn_reach(b.kind[board::PAWN] & b.mine[c], c);
     out.all |= out.pawns;
-    if (b.king[c] >= 0) out.all |= board::king_masks[b.king[c]];
-    r += extra_value[board::PAWN] * board::count_squares(b.kind[board::PAWN] & b.mine[c]);
+    if (b.king[c] >= 0) {
+        out.all |= board::king_masks[b.king[c]];
+        r += w.square[board::KING][half_square<c>(b.king[c])];
+    }
+    const uint64_t pawns = b.kind[board::PAWN] & b.mine[c];
+    r += w.extra_value[board::PAWN] * board::count_squares(pawns);
+    for (uint64_t m = pawns; m;) r += w.square[board::PAWN][half_square<c>(board::pop_square(m))];
 
     // Passed pawns in the ending, as the pawn terms found them.
     for (uint64_t m = s.passed[c]; m;) {
         const int sq = board::pop_square(m);
         const int rank = c == LIGHT ? 7 - board::row_of(sq) : board::row_of(sq); // 1: the start
-        int bonus = passed_ending[rank];
+        int bonus = w.passed_ending[rank];
         const int ahead = c == LIGHT ? sq - 8 : sq + 8;
         if (b.king[LIGHT] >= 0 && b.king[DARK] >= 0)
-            bonus += PASSED_KING_DISTANCE * rank *
+            bonus += w.passed_king_distance * rank *
                      (distance(b.king[them], ahead) - distance(b.king[c], ahead)) / 2;
-        if (!(occ >> ahead & 1)) bonus += passed_ending[rank] / 4;
+        if (!(occ >> ahead & 1)) bonus += w.passed_ending[rank] / 4;
         r.eg += bonus;
     }
     return r;
 }
 
 // Colour c's threats, from both sides' attacks.
-template <int c> Pair threats(const Sides& b, const Attacks& mine, const Attacks& theirs) {
+template <int c>
+Pair threats(const Sides& b, const FullWeights& w, const Attacks& mine, const Attacks& theirs) {
     constexpr int them = c ^ 1;
     const uint64_t pieces = b.mine[them] & ~b.kind[board::PAWN] & ~b.kind[board::KING];
     const uint64_t queens = pieces & b.kind[board::QUEEN];
-    Pair r = PAWN_THREAT * board::count_squares(pieces & mine.pawns);
+    Pair r = w.pawn_threat * board::count_squares(pieces & mine.pawns);
     const uint64_t majors = queens | (pieces & b.kind[board::ROOK]);
-    r += MINOR_ON_MAJOR * board::count_squares(majors & mine.minors);
-    r += ROOK_ON_QUEEN * board::count_squares(queens & mine.rooks);
-    r += HANGING * board::count_squares(pieces & mine.all & ~theirs.all);
+    r += w.minor_on_major * board::count_squares(majors & mine.minors);
+    r += w.rook_on_queen * board::count_squares(queens & mine.rooks);
+    r += w.hanging * board::count_squares(pieces & mine.all & ~theirs.all);
     return r;
 }
 
@@ -188,7 +175,7 @@ int lead_scale(const Sides& b, const Scratch& s, int leader) {
 
 } // namespace
 
-int16_t full_eval(const board::Position& pos, Scratch& s) {
+int16_t full_eval(const board::Position& pos, Scratch& s, const FullWeights& w) {
     Sides b{squares(pos), {}};
     const int base = eval(pos, s, b); // also fills the pawn summary and material
     for (int c : {LIGHT, DARK}) {
@@ -196,10 +183,10 @@ int16_t full_eval(const board::Position& pos, Scratch& s) {
         b.king[c] = k ? std::countr_zero(k) : -1;
     }
     Attacks attacks[2];
-    Pair white = side_terms<LIGHT>(b, s, attacks[LIGHT]);
-    Pair black = side_terms<DARK>(b, s, attacks[DARK]);
-    white += threats<LIGHT>(b, attacks[LIGHT], attacks[DARK]);
-    black += threats<DARK>(b, attacks[DARK], attacks[LIGHT]);
+    Pair white = side_terms<LIGHT>(b, s, w, attacks[LIGHT]);
+    Pair black = side_terms<DARK>(b, s, w, attacks[DARK]);
+    white += threats<LIGHT>(b, w, attacks[LIGHT], attacks[DARK]);
+    black += threats<DARK>(b, w, attacks[DARK], attacks[LIGHT]);
     white.mg -= black.mg;
     white.eg -= black.eg;
     const int phase = std::min(256, (s.piece_mat[LIGHT] + s.piece_mat[DARK]) * 256 / ALL_PIECES);
@@ -207,7 +194,7 @@ int16_t full_eval(const board::Position& pos, Scratch& s) {
     const int side = pos.side == LIGHT ? 1 : -1;
     int score = base + side * extra;
     const int leader = score * side >= 0 ? LIGHT : DARK;
-    score = score * lead_scale(b, s, leader) / 16 + TEMPO;
+    score = score * lead_scale(b, s, leader) / 16 + w.tempo;
     return static_cast<int16_t>(std::clamp(score, -9000, 9000));
 }
 

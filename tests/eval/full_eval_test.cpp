@@ -80,7 +80,8 @@ TEST(FullEval, DrawishEndingsScaleTheLeadDown) {
     // Bishops of opposite colours halve a pawn more; on one colour they do not.
     const int opposite = score_of("8/5k2/4b3/8/3PP3/2B5/5K2/8 w - - 0 1");
     const int same = score_of("8/5k2/3b4/8/3PP3/2B5/5K2/8 w - - 0 1");
-    EXPECT_LT(2 * opposite, same + 40);
+    const int tempo = eval::FULL_WEIGHTS.tempo; // not scaled
+    EXPECT_LT(2 * (opposite - tempo), same - tempo + 40);
 }
 
 TEST(FullEval, PassedPawnCountsMoreWithItsKingBeforeIt) {
