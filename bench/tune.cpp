@@ -8,12 +8,14 @@
 // least mean square), starting from the weights in force. It is a local
 // search: each weight in turn moves up or down by a step while that lowers
 // the error, in passes over all of them until none moves, with a step of 4
-// centipawns and then of 1. Prints the error as it goes and the weights
-// found, in the form of FULL_WEIGHTS.
+// centipawns and then of 1. Prints the error and the weights found after
+// each pass, in the form of FULL_WEIGHTS, so that a long fit can be stopped.
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <charconv>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -56,7 +58,10 @@ std::vector<Sample> read_samples(const char* path) {
     std::string line;
     for (int n = 1; std::getline(in, line); ++n) {
         const auto tab = line.find('\t');
-        if (tab == std::string::npos || board::set_fen(*pos, line.substr(0, tab))) {
+        int cp = 0;
+        const char* end = line.data() + line.size();
+        if (tab == std::string::npos || board::set_fen(*pos, line.substr(0, tab)) ||
+            std::from_chars(line.data() + tab + 1, end, cp).ptr != end) {
             std::cerr << "tune: " << path << ":" << n << ": not a FEN and a score\n";
             std::exit(2);
         }
@@ -66,7 +71,7 @@ std::vector<Sample> read_samples(const char* path) {
             s.piece[sq] = static_cast<int8_t>(pos->piece[sq]);
         }
         s.side = static_cast<int8_t>(pos->side);
-        s.target = expected(std::stoi(line.substr(tab + 1)));
+        s.target = expected(cp);
         out.push_back(s);
     }
     return out;
@@ -102,14 +107,14 @@ double error(const std::vector<Sample>& samples, const eval::FullWeights& w) {
     return sum / static_cast<double>(samples.size());
 }
 
-// Weights that must stay as they are: the typical mobility is where the
-// mobility term is zero (moving it trades with the extra material), and a
-// divisor of the king attack stays at least 1.
+// The typical mobility, where the mobility term is zero, stays as it is:
+// moving it would trade with the extra material.
 bool fixed(std::size_t i) {
     constexpr std::size_t base = offsetof(eval::FullWeights, mobility_base) / sizeof(int);
     return i >= base && i < base + 6;
 }
 
+// The least a weight may be: the divisors of the king attack stay at least 1.
 int lowest(std::size_t i) {
     constexpr std::size_t queen = offsetof(eval::FullWeights, king_attack_queen) / sizeof(int);
     return i == queen || i == queen + 1 ? 1 : -10000;
@@ -164,6 +169,13 @@ void print(const Vector& v) {
         std::printf(",\n");
     }
     std::printf("        },\n");
+    field("passed_middle", w.passed_middle, 8);
+    field("rook_open", w.rook_open);
+    field("rook_semi_open", w.rook_semi_open);
+    field("doubled", w.doubled);
+    field("isolated", w.isolated);
+    field("supported", w.supported);
+    field("king_open_file", w.king_open_file);
 }
 
 } // namespace
@@ -178,6 +190,7 @@ int main(int argc, char** argv) {
     Vector v = std::bit_cast<Vector>(eval::FULL_WEIGHTS);
     double best = error(samples, std::bit_cast<eval::FullWeights>(v));
     std::printf("%zu positions, error %.7f\n", samples.size(), best);
+    std::fflush(stdout);
     for (int step : {4, 1}) {
         for (int pass = 0; pass < passes; ++pass) {
             bool better = false;
@@ -200,9 +213,9 @@ int main(int argc, char** argv) {
                 }
             }
             std::printf("step %d pass %d: error %.7f\n", step, pass + 1, best);
+            print(v);
             std::fflush(stdout);
             if (!better) break;
         }
     }
-    print(v);
 }

@@ -80,6 +80,8 @@ Pair side_terms(const Sides& b, const Scratch& s, const FullWeights& w, Attacks&
     const uint64_t enemy_pawn_reach = board::pawn_reach(b.kind[board::PAWN] & b.mine[them], them);
     const uint64_t king_zone =
         b.king[them] >= 0 ? board::king_masks[b.king[them]] | uint64_t{1} << b.king[them] : 0;
+    const uint64_t pawns = b.kind[board::PAWN] & b.mine[c];
+    const uint64_t enemy_pawns = b.kind[board::PAWN] & b.mine[them];
     Pair r;
     int units = 0, attackers = 0;
     for (int kind = board::KNIGHT; kind <= board::QUEEN; ++kind) {
@@ -89,6 +91,10 @@ Pair side_terms(const Sides& b, const Scratch& s, const FullWeights& w, Attacks&
             const int sq = board::pop_square(m);
             r += w.square[kind][half_square<c>(sq)];
             const uint64_t to = reach(kind, sq, occ);
+            if (kind == board::ROOK) {
+                const uint64_t file = board::FILE_A << board::col_of(sq);
+                if (!(file & pawns)) r += file & enemy_pawns ? w.rook_semi_open : w.rook_open;
+            }
             if (kind == board::KNIGHT || kind == board::BISHOP) out.minors |= to;
             if (kind == board::ROOK) out.rooks |= to;
             out.all |= to;
@@ -113,15 +119,28 @@ Pair side_terms(const Sides& b, const Scratch& s, const FullWeights& w, Attacks&
     if (b.king[c] >= 0) {
         out.all |= board::king_masks[b.king[c]];
         r += w.square[board::KING][half_square<c>(b.king[c])];
+        const int col = board::col_of(b.king[c]);
+        for (int f = std::max(0, col - 1); f <= std::min(7, col + 1); ++f)
+            if (!(pawns & board::FILE_A << f)) r += w.king_open_file;
     }
-    const uint64_t pawns = b.kind[board::PAWN] & b.mine[c];
     r += w.extra_value[board::PAWN] * board::count_squares(pawns);
-    for (uint64_t m = pawns; m;) r += w.square[board::PAWN][half_square<c>(board::pop_square(m))];
+    r += w.supported * board::count_squares(pawns & out.pawns);
+    for (uint64_t m = pawns; m;) {
+        const int sq = board::pop_square(m);
+        r += w.square[board::PAWN][half_square<c>(sq)];
+        const uint64_t file = board::FILE_A << board::col_of(sq);
+        const uint64_t ahead =
+            c == LIGHT ? file & ((uint64_t{1} << sq) - 1) : file & ~((uint64_t{2} << sq) - 1);
+        if (pawns & ahead) r += w.doubled;
+        const uint64_t beside = ((file & ~board::FILE_H) << 1) | ((file & ~board::FILE_A) >> 1);
+        if (!(pawns & beside)) r += w.isolated;
+    }
 
     // Passed pawns in the ending, as the pawn terms found them.
     for (uint64_t m = s.passed[c]; m;) {
         const int sq = board::pop_square(m);
         const int rank = c == LIGHT ? 7 - board::row_of(sq) : board::row_of(sq); // 1: the start
+        r.mg += w.passed_middle[rank];
         int bonus = w.passed_ending[rank];
         const int ahead = c == LIGHT ? sq - 8 : sq + 8;
         if (b.king[LIGHT] >= 0 && b.king[DARK] >= 0)

@@ -225,7 +225,7 @@ TEST(FullSearch, StopsAtTheNodeLimitAfterTheFirstIteration) {
 
 TEST(FullSearch, BenchSignature) {
     Full fs;
-    EXPECT_EQ(fs.threads.bench(fs.clock).nodes, 1317282u);
+    EXPECT_EQ(fs.threads.bench(fs.clock).nodes, 1292570u);
 }
 
 // The strength levels search with the static evaluation alone, as they did

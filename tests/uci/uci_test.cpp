@@ -30,7 +30,7 @@ std::string run(const std::vector<std::string>& lines, const std::string& search
 }
 
 // The full search's benchmark signature, at the default Hash.
-const std::string FULL_BENCH_NODES = "1317282";
+const std::string FULL_BENCH_NODES = "1292570";
 
 bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
