@@ -91,12 +91,12 @@ Pair side_terms(const Sides& b, const Scratch& s, const FullWeights& w, Attacks&
             const int sq = board::pop_square(m);
             r += w.square[kind][half_square<c>(sq)];
             const uint64_t to = reach(kind, sq, occ);
+            if (kind == board::KNIGHT || kind == board::BISHOP) out.minors |= to;
             if (kind == board::ROOK) {
+                out.rooks |= to;
                 const uint64_t file = board::FILE_A << board::col_of(sq);
                 if (!(file & pawns)) r += file & enemy_pawns ? w.rook_semi_open : w.rook_open;
             }
-            if (kind == board::KNIGHT || kind == board::BISHOP) out.minors |= to;
-            if (kind == board::ROOK) out.rooks |= to;
             out.all |= to;
             const int n = board::count_squares(to & ~b.mine[c] & ~enemy_pawn_reach);
             r += w.mobility[kind] * (n - w.mobility_base[kind]);
@@ -114,7 +114,7 @@ Pair side_terms(const Sides& b, const Scratch& s, const FullWeights& w, Attacks&
                          w.king_attack_cap);
     }
     if (board::count_squares(b.kind[board::BISHOP] & b.mine[c]) >= 2) r += w.bishop_pair;
-    out.pawns = board::pawn_reach(b.kind[board::PAWN] & b.mine[c], c);
+    out.pawns = board::pawn_reach(pawns, c);
     out.all |= out.pawns;
     if (b.king[c] >= 0) {
         out.all |= board::king_masks[b.king[c]];
@@ -136,7 +136,8 @@ Pair side_terms(const Sides& b, const Scratch& s, const FullWeights& w, Attacks&
         if (!(pawns & beside)) r += w.isolated;
     }
 
-    // Passed pawns in the ending, as the pawn terms found them.
+    // Passed pawns, as the pawn terms found them: by rank, and in the ending
+    // by their path and the kings' distances.
     for (uint64_t m = s.passed[c]; m;) {
         const int sq = board::pop_square(m);
         const int rank = c == LIGHT ? 7 - board::row_of(sq) : board::row_of(sq); // 1: the start

@@ -2,9 +2,10 @@
 // a deeper judgement of a position needs besides them. Material and terms
 // weigh by the game's phase; pieces count their mobility, their attacks on
 // the enemy king and their threats to enemy pieces; a bishop pair, a passed
-// pawn in the ending and the side to move earn a bonus; each kind has a
-// table by square; and endings that material alone would call won but that
-// are mostly drawn are scaled towards a draw.
+// pawn and the side to move earn a bonus; rooks count the pawns on their
+// files, pawns their structure and the king the pawns on its files; each
+// kind has a table by square; and endings that material alone would call
+// won but that are mostly drawn are scaled towards a draw.
 #pragma once
 
 #include <cstdint>
