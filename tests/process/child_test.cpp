@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -118,6 +119,11 @@ TEST(Child, WritingToAnEndedChildFails) {
     ASSERT_EQ(child.start({"sh", "-c", "exit 0"}), std::nullopt);
     std::string line;
     ASSERT_EQ(read(child, line), Child::Read::closed);
+    // The end of its output comes before the end of its input can: the
+    // kernel may release the descriptors of a process that exits in any
+    // order. Once it has exited, all are released.
+    siginfo_t info{};
+    ASSERT_EQ(waitid(P_PID, static_cast<id_t>(child.pid()), &info, WEXITED | WNOWAIT), 0);
     EXPECT_FALSE(child.write_line("anyone there?"));
     EXPECT_FALSE(child.write_line("again"));
     sigset_t pending;
