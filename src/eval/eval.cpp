@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "board/geometry.h"
 #include "board/position.h"
 #include "board/squares.h"
 
@@ -107,6 +108,21 @@ template <int c> uint64_t passed_pawns(const Scratch& s, uint64_t pawns) {
     return r;
 }
 
+// How many of `pawns` are doubled (all but one on each file) and how many
+// isolated (none of them on a file beside).
+void count_weak(uint64_t pawns, int8_t& doubled, int8_t& isolated) {
+    int d = 0, i = 0;
+    for (int f = 0; f < 8; ++f) {
+        const uint64_t file = board::FILE_A << f;
+        const int n = board::count_squares(pawns & file);
+        if (n == 0) continue;
+        d += n - 1;
+        if (!(pawns & (((file & ~board::FILE_H) << 1) | ((file & ~board::FILE_A) >> 1)))) i += n;
+    }
+    doubled = static_cast<int8_t>(d);
+    isolated = static_cast<int8_t>(i);
+}
+
 // The shelter term of file index f for colour c's king.
 template <int c> int16_t king_pawn_term(const Scratch& s, int f) {
     int r = 0;
@@ -156,6 +172,8 @@ const pawn_entry& pawn_structure(Scratch& s, uint64_t light, uint64_t dark) {
     if (e.valid && e.pawns[LIGHT] == light && e.pawns[DARK] == dark) {
         std::copy_n(&e.rank[0][0], 20, &s.pawn_rank[0][0]);
         std::copy_n(e.passed, 2, s.passed);
+        std::copy_n(e.doubled, 2, s.doubled);
+        std::copy_n(e.isolated, 2, s.isolated);
         return e;
     }
     for (int i = 0; i < 10; ++i) {
@@ -169,10 +187,14 @@ const pawn_entry& pawn_structure(Scratch& s, uint64_t light, uint64_t dark) {
     for (uint64_t m = dark; m;) score[DARK] += eval_dark_pawn(s, board::pop_square(m));
     s.passed[LIGHT] = passed_pawns<LIGHT>(s, light);
     s.passed[DARK] = passed_pawns<DARK>(s, dark);
+    count_weak(light, s.doubled[LIGHT], s.isolated[LIGHT]);
+    count_weak(dark, s.doubled[DARK], s.isolated[DARK]);
     e.valid = true;
     e.pawns[LIGHT] = light;
     e.pawns[DARK] = dark;
     std::copy_n(s.passed, 2, e.passed);
+    std::copy_n(s.doubled, 2, e.doubled);
+    std::copy_n(s.isolated, 2, e.isolated);
     std::copy_n(&s.pawn_rank[0][0], 20, &e.rank[0][0]);
     e.score[LIGHT] = static_cast<int16_t>(score[LIGHT]);
     e.score[DARK] = static_cast<int16_t>(score[DARK]);

@@ -87,6 +87,8 @@ struct pawn_entry {
     bool valid;
     uint64_t pawns[2];
     uint64_t passed[2];
+    int8_t doubled[2];
+    int8_t isolated[2];
     int16_t rank[2][10];
     int16_t score[2];
 };
@@ -104,6 +106,10 @@ struct Scratch {
     int16_t piece_mat[2]{}; // knights, bishops, rooks and queens
     int16_t pawn_mat[2]{};
     uint64_t passed[2]{}; // each colour's passed pawns, as the pawn terms judge them
+    // Each colour's doubled pawns (all but one on each file) and isolated
+    // ones (none of its own on a file beside).
+    int8_t doubled[2]{};
+    int8_t isolated[2]{};
     pawn_entry pawn_table[1 << PAWN_TABLE_BITS]{};
 };
 

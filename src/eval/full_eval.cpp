@@ -125,16 +125,9 @@ Pair side_terms(const Sides& b, const Scratch& s, const FullWeights& w, Attacks&
     }
     r += w.extra_value[board::PAWN] * board::count_squares(pawns);
     r += w.supported * board::count_squares(pawns & out.pawns);
-    for (uint64_t m = pawns; m;) {
-        const int sq = board::pop_square(m);
-        r += w.square[board::PAWN][half_square<c>(sq)];
-        const uint64_t file = board::FILE_A << board::col_of(sq);
-        const uint64_t ahead =
-            c == LIGHT ? file & ((uint64_t{1} << sq) - 1) : file & ~((uint64_t{2} << sq) - 1);
-        if (pawns & ahead) r += w.doubled;
-        const uint64_t beside = ((file & ~board::FILE_H) << 1) | ((file & ~board::FILE_A) >> 1);
-        if (!(pawns & beside)) r += w.isolated;
-    }
+    r += w.doubled * s.doubled[c];
+    r += w.isolated * s.isolated[c];
+    for (uint64_t m = pawns; m;) r += w.square[board::PAWN][half_square<c>(board::pop_square(m))];
 
     // Passed pawns, as the pawn terms found them: by rank, and in the ending
     // by their path and the kings' distances.
