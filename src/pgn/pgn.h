@@ -143,8 +143,9 @@ std::optional<std::string> replace_file(const OutputFile& file, std::string_view
 // games before the current one as they were read, byte for byte, then the
 // current game (with the line ends of the text it replaces or follows), and
 // then what stood after the unfinished game's result, and last the DOS
-// end-of-file mark the file ended with, replacing the file atomically. A link given as the file is followed once, at the opening: its
-// target is the file written.
+// end-of-file mark the file ended with, replacing the file atomically. A
+// link given as the file is followed once, at the opening: its target is the
+// file written.
 class PgnFile {
   public:
     // The largest file that is read.
@@ -153,8 +154,8 @@ class PgnFile {
     // Reads the file at `path`: a missing file is an empty record; anything
     // but a readable regular file of at most MAX_BYTES is refused, as is a
     // text that read_pgn refuses, which checks the games on an engine of the
-    // file's own, the unfinished last game to be played on. Never blocks on a FIFO. On a refusal nothing is kept (save
-    // refuses).
+    // file's own, the unfinished last game to be played on. Never blocks on
+    // a FIFO. On a refusal nothing is kept (save refuses).
     std::optional<std::string> open(std::string path);
     // The file's unfinished last game, to be played on, or nullptr.
     const PgnGame* unfinished() const;

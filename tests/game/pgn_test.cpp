@@ -605,8 +605,8 @@ TEST_F(Pgn, ReadsLongGamesThatAreNotPlayedOn) {
     } cases[] = {
         {"finished, then a game", finished + "1. d4 d5 *\n", LastGame::played_on, 2, 1},
         {"finished last", unfinished + finished, LastGame::played_on, 2, 2},
-        {"unfinished, then a game", unfinished + finished + "1. c4 1-0\n", LastGame::played_on,
-         3, 2},
+        {"unfinished, then a game", unfinished + finished + "1. c4 1-0\n", LastGame::played_on, 3,
+         2},
         {"unfinished last, read", finished + unfinished, LastGame::read, 2, 2},
         {"unfinished last, to be played on", finished + unfinished, LastGame::played_on, 0, 0,
          true},
