@@ -56,21 +56,24 @@ void SideSummary::add(const MoveJudgement& m) {
     accuracy += move_accuracy(m.loss);
 }
 
-double SideSummary::average_cp_loss() const {
-    return moves == 0 ? 0.0 : static_cast<double>(cp_loss) / moves;
+std::optional<double> SideSummary::average_cp_loss() const {
+    if (moves == 0) return std::nullopt;
+    return static_cast<double>(cp_loss) / moves;
 }
 
-double SideSummary::average_accuracy() const {
-    return moves == 0 ? 0.0 : accuracy / moves;
+std::optional<double> SideSummary::average_accuracy() const {
+    if (moves == 0) return std::nullopt;
+    return accuracy / moves;
 }
 
 std::string summary_text(const SideSummary& s) {
+    if (s.moves == 0) return "no moves";
     const auto count = [](int n, const char* one, const char* many) {
         return std::to_string(n) + " " + (n == 1 ? one : many);
     };
     char figures[96];
     std::snprintf(figures, sizeof figures, ", average centipawn loss %.0f, accuracy %.0f%%",
-                  s.average_cp_loss(), s.average_accuracy());
+                  *s.average_cp_loss(), *s.average_accuracy());
     return count(s.inaccuracies, "inaccuracy", "inaccuracies") + ", " +
            count(s.mistakes, "mistake", "mistakes") + ", " +
            count(s.blunders, "blunder", "blunders") + figures;

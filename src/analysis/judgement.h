@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace analysis {
@@ -89,13 +90,14 @@ struct SideSummary {
     double accuracy = 0;
 
     void add(const MoveJudgement& m);
-    // The average centipawn loss and the average accuracy (0 without moves).
-    double average_cp_loss() const;
-    double average_accuracy() const;
+    // The average centipawn loss and the average accuracy; a side without
+    // moves has neither.
+    std::optional<double> average_cp_loss() const;
+    std::optional<double> average_accuracy() const;
 };
 
 // "3 inaccuracies, 1 mistake, 0 blunders, average centipawn loss 42,
-// accuracy 81%".
+// accuracy 81%", or "no moves".
 std::string summary_text(const SideSummary& s);
 
 } // namespace analysis

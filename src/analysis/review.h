@@ -110,7 +110,7 @@ class Review {
 };
 
 // The summary of both sides' play: "White: 1 inaccuracy, ... accuracy 81%.
-// Black: ...".
+// Black: ...", "Black: no moves." for a side that made none.
 std::string game_summary(const std::array<SideSummary, 2>& sides);
 
 // `game` annotated with its finished review: its tags with an Annotator tag

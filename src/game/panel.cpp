@@ -136,8 +136,13 @@ ReviewLines review_lines(const analysis::Review& review, const pgn::Numbering& s
     const char* names[] = {"White", "Black"};
     for (std::size_t side = 0; side < 2; ++side) {
         const analysis::SideSummary& s = review.sides()[side];
-        r.status.push_back(formatted("%s %d ?!  %d ?  %d ??  %.0f%%", names[side], s.inaccuracies,
-                                     s.mistakes, s.blunders, s.average_accuracy()));
+        const std::optional<double> accuracy = s.average_accuracy();
+        if (!accuracy)
+            r.status.push_back(
+                formatted("%s no moves%s", names[side], review.done() ? "" : " yet"));
+        else
+            r.status.push_back(formatted("%s %d ?!  %d ?  %d ??  %.0f%%", names[side],
+                                         s.inaccuracies, s.mistakes, s.blunders, *accuracy));
     }
     return r;
 }

@@ -71,7 +71,8 @@ std::vector<std::string> search_lines(const SearchSummary& search, const HintSum
 // The review of a finished game as the panel shows it: the marked moves in
 // the moves' rows ("12. g4?? better e4", the last that fit, newest at the
 // bottom), and in the search rows how far it is and each side's counts of
-// inaccuracies, mistakes and blunders with its accuracy.
+// inaccuracies, mistakes and blunders with its accuracy ("Black no moves"
+// for a side without a move judged, "... yet" while the review runs).
 struct ReviewLines {
     std::vector<std::string> marked;
     std::vector<std::string> status;

@@ -44,8 +44,22 @@ bool is_name_char(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
+// The characters between tokens: the blanks, the line ends, and the DOS
+// end-of-file mark, which ends a text written by DOS editors and stands
+// between the games of DOS files copied together.
+constexpr std::string_view BLANKS = " \t\r\n\f\v\x1a";
+constexpr char END_MARK = '\x1a';
+
 bool is_blank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+    return BLANKS.find(c) != std::string_view::npos;
+}
+
+// Where the text's end-of-file mark begins, the first one after its last
+// token; the text's size when it has none.
+std::size_t end_mark(std::string_view text) {
+    const std::size_t last = text.find_last_not_of(BLANKS);
+    const std::size_t mark = text.find(END_MARK, last == std::string_view::npos ? 0 : last + 1);
+    return mark == std::string_view::npos ? text.size() : mark;
 }
 
 bool is_marks(std::string_view token) {
@@ -90,8 +104,8 @@ std::string shown(char c) {
 class Reader {
   public:
     Reader(std::string_view text, std::string_view name, engine::Engine& engine,
-           std::vector<PgnGame>& games, std::vector<PgnSpan>* spans)
-        : text_(text), name_(name), engine_(engine), games_(games), spans_(spans) {}
+           std::vector<PgnGame>& games, std::vector<PgnSpan>* spans, LastGame last)
+        : text_(text), name_(name), engine_(engine), games_(games), spans_(spans), last_(last) {}
 
     std::optional<std::string> run();
 
@@ -101,6 +115,7 @@ class Reader {
     engine::Engine& engine_;
     std::vector<PgnGame>& games_;
     std::vector<PgnSpan>* spans_;
+    LastGame last_;
     std::size_t pos_ = 0;
     int line_ = 1;
 
@@ -108,6 +123,9 @@ class Reader {
     // position set up at its first movetext token (or at its end).
     bool in_game_ = false;
     bool in_movetext_ = false;
+    // An empty line after the game's tags, before any movetext: a tag after
+    // it begins the next game.
+    bool tags_ended_ = false;
     bool positioned_ = false;
     PgnGame game_;
     int fen_line_ = 0;
@@ -139,8 +157,8 @@ class Reader {
 };
 
 // True when the text holds a byte that no text file does: NUL, or a control
-// character other than the blanks, the line ends and the DOS end-of-file mark
-// (a text character, reported where it stands).
+// character other than the blanks, the line ends and the DOS end-of-file
+// mark.
 bool binary(std::string_view text) {
     for (const char c : text) {
         const auto u = static_cast<unsigned char>(c);
@@ -156,10 +174,13 @@ std::optional<std::string> Reader::run() {
     if (text_.starts_with("\xEF\xBB\xBF")) pos_ = 3; // a byte-order mark
     const std::size_t begin = pos_;
     while (true) {
+        int line_ends = 0;
         while (!at_end() && is_blank(peek())) {
-            if (peek() == '\n') ++line_;
+            if (peek() == '\n') ++line_ends;
             ++pos_;
         }
+        line_ += line_ends;
+        if (line_ends > 1 && in_game_ && !in_movetext_) tags_ended_ = true;
         if (at_end()) break;
         const char c = peek();
         const std::size_t start = pos_;
@@ -182,7 +203,7 @@ std::optional<std::string> Reader::run() {
             while (!at_end() && peek() >= '0' && peek() <= '9') ++pos_;
             note(std::string(text_.substr(start, pos_ - start)));
         } else if (c == '[') {
-            if (in_movetext_) error = end_game(std::nullopt);
+            if (in_movetext_ || tags_ended_) error = end_game(std::nullopt);
             if (!error) error = read_tag();
         } else if (c == '*' || is_symbol_char(c)) {
             error = read_symbol();
@@ -194,7 +215,8 @@ std::optional<std::string> Reader::run() {
     if (in_game_)
         if (auto error = end_game(std::nullopt)) return error;
     // The game to be played on needs room for its moves.
-    if (!games_.empty() && games_.back().result == "*") return too_long_;
+    if (last_ == LastGame::played_on && !games_.empty() && games_.back().result == "*")
+        return too_long_;
     return std::nullopt;
 }
 
@@ -202,6 +224,7 @@ std::optional<std::string> Reader::run() {
 void Reader::begin_game(std::size_t at) {
     in_game_ = true;
     in_movetext_ = false;
+    tags_ended_ = false;
     positioned_ = false;
     game_ = PgnGame{};
     game_.notes.emplace_back();
@@ -258,6 +281,7 @@ std::optional<std::string> Reader::end_game(std::optional<std::string_view> toke
     if (spans_ != nullptr) spans_->back().end = pos_;
     in_game_ = false;
     in_movetext_ = false;
+    tags_ended_ = false;
     return std::nullopt;
 }
 
@@ -357,8 +381,8 @@ std::optional<std::string> Reader::read_symbol() {
 
     const std::string label = move_label(start_, game_.moves.size());
     if (engine_.full()) {
-        // Only the game played on must fit (see run); any other is checked on
-        // a position that drops its oldest records.
+        // Only a game to be played on must fit (see run); any other is
+        // checked on a position that drops its oldest records.
         if (!too_long_)
             too_long_ = at(line_) + "the game is too long: no room for move \"" +
                         std::string(token) + "\" (move " + label + ")";
@@ -684,8 +708,8 @@ std::string pgn_text(const PgnGame& game) {
 
 std::optional<std::string> read_pgn(std::string_view text, std::string_view name,
                                     engine::Engine& engine, std::vector<PgnGame>& games,
-                                    std::vector<PgnSpan>* spans) {
-    return Reader(text, name, engine, games, spans).run();
+                                    std::vector<PgnSpan>* spans, LastGame last) {
+    return Reader(text, name, engine, games, spans, last).run();
 }
 
 void play_out(const PgnGame& game, engine::Engine& engine) {
@@ -703,6 +727,7 @@ std::optional<std::string> PgnFile::open(std::string path) {
     kept_.clear();
     unfinished_text_.clear();
     after_unfinished_.clear();
+    end_mark_.clear();
     unfinished_.reset();
     // Saving renames a new file over the target, so that a link stays a link.
     std::string target;
@@ -721,19 +746,24 @@ std::optional<std::string> PgnFile::open(std::string path) {
     const std::optional<std::string> error = read_whole(fd, path, true, text, st);
     close(fd);
     if (error) return error;
+    // The games saved go before the end-of-file mark, which stays the end.
+    const std::size_t mark = end_mark(text);
+    end_mark_ = text.substr(mark);
+    text.resize(mark);
 
     std::vector<PgnGame> games;
     std::vector<PgnSpan> spans;
     // The games are checked on a position of their own, not the game's.
     const auto reader = std::make_unique<engine::Engine>();
-    if (auto refused = read_pgn(text, path, *reader, games, &spans)) return refused;
+    if (auto refused = read_pgn(text, path, *reader, games, &spans, LastGame::played_on))
+        return refused;
     if (!games.empty() && games.back().result == "*") {
         // The game to play on: it is written anew after the games before it,
         // in the line ends it had.
         const PgnSpan span = spans.back();
         kept_ = text.substr(0, span.begin);
         unfinished_text_ = text.substr(span.begin);
-        const std::size_t after = text.find_first_not_of(" \t\r\n\f\v", span.end);
+        const std::size_t after = text.find_first_not_of(BLANKS, span.end);
         if (after != std::string::npos) after_unfinished_ = text.substr(after);
         line_end_ = line_end(unfinished_text_, true);
         if (line_end_.empty()) line_end_ = line_end(kept_, false);
@@ -772,7 +802,7 @@ std::string PgnFile::game_text(const PgnGame& current) const {
 
 std::optional<std::string> PgnFile::save(const PgnGame& current) {
     if (path_.empty()) return std::string("no game record file is open");
-    return replace_file({path_, target_, mode_}, kept_ + game_text(current));
+    return replace_file({path_, target_, mode_}, kept_ + game_text(current) + end_mark_);
 }
 
 void PgnFile::keep_unfinished() {

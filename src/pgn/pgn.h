@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -87,20 +88,27 @@ PgnGame new_pgn_game(std::string date, std::string white, std::string black, std
 // numbered where the movetext begins and after a note.
 std::string pgn_text(const PgnGame& game);
 
+// What a text's unfinished last game is read for: like any other game, or
+// to be played on, when it must leave room for the next move.
+enum class LastGame : uint8_t { read, played_on };
+
 // Every game of `text`, each replayed on `engine` from its start (its FEN tag,
 // else the initial position) with every move checked; `name` (the file's)
-// begins each message, which names the line and the token or move. An
-// unfinished last game, the one to be played on, must fit the engine's undo
-// stack; any other game is checked on a position that drops its oldest undo
-// records as the game goes on. When `spans` is given it gets each game's
-// place in `text`. The engine must have been started; it is left at the end
-// of the last game read.
+// begins each message, which names the line and the token or move. A game
+// begins at a tag after movetext, or after an empty line that follows tags.
+// With LastGame::played_on an unfinished last game must fit the engine's
+// undo stack; any other game is checked on a position that drops its oldest
+// undo records as the game goes on. The DOS end-of-file mark reads as a
+// blank. When `spans` is given it gets each game's place in `text`. The
+// engine must have been started; it is left at the end of the last game
+// read.
 std::optional<std::string> read_pgn(std::string_view text, std::string_view name,
                                     engine::Engine& engine, std::vector<PgnGame>& games,
-                                    std::vector<PgnSpan>* spans = nullptr);
+                                    std::vector<PgnSpan>* spans = nullptr,
+                                    LastGame last = LastGame::read);
 
-// Sets `engine` to the end of `game`, a game that read_pgn checked: its start
-// position, then every move played.
+// Sets `engine` to the end of `game`, a game that read_pgn checked to be
+// played on: its start position, then every move played.
 void play_out(const PgnGame& game, engine::Engine& engine);
 
 // The whole text of the file at `path`, or of standard input for "-", for
@@ -134,9 +142,10 @@ std::optional<std::string> replace_file(const OutputFile& file, std::string_view
 // otherwise a new game goes after the games there. Every save writes the
 // games before the current one as they were read, byte for byte, then the
 // current game (with the line ends of the text it replaces or follows), and
-// then what stood after the unfinished game's result, replacing the file
-// atomically. A link given as the file is followed once, at the opening: its
-// target is the file written.
+// then what stood after the unfinished game's result, and last the DOS
+// end-of-file mark the file ended with, replacing the file atomically. A
+// link given as the file is followed once, at the opening: its target is the
+// file written.
 class PgnFile {
   public:
     // The largest file that is read.
@@ -145,8 +154,8 @@ class PgnFile {
     // Reads the file at `path`: a missing file is an empty record; anything
     // but a readable regular file of at most MAX_BYTES is refused, as is a
     // text that read_pgn refuses, which checks the games on an engine of the
-    // file's own. Never blocks on a FIFO. On a refusal nothing is kept (save
-    // refuses).
+    // file's own, the unfinished last game to be played on. Never blocks on
+    // a FIFO. On a refusal nothing is kept (save refuses).
     std::optional<std::string> open(std::string path);
     // The file's unfinished last game, to be played on, or nullptr.
     const PgnGame* unfinished() const;
@@ -180,6 +189,9 @@ class PgnFile {
     // after its result, from its first character that is not blank; and its
     // line end ("\n" or "\r\n").
     std::string unfinished_text_, after_unfinished_, line_end_;
+    // The DOS end-of-file mark that ended the file, from it to the end, or
+    // nothing.
+    std::string end_mark_;
     // The permission bits the file is written with.
     mode_t mode_ = 0;
 };

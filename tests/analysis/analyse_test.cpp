@@ -184,6 +184,39 @@ TEST_F(Analyse, WritesEveryGameAnnotated) {
     EXPECT_NE(original.out.find("f2f3 e7e5 g2g4 d8h4"), std::string::npos) << original.out;
 }
 
+// Files the game's record takes are analysed whole: one that ends with the
+// DOS end-of-file mark, and an unfinished last game longer than the game's
+// record, whose limit is for playing on. A side that made no move has no
+// figures in the summary.
+TEST_F(Analyse, AnalysesDosFilesLongGamesAndSidesWithoutMoves) {
+    std::string shuffle;
+    for (int i = 0; i < 210; ++i) shuffle += i % 2 == 0 ? "Nf3 Nf6 " : "Ng1 Ng8 ";
+    const struct {
+        std::string what, text;
+        std::size_t moves;
+        std::string summary;
+    } cases[] = {
+        {"a DOS file", "[Event \"x\"]\r\n\r\n1. f3 e5 2. g4 Qh4# 0-1\r\n\x1a", 4, "{ White: "},
+        {"an unfinished game of 420 half-moves", shuffle + "*\n", 420, "{ White: "},
+        {"a mate in one by White", "[FEN \"7k/8/6K1/8/8/8/8/R7 w - - 0 1\"]\n\n1. Ra8# 1-0\n", 1,
+         "{ White: 0 inaccuracies, 0 mistakes, 0 blunders, average centipawn loss 0, accuracy "
+         "100%. Black: no moves. }"},
+        {"a game without moves", "[Event \"x\"]\n\n*\n", 0,
+         "{ White: no moves. Black: no moves. }"},
+    };
+    const fs::path games = dir / "games.pgn";
+    for (const auto& c : cases) {
+        write_file(games, c.text);
+        const test_support::Outcome o = analyse({"--depth", "1", games.string()});
+        ASSERT_EQ(o.status, 0) << c.what << ": " << o.err;
+        const std::vector<pgn::PgnGame> back = read_games(o.out);
+        ASSERT_EQ(back.size(), 1u) << c.what;
+        EXPECT_EQ(back[0].moves.size(), c.moves) << c.what;
+        EXPECT_NE(o.out.find(c.summary), std::string::npos) << c.what << ": " << o.out;
+        EXPECT_EQ(o.out.find("accuracy 0%"), std::string::npos) << c.what << ": " << o.out;
+    }
+}
+
 // Ctrl-C stops the analysis: what stands on standard output, or in the
 // output file, is the whole PGN of the games finished before it.
 TEST_F(Analyse, InterruptedLeavesTheFinishedGamesWhole) {

@@ -98,6 +98,22 @@ TEST(Judgement, WonStaysWonForcedAndBestMoves) {
 
 namespace {
 
+// A side without moves has neither an average loss nor an accuracy, and its
+// summary says so; one move gives it both.
+TEST(Judgement, ASideWithoutMovesHasNoFigures) {
+    analysis::SideSummary side;
+    EXPECT_EQ(side.average_cp_loss(), std::nullopt);
+    EXPECT_EQ(side.average_accuracy(), std::nullopt);
+    EXPECT_EQ(analysis::summary_text(side), "no moves");
+    side.add(analysis::judge(cp(0), cp(0), true, true, false));
+    EXPECT_EQ(side.average_cp_loss(), 0.0);
+    EXPECT_EQ(side.average_accuracy(), 100.0);
+    EXPECT_EQ(analysis::summary_text(side),
+              "0 inaccuracies, 0 mistakes, 0 blunders, average centipawn loss 0, accuracy 100%");
+    EXPECT_EQ(analysis::game_summary({side, {}}),
+              "White: " + analysis::summary_text(side) + ". Black: no moves.");
+}
+
 // A review on evaluations given per position, by its half-move from a game
 // that starts at move 1 with White, not searched. `order` gets the positions
 // in the order they are searched.

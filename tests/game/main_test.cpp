@@ -1,10 +1,14 @@
 // The game's command line: its options, and what it refuses before the
 // screen changes.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "support/files.h"
 #include "support/process.h"
 
 namespace {
@@ -171,6 +175,50 @@ TEST(Main, Arguments) {
             EXPECT_EQ(r.err, "") << line;
         }
     }
+}
+
+// `count` half-moves of knights going out and back, numbered, then `result`.
+std::string knight_game(int count, const std::string& result) {
+    static const char* const cycle[] = {"Nf3", "Nf6", "Ng1", "Ng8"};
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += (i % 2 == 0 ? std::to_string(i / 2 + 1) + ". " : "") + cycle[i % 4] + " ";
+    return text + result + "\n";
+}
+
+// A --pgn file that ends with the DOS end-of-file mark is taken (the game
+// then goes on to want a terminal); an unfinished last game too long to be
+// played on is refused with its line and move, status 2, before the screen
+// changes; a long game that has ended is taken. The file stays as it was.
+TEST(Main, PgnFilesTakenOrRefused) {
+    namespace fs = std::filesystem;
+    const fs::path file =
+        fs::path(::testing::TempDir()) / ("main_test_" + std::to_string(getpid()) + ".pgn");
+    const struct {
+        std::string text;
+        int status;
+        std::string err;
+    } cases[] = {
+        {"[Event \"x\"]\r\n\r\n1. e4 e5 *\r\n\x1a", 1,
+         "chess: The game reads its keys from a terminal"},
+        {knight_game(400, "*"), 2,
+         "chess: " + file.string() +
+             ":1: the game is too long: no room for move \"Ng8\" (move 200...)\n"},
+        {knight_game(400, "1/2-1/2") + knight_game(2, "*"), 1,
+         "chess: The game reads its keys from a terminal"},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(file, std::ios::binary) << c.text;
+        const test_support::Outcome r = run({"--pgn", file.string()});
+        EXPECT_EQ(r.status, c.status) << c.text;
+        EXPECT_EQ(r.err.substr(0, c.err.size()), c.err) << c.text;
+        if (c.status == 2) {
+            EXPECT_EQ(r.err, c.err);
+        }
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(test_support::read_file(file), c.text);
+    }
+    fs::remove(file);
 }
 
 // The help names every option and every key of the game on a line of its own.

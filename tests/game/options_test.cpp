@@ -575,6 +575,28 @@ TEST_F(GameOptions, ReviewListsTheMarkedMovesOfAFinishedGame) {
     EXPECT_EQ(files[after(4)], files[after(2)]);
 }
 
+// A side that made no move has no accuracy in the review: after a mate in
+// one by White, Black's row says so.
+TEST_F(GameOptions, ReviewOfASideWithoutMoves) {
+    const fs::path pgn = dir_ / "games.pgn";
+    std::vector<std::size_t> left;
+    at_key = [&](std::size_t) { left.push_back(tc.keys_left()); };
+    select("a1a8"); // Ra8#
+    tc.press('v');
+    tc.press('r');
+    const std::size_t marked = tc.keys_left();
+    tc.press(KEY_ESC, LATER);
+    const std::size_t total = tc.keys_left();
+    run(at_board(pgn.string(), "7k/8/6K1/8/8/8/8/R7 w - - 0 1", true));
+    const auto done = std::find(left.begin(), left.end(), total - marked);
+    ASSERT_NE(done, left.end());
+    const Moment& reviewed = waits[static_cast<std::size_t>(done - left.begin())];
+    EXPECT_EQ(reviewed.hply, 1);
+    EXPECT_EQ(panel_row(reviewed, PANEL_SEARCH_ROW), line("Review of 1 moves"));
+    EXPECT_EQ(panel_row(reviewed, PANEL_SEARCH_ROW + 1), line("White 0 ?!  0 ?  0 ??  100%"));
+    EXPECT_EQ(panel_row(reviewed, PANEL_SEARCH_ROW + 2), line("Black no moves"));
+}
+
 // Without the panel, or without a record file, v means nothing, even once
 // the game has ended.
 TEST_F(GameOptions, ReviewNeedsThePanelAndTheRecord) {

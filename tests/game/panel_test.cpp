@@ -1,12 +1,15 @@
 // The panel's texts: its first line (the turn, or how the game ended), the
-// move lines with their numbers and the score in pawns from White's side.
+// move lines with their numbers, the score in pawns from White's side, and
+// the review's rows for a side without moves.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "analysis/review.h"
 #include "engine/engine.h"
 #include "game/panel.h"
+#include "pgn/pgn.h"
 
 using namespace game;
 
@@ -103,4 +106,27 @@ TEST(Panel, HintLines) {
               (std::vector<std::string>{"Hint Nxe5+  Score -0.35", "Line Nxe5+ Kd8 Nxf7+ Ke8",
                                         "Depth 9  Nodes 123456"}));
     EXPECT_EQ(search_lines(computer, nullptr), (std::vector<std::string>{"Book move", "", ""}));
+}
+
+// A side without a move judged has no accuracy: "no moves yet" while the
+// review runs, "no moves" once it is done (Black after a mate in one).
+TEST(Panel, ReviewOfASideWithoutMoves) {
+    engine::Engine reader;
+    std::vector<pgn::PgnGame> games;
+    const char* fen = "7k/8/6K1/8/8/8/8/R7 w - - 0 1";
+    ASSERT_EQ(pgn::read_pgn(std::string("[FEN \"") + fen + "\"]\n\n1. Ra8# 1-0\n", "mate.pgn",
+                            reader, games),
+              std::nullopt);
+    engine::Engine e;
+    analysis::Review review(e, games[0], [](engine::Engine&) {
+        return std::optional<analysis::Searched>({analysis::Score::mate_in(1, true), {"Ra8#"}});
+    });
+    const pgn::Numbering start = pgn::numbering(fen);
+    EXPECT_EQ(review_lines(review, start).status,
+              (std::vector<std::string>{"Review  move 0 of 1", "White no moves yet",
+                                        "Black no moves yet"}));
+    while (review.step()) {}
+    EXPECT_EQ(review_lines(review, start).status,
+              (std::vector<std::string>{"Review of 1 moves", "White 0 ?!  0 ?  0 ??  100%",
+                                        "Black no moves"}));
 }

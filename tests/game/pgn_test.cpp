@@ -166,9 +166,10 @@ struct Pgn : ::testing::Test {
         engine.new_game();
         return moves;
     }
-    std::optional<std::string> refusal(const std::string& text) {
+    std::optional<std::string> refusal(const std::string& text,
+                                       pgn::LastGame last = pgn::LastGame::read) {
         std::vector<PgnGame> games;
-        return pgn::read_pgn(text, "games.pgn", engine, games);
+        return pgn::read_pgn(text, "games.pgn", engine, games, nullptr, last);
     }
 };
 
@@ -328,6 +329,19 @@ TEST_F(Pgn, ReadsOtherProgramsConventions) {
          "1. e4 e5\n[Event \"b\"]\n1. d4 *",
          {{{"e4", "e5"}, "*"}, {{"d4"}, "*"}}},
         {"a game of tags alone", "[Event \"x\"]\n[Result \"1/2-1/2\"]\n", {{{}, "1/2-1/2"}}},
+        {"tags after an empty line after tags begin the next game",
+         "[Event \"a\"]\n[Result \"1-0\"]\n\n[Event \"b\"]\n\n1. d4 *\n",
+         {{{}, "1-0"}, {{"d4"}, "*"}}},
+        {"the empty line holding blanks, after CRLF line ends",
+         "[Event \"a\"]\r\n \t\r\n[Event \"b\"]\r\n1. d4 *\r\n",
+         {{{}, "*"}, {{"d4"}, "*"}}},
+        {"the DOS end-of-file mark at the end", "1. e4 *\r\n\x1a", {{{"e4"}, "*"}}},
+        {"the end-of-file mark as CP/M pads a file, and a line end after it",
+         "1. e4 *\r\n\x1a\x1a\x1a\r\n",
+         {{{"e4"}, "*"}}},
+        {"files copied together, each with its end-of-file mark",
+         "1. e4 1-0\r\n\x1a[Event \"b\"]\r\n\r\n1. d4\x1a d5 *\r\n\x1a",
+         {{{"e4"}, "1-0"}, {{"d4", "d5"}, "*"}}},
         {"from a FEN with Black to move",
          std::string("[SetUp \"1\"]\n[FEN \"") + BLACK_AT_12 + "\"]\n\n12... Kd7 13. e4 *",
          {{{"Kd7", "e4"}, "*", BLACK_AT_12}}},
@@ -363,6 +377,56 @@ TEST_F(Pgn, ReadsTagValues) {
     EXPECT_EQ(tags[3].name, "ECO");
     EXPECT_EQ(tags[4].name, "Result");
     EXPECT_EQ(tags[4].value, "*");
+}
+
+// A section of tags without movetext ends at an empty line: tags after it
+// are the next game's, not lost in the first one. pgn-extract (19.04) keeps
+// no game for such a section and reads the game with moves with the later
+// section's values, which are ours for it.
+TEST_F(Pgn, TagsAfterAnEmptyLineBeginTheNextGame) {
+    using Tags = std::vector<std::string>;
+    const auto tags_of = [](const PgnGame& g) {
+        Tags tags;
+        for (const PgnTag& t : g.tags) tags.push_back(t.name + "=" + t.value);
+        return tags;
+    };
+    const struct {
+        std::string text;
+        std::vector<Tags> games;
+    } cases[] = {
+        {"[Event \"a\"]\n[White \"A\"]\n\n[Event \"b\"]\n[White \"B\"]\n\n1. e4 *\n",
+         {{"Event=a", "White=A", "Result=*"}, {"Event=b", "White=B", "Result=*"}}},
+        {"[Event \"a\"]\r\n[Result \"1-0\"]\r\n\r\n[Event \"b\"]\r\n[Result \"0-1\"]\r\n\r\n"
+         "1. f3 e5 2. g4 Qh4# 0-1\r\n",
+         {{"Event=a", "Result=1-0"}, {"Event=b", "Result=0-1"}}},
+        // Without the empty line the tags are one section, as written.
+        {"[Event \"a\"]\n[Event \"b\"]\n\n1. e4 *\n", {{"Event=a", "Event=b", "Result=*"}}},
+    };
+    for (const auto& c : cases) {
+        const auto games = read(c.text);
+        ASSERT_EQ(games.size(), c.games.size()) << c.text;
+        for (std::size_t i = 0; i < games.size(); ++i)
+            EXPECT_EQ(tags_of(games[i]), c.games[i]) << c.text << ", game " << i;
+    }
+
+    if (access(PGN_EXTRACT, X_OK) != 0) {
+        std::printf("pgn-extract is not installed (apt-get install pgn-extract): not compared\n");
+        return;
+    }
+    const std::string in = ::testing::TempDir() + "pgn_extract_tags_" + std::to_string(getpid()),
+                      out = in + ".out";
+    for (const auto& c : cases) {
+        if (c.games.size() < 2) continue;
+        write_file(in, c.text);
+        const int status = guarded([&] {
+            execl(PGN_EXTRACT, PGN_EXTRACT, "-s", "-w80", "-o", out.c_str(), in.c_str(), nullptr);
+            return 127;
+        });
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(contents(out), pgn::pgn_text(read(c.text).back())) << c.text;
+    }
+    std::remove(in.c_str());
+    std::remove(out.c_str());
 }
 
 // The engine stands at the end of the last game read, its moves played from
@@ -463,7 +527,6 @@ TEST_F(Pgn, PgnExtractWritesTheGamesTheSame) {
 // ---------------------------------------------------------------- refusals
 
 TEST_F(Pgn, RefusesWithTheLineAndTheToken) {
-    const std::string long_game = numbered(knight_shuffle(400)) + "*";
     const struct {
         std::string text, message;
     } cases[] = {
@@ -498,11 +561,8 @@ TEST_F(Pgn, RefusesWithTheLineAndTheToken) {
         {"1. e4 1-0\n\n1. d4 d5\n2. dxe5 *", "games.pgn:4: illegal move \"dxe5\" (move 2.)"},
         {std::string("[FEN \"") + BLACK_AT_12 + "\"]\n\n12... Kd7 13. e5",
          "games.pgn:3: illegal move \"e5\" (move 13.)"},
-        {long_game, "games.pgn:1: the game is too long: no room for move \"Ng8\" (move 200...)"},
     };
     for (const auto& c : cases) EXPECT_EQ(refusal(c.text), c.message) << c.text;
-    // One half-move less fits.
-    EXPECT_EQ(refusal(numbered(knight_shuffle(399)) + "*"), std::nullopt);
 }
 
 // Bytes that no text holds mark a file that is not PGN at all, wherever they
@@ -519,30 +579,56 @@ TEST_F(Pgn, RefusesWhatIsNotText) {
     };
     for (const std::string& text : binaries)
         EXPECT_EQ(refusal(text), "games.pgn: not a PGN file") << text;
-    // Blanks, line ends, page breaks and 8-bit characters are text.
-    EXPECT_EQ(refusal("1. e4\r\n\f{caf\xE9}\v e5\t*\n"), std::nullopt);
-    // And the DOS end-of-file mark, reported where it stands.
-    EXPECT_EQ(refusal("1. e4 *\n\x1a"), "games.pgn:2: stray character \"\\x1a\"");
+    // Blanks, line ends, page breaks, the DOS end-of-file mark and 8-bit
+    // characters are text.
+    EXPECT_EQ(refusal("1. e4\r\n\f{caf\xE9 \x1a}\v e5\t*\n\x1a"), std::nullopt);
 }
 
 // Only a game that is to be played on must fit the engine's undo stack: a
-// longer game anywhere else is read with every move checked, the position
-// dropping its oldest records as the game goes on.
+// longer game, finished or not, is read whole with every move checked, the
+// position dropping its oldest records as the game goes on; the unfinished
+// last game to be played on is refused at its first move past the stack.
 TEST_F(Pgn, ReadsLongGamesThatAreNotPlayedOn) {
     const std::vector<std::string> walk = long_walk(456);
     ASSERT_EQ(walk.size(), 456u);
     const std::string finished = pgn::pgn_text(game_of(walk, "1/2-1/2"));
     const std::string unfinished = pgn::pgn_text(game_of(walk));
-
-    std::vector<PgnGame> games = read(finished + "1. d4 d5 *\n");
-    ASSERT_EQ(games.size(), 2u);
-    EXPECT_EQ(games[0].moves, walk);
-    EXPECT_EQ(games[0].result, "1/2-1/2");
-    EXPECT_EQ(engine.moves_played(), 2);
-    games = read(unfinished + finished + "1. c4 1-0\n");
-    ASSERT_EQ(games.size(), 3u);
-    EXPECT_EQ(games[0].moves, walk);
-    EXPECT_EQ(games[1].moves, walk);
+    const std::string too_long =
+        ": the game is too long: no room for move \"" + walk[399] + "\" (move 200...)";
+    using pgn::LastGame;
+    const struct {
+        std::string what, text;
+        LastGame last;
+        // The games read, and how many of them (the first) are the long one.
+        std::size_t games, long_ones;
+        bool refused = false;
+    } cases[] = {
+        {"finished, then a game", finished + "1. d4 d5 *\n", LastGame::played_on, 2, 1},
+        {"finished last", unfinished + finished, LastGame::played_on, 2, 2},
+        {"unfinished, then a game", unfinished + finished + "1. c4 1-0\n", LastGame::played_on, 3,
+         2},
+        {"unfinished last, read", finished + unfinished, LastGame::read, 2, 2},
+        {"unfinished last, to be played on", finished + unfinished, LastGame::played_on, 0, 0,
+         true},
+    };
+    for (const auto& c : cases) {
+        std::vector<PgnGame> games;
+        const auto error = pgn::read_pgn(c.text, "games.pgn", engine, games, nullptr, c.last);
+        if (c.refused) {
+            ASSERT_TRUE(error) << c.what;
+            EXPECT_TRUE(error->starts_with("games.pgn:")) << *error;
+            EXPECT_TRUE(error->ends_with(too_long)) << *error;
+            continue;
+        }
+        ASSERT_EQ(error, std::nullopt) << c.what;
+        ASSERT_EQ(games.size(), c.games) << c.what;
+        for (std::size_t i = 0; i < games.size(); ++i)
+            EXPECT_EQ(games[i].moves == walk, i < c.long_ones) << c.what << ", game " << i;
+    }
+    // The limit: 399 half-moves fit the game played on, 400 do not.
+    EXPECT_EQ(refusal(numbered(knight_shuffle(399)) + "*", LastGame::played_on), std::nullopt);
+    EXPECT_EQ(refusal(numbered(knight_shuffle(400)) + "*", LastGame::played_on),
+              "games.pgn:1: the game is too long: no room for move \"Ng8\" (move 200...)");
 
     // Past the undo stack every move is still checked.
     std::vector<std::string> wrong = walk;
@@ -553,13 +639,6 @@ TEST_F(Pgn, ReadsLongGamesThatAreNotPlayedOn) {
     const auto line = 1 + std::count(text.begin(), text.begin() + static_cast<long>(at), '\n');
     EXPECT_EQ(refusal(text + "1. d4 *\n"),
               "games.pgn:" + std::to_string(line) + ": illegal move \"Ka9\" (move 211.)");
-    // The game to be played on must fit.
-    const auto too_long = refusal(finished + unfinished);
-    ASSERT_TRUE(too_long);
-    EXPECT_TRUE(too_long->starts_with("games.pgn:")) << *too_long;
-    EXPECT_TRUE(too_long->ends_with(": the game is too long: no room for move \"" + walk[399] +
-                                    "\" (move 200...)"))
-        << *too_long;
 }
 
 // ---------------------------------------------------------------- the file
@@ -937,6 +1016,43 @@ TEST_F(PgnFileTest, AClosedGameStaysBeforeTheNext) {
     ASSERT_EQ(again.save(third), std::nullopt);
     EXPECT_EQ(contents(path),
               pgn::pgn_text(first) + pgn::pgn_text(second) + pgn::pgn_text(third));
+}
+
+// A file that ends with the DOS end-of-file mark keeps the mark at its end:
+// the games saved go before it, so that a program that reads to the mark
+// sees every game, and the file reads back the same.
+TEST_F(PgnFileTest, TheEndOfFileMarkStaysAtTheEnd) {
+    const std::string earlier = crlf(FINISHED) + "\r\n";
+    const PgnGame first = game_of({"Nf3"});
+    const PgnGame second = game_of({"d4"}, "1-0");
+    for (const std::string mark : {"\x1a", "\x1a\x1a\x1a\r\n"}) {
+        write_file(path, earlier + mark);
+        PgnFile file;
+        ASSERT_EQ(file.open(path), std::nullopt);
+        EXPECT_EQ(file.unfinished(), nullptr);
+        ASSERT_EQ(file.save(first), std::nullopt);
+        const std::string with_first = earlier + crlf(pgn::pgn_text(first));
+        EXPECT_EQ(contents(path), with_first + mark);
+
+        // Resumed: as it was while unchanged, the new move before the mark.
+        PgnFile again;
+        ASSERT_EQ(again.open(path), std::nullopt);
+        ASSERT_NE(again.unfinished(), nullptr);
+        ASSERT_EQ(again.save(*again.unfinished()), std::nullopt);
+        EXPECT_EQ(contents(path), with_first + mark);
+        PgnGame played = *again.unfinished();
+        played.add_move("Nf6");
+        ASSERT_EQ(again.save(played), std::nullopt);
+        EXPECT_EQ(contents(path), earlier + crlf(pgn::pgn_text(played)) + mark);
+        // Left as it was, with a new game after it.
+        again.keep_unfinished();
+        ASSERT_EQ(again.save(second), std::nullopt);
+        EXPECT_EQ(contents(path), with_first + crlf(pgn::pgn_text(second)) + mark);
+        std::vector<PgnGame> games;
+        ASSERT_EQ(pgn::read_pgn(contents(path), "games.pgn", engine, games), std::nullopt);
+        ASSERT_EQ(games.size(), 3u);
+        expect_same(games[2], second, "the game after the mark's move");
+    }
 }
 
 // A refused open names the file and the line, changes nothing, and leaves
