@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -403,6 +404,37 @@ TEST_F(ClockGame, ThePlayersFlagFallEndsTheGame) {
     for (const char* part : {"1. e4 { [%clk 0:00:05] } 1... e5 { [%clk 0:00:05] }",
                              "{ White lost on time }", "[Result \"0-1\"]", "\n0-1\n"})
         EXPECT_NE(extracted.find(part), std::string::npos) << part << "\n" << extracted;
+}
+
+// A flag that falls before the first move ends a game all the same: the
+// file has its tags, the time control among them, its comment and result,
+// and keeps it before the next game.
+TEST_F(ClockGame, AFlagFallBeforeAnyMoveIsRecorded) {
+    tc.press(IDLE, 6000);
+    tc.press('f', 6000);
+    Options o = options("0:04+0");
+    o.player_side = board::LIGHT;
+    run(o);
+
+    const Seen* fallen = wait_at(5999);
+    ASSERT_TRUE(fallen);
+    EXPECT_EQ(fallen->m.now, 4000);
+    EXPECT_EQ(result_row(fallen->m), padded("0-1 {White lost on time}", RESULT_WIDTH));
+    const std::string file = read_file(pgn);
+    EXPECT_TRUE(file.starts_with("[Event \"Casual game\"]\n")) << file;
+    EXPECT_NE(file.find("[White \"Player\"]\n[Black \"Computer\"]\n[Result \"0-1\"]\n"
+                        "[TimeControl \"4+0\"]\n\n{White lost on time} 0-1\n\n"),
+              std::string::npos)
+        << file;
+    // The new game after f has no move: nothing of it yet.
+    EXPECT_TRUE(file.ends_with("{White lost on time} 0-1\n\n")) << file;
+    std::vector<pgn::PgnGame> games;
+    const auto reader = std::make_unique<engine::Engine>();
+    reader->new_game();
+    ASSERT_EQ(pgn::read_pgn(file, "games.pgn", *reader, games), std::nullopt);
+    ASSERT_EQ(games.size(), 1u);
+    EXPECT_TRUE(games[0].moves.empty());
+    EXPECT_EQ(games[0].result, "0-1");
 }
 
 TEST_F(ClockGame, AFlagFallIsADrawWhenTheOtherSideCannotMate) {
