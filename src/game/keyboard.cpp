@@ -204,8 +204,7 @@ au1 usrin1(Session& session, int16_t aa, au1 au) {
         au.uu = 1;
         break;
     case 'f':
-        au = new_game_view(au);
-        au.cmpsd = session.computer_side_at_start();
+        au = session.start_view(au);
         e.new_game();
         session.sheet().new_game(epoch_seconds());
         session.reset_clock();
