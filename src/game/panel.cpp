@@ -154,8 +154,10 @@ void draw_computer_side(int side) {
 }
 
 std::string clock_line(int64_t white_ms, int64_t black_ms) {
-    const std::string white = "White " + pgn::clock_text(white_ms);
-    const std::string black = "Black " + pgn::clock_text(black_ms);
+    const std::string w = pgn::clock_text(white_ms), b = pgn::clock_text(black_ms);
+    std::string white = "White " + w, black = "Black " + b;
+    // The names leave no blank between the times: their initials.
+    if (white.size() + black.size() >= PANEL_WIDTH) white = "W " + w, black = "B " + b;
     const std::size_t gap = white.size() + black.size() < PANEL_WIDTH
                                 ? PANEL_WIDTH - white.size() - black.size()
                                 : 1;
