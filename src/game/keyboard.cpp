@@ -73,10 +73,15 @@ std::optional<int> scan_rating(Session& session) {
 
 // The legal move that `text` names in coordinates as the engine protocol
 // writes them (g1f3, e7e8n), else in standard algebraic notation (Nf3, e8=N,
-// O-O, with or without + or #); none when neither names exactly one.
+// O-O, with or without + or #); a pawn's move to the last rank named without
+// its piece (e7e8, e8, dxe8+) is the queen's promotion, as the cursor makes
+// it. None when neither names exactly one.
 std::optional<engine::Move> named_move(engine::Engine& e, const std::string& text) {
     if (const std::optional<engine::Move> m = e.find_move(text)) return m;
-    return e.find_san(text);
+    if (const std::optional<engine::Move> m = e.find_san(text)) return m;
+    const std::string bare = text.substr(0, text.find_last_not_of("+#!?") + 1);
+    if (const std::optional<engine::Move> m = e.find_move(bare + "q")) return m;
+    return e.find_san(bare + "=Q");
 }
 
 } // namespace

@@ -538,6 +538,10 @@ TEST_F(Keyboard, TypedMoves) {
         {{'e', '7', 'e', '8', 'r'}, "e8=R+", "e8", board::ROOK, false},
         {{'e', '8', '=', 'Q', '+'}, "e8=Q+", "e8", board::QUEEN, false},
         {{'e', '8', '=', 'B'}, "e8=B", "e8", board::BISHOP, false},
+        // Without the piece, as the cursor promotes: the queen.
+        {{'e', '8'}, "e8=Q+", "e8", board::QUEEN, false},
+        {{'e', '8', '+'}, "e8=Q+", "e8", board::QUEEN, false},
+        {{'e', '7', 'e', '8'}, "e8=Q+", "e8", board::QUEEN, false},
         {{'N', 'x', 'd', '2', '\b', '\b', '\b', 'g', '5'}, "Ng5", "g5", board::KNIGHT, false},
         // Two knights reach d2; none a square that is not its move; no piece
         // on e2; long castling through b1; text that names nothing.
@@ -550,6 +554,9 @@ TEST_F(Keyboard, TypedMoves) {
         {{'N'}, nullptr, nullptr, 0, true},
         {{'h', 'e', 'l', 'l', 'o'}, nullptr, nullptr, 0, true},
         {{'e', '9'}, nullptr, nullptr, 0, true},
+        {{'N', 'f', '3', '=', 'Q'}, nullptr, nullptr, 0, true},
+        {{'e', '4', 'd', '5', '=', 'Q'}, nullptr, nullptr, 0, true},
+        {{'e', '6'}, nullptr, nullptr, 0, true},
         // Nothing typed, and Esc: no move, no message, the game goes on.
         {{}, nullptr, nullptr, 0, false},
         {{' ', ' '}, nullptr, nullptr, 0, false},
