@@ -360,6 +360,7 @@ int Session::play() {
         clrscr();
         au1 au0{}; // au0: the game loop's record
         au0 = start_view(preps1(au0));
+        if (options_.panel) draw_more_keys(!options_.pgn.empty());
         sheet_.begin(engine_, !options_.fen.empty(), epoch_seconds());
         if (clock_) {
             start_clock();

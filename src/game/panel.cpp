@@ -169,6 +169,15 @@ void draw_clock_rows(const std::string& clock, const std::string* ended) {
     panel_line(PANEL_CLOCK_ROW, clock, LIGHTGRAY);
 }
 
+void draw_more_keys(bool review) {
+    textcolor(DARKGRAY);
+    textbackground(BLACK);
+    gotoxy(MENU_COLUMN, MORE_KEYS_ROW);
+    cprintf("H - HINT  L - LEVEL");
+    gotoxy(MENU_COLUMN, MORE_KEYS_ROW + 1);
+    cprintf(review ? "M - MOVE  V - REVIEW" : "M - MOVE");
+}
+
 void draw_panel(const engine::Engine& e, const MoveList& list, const SearchSummary& search,
                 const HintSummary* hint, const std::string& strength, const ReviewLines* review) {
     panel_line(PANEL_STRENGTH_ROW, strength, LIGHTGRAY);

@@ -96,6 +96,11 @@ std::string clock_line(int64_t white_ms, int64_t black_ms);
 // `ended` in place of the turn.
 void draw_clock_rows(const std::string& clock, const std::string* ended);
 
+// Below the menu, in its colour, the keys it does not list: the hint, the
+// level, the typed move and, when `review` (the game is kept in a file),
+// the review.
+void draw_more_keys(bool review);
+
 // Draws the whole panel for the position of `e`, with `strength` on its top
 // row; while a review stands (`review` not nullptr) its lines take the place
 // of the moves and the search.

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -90,6 +91,22 @@ struct GameOptions : GameInAFolder {
     static std::string line(const std::string& text) {
         return text + std::string(PANEL_WIDTH - text.size(), ' ');
     }
+    // Runs a session of its own with `options` on the keys scripted; the
+    // moments of its key waits.
+    std::vector<Moment> key_waits(const Options& options) {
+        std::vector<Moment> seen;
+        Session fresh;
+        const auto error = fresh.set_options(options);
+        EXPECT_FALSE(error) << *error;
+        if (error) return seen;
+        tc.observe([&](TestConsole::Wait wait, int32_t ms) {
+            if (wait == TestConsole::Wait::key) seen.push_back(moment(tc, fresh.engine(), ms));
+        });
+        EXPECT_EQ(fresh.play(), 0);
+        fresh.engine().close_book();
+        tc.observe(nullptr);
+        return seen;
+    }
 
     std::vector<Moment> waits, pauses;
     std::function<void(std::size_t)> at_key;
@@ -108,6 +125,35 @@ TEST_F(GameOptions, NoIntroStartsAtTheBoard) {
     // Without --panel the right of the board stays empty.
     for (int row = 1; row <= 17; ++row)
         EXPECT_EQ(panel_row(waits[0], row), std::string(PANEL_WIDTH, ' ')) << row;
+}
+
+// With --panel the keys that the menu does not list stand below it (the
+// review only with --pgn); without it those rows stay blank.
+TEST_F(GameOptions, ThePanelListsTheKeysTheMenuDoesNot) {
+    const struct {
+        bool pgn, panel;
+        const char *first, *second;
+    } cases[] = {
+        {false, false, "", ""},
+        {true, false, "", ""},
+        {false, true, "H - HINT  L - LEVEL", "M - MOVE"},
+        {true, true, "H - HINT  L - LEVEL", "M - MOVE  V - REVIEW"},
+    };
+    const auto row = [](const char* text) {
+        return std::string(text) + std::string(21 - std::strlen(text), ' ');
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.pgn ? "--pgn " : "") + (c.panel ? "--panel" : ""));
+        const std::vector<Moment> waits =
+            key_waits(at_board(c.pgn ? (dir_ / "games.pgn").string() : "", {}, c.panel));
+        ASSERT_EQ(waits.size(), 1u);
+        const Screen& screen = waits[0].screen;
+        EXPECT_EQ(text_at(screen, MENU_COLUMN, MORE_KEYS_ROW, 21), row(c.first));
+        EXPECT_EQ(text_at(screen, MENU_COLUMN, MORE_KEYS_ROW + 1, 21), row(c.second));
+        EXPECT_EQ(screen.at(MENU_COLUMN, MORE_KEYS_ROW).fg, console::DARKGRAY);
+        // The menu above them as it always is.
+        EXPECT_EQ(text_at(screen, MENU_COLUMN, 15, 14), "ESC --    EXIT");
+    }
 }
 
 TEST_F(GameOptions, FenIsWhereTheGameStartsAndTheBookIsSilent) {
@@ -778,18 +824,10 @@ TEST_F(GameOptions, PlayBlackTurnsTheBoard) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        waits.clear();
         tc.press('r');
-        Session fresh;
         Options o = at_board();
         o.player_side = c.player;
-        const auto error = fresh.set_options(o);
-        ASSERT_FALSE(error) << *error;
-        tc.observe([&](TestConsole::Wait wait, int32_t ms) {
-            if (wait == TestConsole::Wait::key) waits.push_back(moment(tc, fresh.engine(), ms));
-        });
-        EXPECT_EQ(fresh.play(), 0);
-        fresh.engine().close_book();
+        const std::vector<Moment> waits = key_waits(o);
         ASSERT_EQ(waits.size(), 2u);
         for (std::size_t i = 0; i < 2; ++i) {
             const bool turned = c.turned != (i == 1);
