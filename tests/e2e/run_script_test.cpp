@@ -63,9 +63,10 @@ TEST(RunScript, BuildsWithTheJobsAskedAndStartsTheProgramAsked) {
         EXPECT_EQ(out.status, c.status) << out.err;
         EXPECT_EQ(c.status == 0 ? out.out : out.err, c.started);
         const std::string log = fs::exists(root / "cmake.log") ? read_file(root / "cmake.log") : "";
-        EXPECT_EQ(log, c.jobs.empty() ? std::string()
-                                      : "-S . -B build -DCMAKE_BUILD_TYPE=Release\n--build build -j " +
-                                            c.jobs + " --target chess chess-engine\n");
+        EXPECT_EQ(log, c.jobs.empty()
+                           ? std::string()
+                           : "-S . -B build -DCMAKE_BUILD_TYPE=Release\n--build build -j " +
+                                 c.jobs + " --target chess chess-engine\n");
     }
     fs::remove_all(root);
 }

@@ -944,8 +944,8 @@ TEST_F(PgnFileTest, AClosedGameStaysBeforeTheNext) {
     PgnGame ended = game_of({}, "0-1");
     ended.add_note("{White lost on time}");
     ASSERT_EQ(again.save(ended), std::nullopt);
-    const std::string all = pgn::pgn_text(first) + pgn::pgn_text(second) + pgn::pgn_text(third) +
-                            pgn::pgn_text(ended);
+    const std::string all =
+        pgn::pgn_text(first) + pgn::pgn_text(second) + pgn::pgn_text(third) + pgn::pgn_text(ended);
     EXPECT_EQ(contents(path), all);
     EXPECT_TRUE(all.ends_with("\n\n{White lost on time} 0-1\n\n")) << all;
     again.close_game(ended);
