@@ -36,6 +36,7 @@ constexpr MenuLine menu[] = {
 // The computer's turn: think, then show the move's from-square and, after
 // making it, its to-square, with a pause after each.
 void Session::computer_move(au1& au0) {
+    if (!game_shown_) show_game(au0);
     // A side whose flag has fallen moves no more.
     if (clock_ && clock_->fallen()) {
         au0.cmpsd = engine::EMPTY;
@@ -116,8 +117,18 @@ std::optional<engine::Answer> Session::external_move() {
     return std::nullopt;
 }
 
+void Session::show_game(const au1& au0) {
+    prnx1(engine_, au0);
+    draw_labels(engine_, au0);
+    show_panel();
+    delay(0);
+    game_shown_ = true;
+}
+
 // The player's turn: a selection, then the move made if it is legal.
 void Session::player_move(au1& au0) {
+    // The selection draws the game before its first key wait.
+    game_shown_ = true;
     run_clock();
     au0 = arros1(*this, au0);
     if (au0.uu == 1) return;
@@ -144,10 +155,16 @@ void Session::player_plays(std::optional<engine::Move> m, int computer_side) {
     position_changed(computer_side);
 }
 
-int16_t Session::computer_side_at_start() const {
-    if (!options_.player_side) return engine::EMPTY;
-    return static_cast<int16_t>(*options_.player_side == engine::LIGHT ? engine::DARK
-                                                                         : engine::LIGHT);
+au1 Session::start_view(au1 au) const {
+    au = new_game_view(au);
+    if (!options_.player_side) return au;
+    const int player = *options_.player_side;
+    au.cmpsd = static_cast<int16_t>(player ^ 1);
+    if (player == engine::DARK) {
+        au.rx = 1;
+        for (int16_t& cell : au.crs) cell = oriented(au.rx, cell);
+    }
+    return au;
 }
 
 au1 Session::preps1(au1 au) {
@@ -320,6 +337,7 @@ std::optional<std::string> Session::set_options(const Options& options) {
 
 void Session::new_game_begun() {
     if (external_) external_->new_game();
+    game_shown_ = false;
 }
 
 int Session::play() {
@@ -341,8 +359,8 @@ int Session::play() {
         textbackground(BLACK);
         clrscr();
         au1 au0{}; // au0: the game loop's record
-        au0 = preps1(au0);
-        au0.cmpsd = computer_side_at_start();
+        au0 = start_view(preps1(au0));
+        if (options_.panel) draw_more_keys(!options_.pgn.empty());
         sheet_.begin(engine_, !options_.fen.empty(), epoch_seconds());
         if (clock_) {
             start_clock();

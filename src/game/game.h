@@ -91,9 +91,11 @@ class Session {
     // Draws the panel of moves when the options ask for it.
     void show_panel();
 
-    // The side the computer plays when a game starts: the other than the
-    // player's with --play, else EMPTY.
-    int16_t computer_side_at_start() const;
+    // `au` set for a game that begins, at the start and after f: as
+    // new_game_view sets it, and with --play the computer on the side other
+    // than the player's, with --play black the board turned (each cursor
+    // still on its square) for the player of Black.
+    au1 start_view(au1 au) const;
 
     // The player's move, chosen with the cursor or typed, as the text named
     // it (none: no move of the position): played when it is legal, the
@@ -135,7 +137,8 @@ class Session {
     std::optional<ClockTimes> clock_times() const;
 
     // f: a new game has begun; the other engine, if one plays, is told
-    // before its next search.
+    // before its next search, and the game is drawn before the computer
+    // thinks, should it make the first move.
     void new_game_begun();
 
     // How long "- ENGINE FAILED -" stands.
@@ -144,6 +147,10 @@ class Session {
   private:
     void computer_move(au1& au0);
     void player_move(au1& au0);
+    // The board with its labels and the panel as the game stands, shown at
+    // once: a game the selection has not drawn yet, before the computer
+    // thinks on it.
+    void show_game(const au1& au0);
     // The other engine's move, all zero when the side to move has none (or
     // the game is full); none when the engine failed: "- ENGINE FAILED -"
     // stands for a while and the engine is ended.
@@ -193,6 +200,9 @@ class Session {
     std::optional<GameClock> clock_;
     int computer_side_ = engine::EMPTY;
     int64_t next_draw_ms_ = 0;
+    // Whether the screen shows the game that is played: not at the start,
+    // nor after f, until the selection or show_game has drawn it.
+    bool game_shown_ = false;
     // The other engine that plays the computer's moves, while it does.
     std::unique_ptr<UciClient> external_;
 };

@@ -104,6 +104,10 @@ void GameClock::reset(int first_side) {
 void GameClock::resume(int first_side, std::vector<std::optional<int64_t>> after) {
     first_side_ = first_side;
     history_ = std::move(after);
+    // Move i is the mover's (i / 2 + 1)-th.
+    for (std::size_t i = 0; i < history_.size(); ++i)
+        if (history_[i] && *history_[i] > most_after(tc_, static_cast<int64_t>(i / 2 + 1)))
+            history_[i].reset();
     restore();
 }
 

@@ -27,6 +27,12 @@ struct TimeControl {
 inline constexpr int64_t MAX_BASE_MS = 10 * 3600 * 1000;
 inline constexpr int64_t MAX_INCREMENT_MS = 600 * 1000;
 
+// The most time a side can have on `tc` after its `moves`-th move: the base
+// and an increment for each of them.
+constexpr int64_t most_after(const TimeControl& tc, int64_t moves) {
+    return tc.base_ms + moves * tc.increment_ms;
+}
+
 // "BASE+INC": BASE in minutes ("5") or minutes and seconds ("0:30"), INC in
 // seconds ("3"); none for anything else, a base of no time or one beyond the
 // longest.
@@ -73,7 +79,9 @@ class GameClock {
     // no moves, no clock running.
     void reset(int first_side);
     // A game played on: `after` holds the mover's time after each move so
-    // far; each side's time is its last one there, else the base.
+    // far; each side's time is its last one there, else the base. A time
+    // that no clock on this time control can show after that move (beyond
+    // most_after) is not taken: it counts as none.
     void resume(int first_side, std::vector<std::optional<int64_t>> after);
 
     // The time `side` has left at `now`, counting the running clock.

@@ -1,5 +1,6 @@
 #include "game/keyboard.h"
 
+#include <charconv>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -29,23 +30,25 @@ template <typename Scan> auto scan_entry(Scan scan) {
     return typed;
 }
 
-// A number from `least` to `most` typed at the entry; none when the entry
-// holds no number (silently) or one outside that range ("- ILLEGAL -",
-// the hint blanked first).
-std::optional<int16_t> scan_number(Session& session, int least, int most) {
+// An entry refused: "- ILLEGAL -", the hint blanked first.
+void refuse_entry(Session& session) {
+    session.clear_hint();
+    flash_message("- ILLEGAL -");
+}
+
+// The depth of d, from 1 to INT16_MAX, read as scanf reads a number (the
+// entry goes on through Esc); none when the entry holds no number
+// (silently) or one outside that range (refused).
+std::optional<int16_t> scan_depth(Session& session) {
     const ScannedInt typed = scan_entry(scan_int);
-    if (typed.status == ScannedInt::Status::number && typed.value >= least && typed.value <= most)
-        return typed.value;
-    if (typed.status != ScannedInt::Status::none) {
-        session.clear_hint();
-        flash_message("- ILLEGAL -");
-    }
+    if (typed.status == ScannedInt::Status::number && typed.value >= 1) return typed.value;
+    if (typed.status != ScannedInt::Status::none) refuse_entry(session);
     return std::nullopt;
 }
 
-// The entry of a move: the text without the blanks round it; nothing when
-// Esc abandoned it or input ended.
-std::optional<std::string> scan_move_entry() {
+// The entry of a text (a move, a rating): the text without the blanks round
+// it; nothing when Esc abandoned it or input ended.
+std::optional<std::string> scan_text_entry() {
     std::optional<std::string> typed = scan_entry(scan_text);
     if (!typed) return std::nullopt;
     const std::size_t first = typed->find_first_not_of(' ');
@@ -53,12 +56,32 @@ std::optional<std::string> scan_move_entry() {
     return typed->substr(first, typed->find_last_not_of(' ') + 1 - first);
 }
 
+// The rating of l, from engine::MIN_ELO to engine::MAX_ELO; none when Esc
+// abandoned the entry or it was empty (silently), or when it holds anything
+// but a number in that range (refused).
+std::optional<int> scan_rating(Session& session) {
+    const std::optional<std::string> typed = scan_text_entry();
+    if (!typed || typed->empty()) return std::nullopt;
+    int elo = 0;
+    const char* end = typed->data() + typed->size();
+    const auto [at, error] = std::from_chars(typed->data(), end, elo);
+    if (error == std::errc() && at == end && elo >= engine::MIN_ELO && elo <= engine::MAX_ELO)
+        return elo;
+    refuse_entry(session);
+    return std::nullopt;
+}
+
 // The legal move that `text` names in coordinates as the engine protocol
 // writes them (g1f3, e7e8n), else in standard algebraic notation (Nf3, e8=N,
-// O-O, with or without + or #); none when neither names exactly one.
+// O-O, with or without + or #); a pawn's move to the last rank named without
+// its piece (e7e8, e8, dxe8+) is the queen's promotion, as the cursor makes
+// it. None when neither names exactly one.
 std::optional<engine::Move> named_move(engine::Engine& e, const std::string& text) {
     if (const std::optional<engine::Move> m = e.find_move(text)) return m;
-    return e.find_san(text);
+    if (const std::optional<engine::Move> m = e.find_san(text)) return m;
+    const std::string bare = text.substr(0, text.find_last_not_of("+#!?") + 1);
+    if (const std::optional<engine::Move> m = e.find_move(bare + "q")) return m;
+    return e.find_san(bare + "=Q");
 }
 
 } // namespace
@@ -157,7 +180,7 @@ au1 usrin1(Session& session, int16_t aa, au1 au) {
         // without a move; it is refused like a depth that does not fit. No
         // number at all keeps the old depth silently. A depth taken goes back
         // from a strength level to the classic search.
-        if (const auto depth = scan_number(session, 1, INT16_MAX)) {
+        if (const auto depth = scan_depth(session)) {
             session.limits().depth = *depth;
             e.set_level(std::nullopt);
             e.set_search(engine::SearchKind::classic);
@@ -166,17 +189,16 @@ au1 usrin1(Session& session, int16_t aa, au1 au) {
         break;
     }
     case 'l': {
-        // A rating: the full search at that strength level, read and
-        // refused like a depth.
-        if (const auto elo = scan_number(session, engine::MIN_ELO, engine::MAX_ELO))
-            e.set_level(*elo);
+        // A rating: the full search at that strength level. Esc leaves the
+        // entry, as a move's.
+        if (const auto elo = scan_rating(session)) e.set_level(*elo);
         au.uu = 1;
         break;
     }
     case 'm': {
         // A move typed for the side to move, played as a chosen one is; an
         // empty entry or Esc abandons it silently, like a depth.
-        const std::optional<std::string> typed = scan_move_entry();
+        const std::optional<std::string> typed = scan_text_entry();
         if (typed && !typed->empty()) {
             if (e.full()) {
                 session.clear_hint();
@@ -204,8 +226,7 @@ au1 usrin1(Session& session, int16_t aa, au1 au) {
         au.uu = 1;
         break;
     case 'f':
-        au = new_game_view(au);
-        au.cmpsd = session.computer_side_at_start();
+        au = session.start_view(au);
         e.new_game();
         session.sheet().new_game(epoch_seconds());
         session.reset_clock();

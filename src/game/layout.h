@@ -38,8 +38,10 @@ constexpr int16_t rank_label_row(int i) {
     return static_cast<int16_t>(cell_row(8 * (7 - i)));
 }
 
-// The menu panel's column; its lines have rows of their own.
+// The menu panel's column; its lines have rows of their own. With --panel
+// the keys it does not list stand on the two rows below it.
 constexpr int16_t MENU_COLUMN = 4;
+constexpr int16_t MORE_KEYS_ROW = 16;
 
 // Refused moves ("- ILLEGAL -", "- GAME FULL -") are reported here.
 constexpr int16_t MESSAGE_COLUMN = 20;

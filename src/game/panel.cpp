@@ -159,8 +159,10 @@ void draw_computer_side(int side) {
 }
 
 std::string clock_line(int64_t white_ms, int64_t black_ms) {
-    const std::string white = "White " + pgn::clock_text(white_ms);
-    const std::string black = "Black " + pgn::clock_text(black_ms);
+    const std::string w = pgn::clock_text(white_ms), b = pgn::clock_text(black_ms);
+    std::string white = "White " + w, black = "Black " + b;
+    // The names leave no blank between the times: their initials.
+    if (white.size() + black.size() >= PANEL_WIDTH) white = "W " + w, black = "B " + b;
     const std::size_t gap = white.size() + black.size() < PANEL_WIDTH
                                 ? PANEL_WIDTH - white.size() - black.size()
                                 : 1;
@@ -170,6 +172,15 @@ std::string clock_line(int64_t white_ms, int64_t black_ms) {
 void draw_clock_rows(const std::string& clock, const std::string* ended) {
     if (ended) panel_line(PANEL_TURN_ROW, *ended, LIGHTGRAY);
     panel_line(PANEL_CLOCK_ROW, clock, LIGHTGRAY);
+}
+
+void draw_more_keys(bool review) {
+    textcolor(DARKGRAY);
+    textbackground(BLACK);
+    gotoxy(MENU_COLUMN, MORE_KEYS_ROW);
+    cprintf("H - HINT  L - LEVEL");
+    gotoxy(MENU_COLUMN, MORE_KEYS_ROW + 1);
+    cprintf(review ? "M - MOVE  V - REVIEW" : "M - MOVE");
 }
 
 void draw_panel(const engine::Engine& e, const MoveList& list, const SearchSummary& search,

@@ -88,12 +88,19 @@ std::string strength_text(std::optional<int> elo, int depth);
 // `b` or a take back).
 void draw_computer_side(int side);
 // The clock row of --clock: White's time at its left, Black's at its right,
-// "White 4:58           Black 5:00".
+// "White 4:58       Black 5:00", the panel's width; when the names leave no
+// blank between the times (from ten hours on), their initials:
+// "W 9:59:58         B 10:00:00". Every time a game can reach fits.
 std::string clock_line(int64_t white_ms, int64_t black_ms);
 
 // Draws the clock row `clock` and, after a flag fall (`ended` not nullptr),
 // `ended` in place of the turn.
 void draw_clock_rows(const std::string& clock, const std::string* ended);
+
+// Below the menu, in its colour, the keys it does not list: the hint, the
+// level, the typed move and, when `review` (the game is kept in a file),
+// the review.
+void draw_more_keys(bool review);
 
 // Draws the whole panel for the position of `e`, with `strength` on its top
 // row; while a review stands (`review` not nullptr) its lines take the place

@@ -783,7 +783,9 @@ const PgnGame* PgnFile::unfinished() const {
 }
 
 std::string PgnFile::game_text(const PgnGame& current) const {
-    if (!unfinished_ && current.moves.empty()) return {};
+    // A new game leaves no trace until it has a move or a result: a game
+    // that ended before its first move (a flag fall) is a game.
+    if (!unfinished_ && current.moves.empty() && current.result == "*") return {};
     // The unfinished game as it was read stays as it was.
     if (unfinished_ && current.moves == unfinished_->moves && current.notes == unfinished_->notes &&
         current.result == unfinished_->result)

@@ -164,7 +164,8 @@ class PgnFile {
     // that the file is either as it was or complete, with the permission
     // bits it had (a new file: 0666 less the umask). On an error the
     // temporary is removed and the file is as it was. A new game without
-    // moves leaves no trace; the unfinished game is written even without,
+    // moves leaves no trace while it goes on (result "*"); one that ended
+    // without moves is written. The unfinished game is written even without,
     // and as it was read while its moves, notes and result are as read.
     std::optional<std::string> save(const PgnGame& current);
     // `current` has ended: it joins the earlier games, as save would write

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -84,9 +85,26 @@ TEST(TimeControl, TimesAsThePanelShowsThem) {
     EXPECT_EQ(pgn::clock_text(-20), "0:00");
     EXPECT_EQ(pgn::clock_text(3600000), "1:00:00");
     EXPECT_EQ(pgn::clock_text(36000000), "10:00:00");
-    EXPECT_EQ(clock_line(298000, 300000), "White 4:58       Black 5:00");
-    EXPECT_EQ(clock_line(5400000, 36000000), "White 1:30:00 Black 10:00:00");
-    EXPECT_LE(clock_line(35999000, 35999000).size(), static_cast<std::size_t>(PANEL_WIDTH));
+    // The row is the panel's width; from ten hours on the sides go by their
+    // initials, up to the most a side can have: the longest base and an
+    // increment for each of its moves in the longest game (200 of its own).
+    const int64_t most = most_after(TimeControl{MAX_BASE_MS, MAX_INCREMENT_MS}, 200);
+    EXPECT_EQ(most, (43 * 3600 + 20 * 60) * 1000);
+    const struct {
+        int64_t white, black;
+        const char* row;
+    } rows[] = {
+        {298000, 300000, "White 4:58       Black 5:00"},
+        {35999000, 35999000, "White 9:59:59 Black 9:59:59"},
+        {35998000, MAX_BASE_MS, "W 9:59:58        B 10:00:00"},
+        {5400000, MAX_BASE_MS, "W 1:30:00        B 10:00:00"},
+        {MAX_BASE_MS, 0, "White 10:00:00   Black 0:00"},
+        {most, most, "W 43:20:00       B 43:20:00"},
+    };
+    for (const auto& r : rows) {
+        EXPECT_EQ(clock_line(r.white, r.black), r.row) << r.white << " " << r.black;
+        EXPECT_EQ(std::string(r.row).size(), static_cast<std::size_t>(PANEL_WIDTH)) << r.row;
+    }
 }
 
 TEST(GameClock, RunsForOneSideAddsTheIncrementAndFollowsTakeBacks) {
@@ -121,10 +139,17 @@ TEST(GameClock, RunsForOneSideAddsTheIncrementAndFollowsTakeBacks) {
     EXPECT_EQ(c.left(engine::LIGHT, 0), 60000);
 
     // A game played on: each side's last time, else the base; moves
-    // without a time are skipped.
+    // without a time are skipped, and so are times beyond the base and an
+    // increment for each of the mover's moves.
     c.resume(engine::DARK, {40000, std::nullopt, 30000});
     EXPECT_EQ(c.left(engine::DARK, 0), 30000);
     EXPECT_EQ(c.left(engine::LIGHT, 0), 60000);
+    c.resume(engine::LIGHT, {62000, 62001, 63000, 50000, 66001});
+    EXPECT_EQ(c.left(engine::LIGHT, 0), 63000);
+    EXPECT_EQ(c.left(engine::DARK, 0), 50000);
+    ASSERT_EQ(c.history().size(), 5u);
+    EXPECT_EQ(c.history()[1], std::nullopt);
+    EXPECT_EQ(c.history()[4], std::nullopt);
 }
 
 TEST(GameClock, TheFlagFallsAtNoTimeLeft) {
@@ -405,6 +430,37 @@ TEST_F(ClockGame, ThePlayersFlagFallEndsTheGame) {
         EXPECT_NE(extracted.find(part), std::string::npos) << part << "\n" << extracted;
 }
 
+// A flag that falls before the first move ends a game all the same: the
+// file has its tags, the time control among them, its comment and result,
+// and keeps it before the next game.
+TEST_F(ClockGame, AFlagFallBeforeAnyMoveIsRecorded) {
+    tc.press(IDLE, 6000);
+    tc.press('f', 6000);
+    Options o = options("0:04+0");
+    o.player_side = board::LIGHT;
+    run(o);
+
+    const Seen* fallen = wait_at(5999);
+    ASSERT_TRUE(fallen);
+    EXPECT_EQ(fallen->m.now, 4000);
+    EXPECT_EQ(result_row(fallen->m), padded("0-1 {White lost on time}", RESULT_WIDTH));
+    const std::string file = read_file(pgn);
+    EXPECT_TRUE(file.starts_with("[Event \"Casual game\"]\n")) << file;
+    EXPECT_NE(file.find("[White \"Player\"]\n[Black \"Computer\"]\n[Result \"0-1\"]\n"
+                        "[TimeControl \"4+0\"]\n\n{White lost on time} 0-1\n\n"),
+              std::string::npos)
+        << file;
+    // The new game after f has no move: nothing of it yet.
+    EXPECT_TRUE(file.ends_with("{White lost on time} 0-1\n\n")) << file;
+    std::vector<pgn::PgnGame> games;
+    const auto reader = std::make_unique<engine::Engine>();
+    reader->new_game();
+    ASSERT_EQ(pgn::read_pgn(file, "games.pgn", *reader, games), std::nullopt);
+    ASSERT_EQ(games.size(), 1u);
+    EXPECT_TRUE(games[0].moves.empty());
+    EXPECT_EQ(games[0].result, "0-1");
+}
+
 TEST_F(ClockGame, AFlagFallIsADrawWhenTheOtherSideCannotMate) {
     tc.press(IDLE, 3000);
     run(options("0:01+0", "4k3/8/8/8/8/8/8/3QK3 w - - 0 1"));
@@ -510,27 +566,35 @@ TEST_F(ClockGame, TheComputerMovesOnItsClockAtAStrengthLevel) {
     computer_on_its_clock(*this, "l1200\r", "Level 1200");
 }
 
+// Plays on from a file that holds the unfinished game of the tag
+// TimeControl `tag` with the movetext `moves`, with --clock `clock`: Nf3
+// after a second, then the end of input.
+void resume(ClockGame& t, const char* tag, const char* moves, const char* clock) {
+    std::ofstream(t.pgn, std::ios::binary)
+        << "[Event \"Casual game\"]\n[Site \"?\"]\n[Date \"2026.12.24\"]\n[Round \"-\"]\n"
+           "[White \"Player\"]\n[Black \"Player\"]\n[Result \"*\"]\n[TimeControl \""
+        << tag << "\"]\n\n"
+        << moves << "\n";
+    t.seen.clear();
+    t.crs[board::LIGHT] = START_CURSOR_LIGHT;
+    t.side = board::LIGHT;
+    t.select("g1f3", t.tc.now() + 1000);
+    Session fresh;
+    const auto error = fresh.set_options(t.options(clock));
+    ASSERT_FALSE(error) << *error;
+    t.tc.observe([&](TestConsole::Wait wait, int32_t ms) {
+        t.seen.push_back({moment(t.tc, fresh.engine(), ms), wait == TestConsole::Wait::key,
+                          fresh.clock_times()});
+    });
+    EXPECT_EQ(fresh.play(), 0);
+    fresh.engine().close_book();
+}
+
 // A game played on from the file keeps its clocks when its TimeControl is
 // that of --clock; on another, both clocks start at the base.
 TEST_F(ClockGame, AResumedGameKeepsItsClock) {
     const auto resume = [&](const char* clock) {
-        std::ofstream(pgn, std::ios::binary)
-            << "[Event \"Casual game\"]\n[Site \"?\"]\n[Date \"2026.12.24\"]\n[Round \"-\"]\n"
-               "[White \"Player\"]\n[Black \"Player\"]\n[Result \"*\"]\n[TimeControl \"60+0\"]\n"
-               "\n1. e4 {[%clk 0:00:50]} 1... e5 {[%clk 0:00:40.5]} *\n";
-        seen.clear();
-        crs[board::LIGHT] = START_CURSOR_LIGHT;
-        side = board::LIGHT;
-        select("g1f3", tc.now() + 1000);
-        Session fresh;
-        const auto error = fresh.set_options(options(clock));
-        ASSERT_FALSE(error) << *error;
-        tc.observe([&](TestConsole::Wait wait, int32_t ms) {
-            seen.push_back({moment(tc, fresh.engine(), ms), wait == TestConsole::Wait::key,
-                            fresh.clock_times()});
-        });
-        EXPECT_EQ(fresh.play(), 0);
-        fresh.engine().close_book();
+        ::resume(*this, "60+0", "1. e4 {[%clk 0:00:50]} 1... e5 {[%clk 0:00:40.5]} *", clock);
     };
     resume("1+0");
     ASSERT_FALSE(seen.empty());
@@ -546,4 +610,36 @@ TEST_F(ClockGame, AResumedGameKeepsItsClock) {
     const std::string file = read_file(pgn);
     EXPECT_NE(file.find("[TimeControl \"120+0\"]"), std::string::npos) << file;
     EXPECT_NE(file.find("2. Nf3 {[%clk 0:01:59]} *"), std::string::npos) << file;
+}
+
+// A clock comment beyond what the time control lets a side have after that
+// move (the base and an increment a move) is not taken: the side's time is
+// its last one within that, else the base. The largest one taken fits the
+// panel's clock row.
+TEST_F(ClockGame, AResumedClockBeyondTheTimeControlIsNotTaken) {
+    const struct {
+        const char* tag;
+        const char* moves;
+        const char* clock;
+        const char* row;
+    } cases[] = {
+        {"1800+0", "1. e4 {[%clk 9999999:00:00]} 1... e5 {[%clk 0:29:00]} *", "30+0",
+         "White 30:00     Black 29:00"},
+        {"1800+0", "1. e4 {[%clk 0:30:00]} 1... e5 {[%clk 0:30:00.001]} *", "30+0",
+         "White 30:00     Black 30:00"},
+        {"60+2",
+         "1. e4 {[%clk 0:00:50]} 1... e5 {[%clk 0:00:59]} 2. Nc3 {[%clk 0:01:05]} 2... Nc6 "
+         "{[%clk 0:01:00]} *",
+         "1+2", "White 0:50       Black 1:00"},
+        {"36000+600", "1. e4 {[%clk 10:10:00]} 1... e5 {[%clk 10:10:00]} *", "600+600",
+         "W 10:10:00       B 10:10:00"},
+        {"36000+600", "1. e4 {[%clk 10:10:01]} 1... e5 {[%clk 10:09:59]} *", "600+600",
+         "W 10:00:00       B 10:09:59"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.moves);
+        resume(*this, c.tag, c.moves, c.clock);
+        ASSERT_FALSE(seen.empty());
+        EXPECT_EQ(panel_row(seen.front().m, PANEL_CLOCK_ROW), c.row);
+    }
 }

@@ -441,9 +441,11 @@ TEST_F(Keyboard, LevelEntryAndBackToDepths) {
         std::optional<int> level; // the level afterwards; it was 1400
         bool refused;             // "- ILLEGAL -" shown
     } cases[] = {
-        {"600", 600, false}, {"1900", 1900, false}, {" 1000", 1000, false}, {"1200x", 1200, false},
-        {"", 1400, false},   {"abc", 1400, false},  {"599", 1400, true},    {"1901", 1400, true},
-        {"0", 1400, true},   {"-1000", 1400, true}, {"99999", 1400, true},
+        {"600", 600, false},   {"1900", 1900, false}, {" 1000 ", 1000, false},
+        {"", 1400, false},     {"   ", 1400, false},  {"abc", 1400, true},
+        {"1200x", 1400, true}, {"12 00", 1400, true}, {"+1600", 1400, true},
+        {"599", 1400, true},   {"1901", 1400, true},  {"0", 1400, true},
+        {"-1000", 1400, true}, {"99999", 1400, true}, {"99999999999", 1400, true},
     };
     for (const auto& c : cases) {
         session.engine().set_level(1400);
@@ -473,6 +475,26 @@ TEST_F(Keyboard, LevelEntryAndBackToDepths) {
         at_pause = nullptr;
         at_key = nullptr;
     }
+    // Esc leaves the entry, as m's does, its text erased, the level as it was;
+    // l again opens a new entry: "l", Esc, "l1600" and Enter set 1600.
+    session.engine().set_level(1400);
+    au.uu = 0;
+    pauses.clear();
+    tc.press('l');
+    tc.type("16");
+    tc.press(KEY_ESC);
+    au = arros1(session, au);
+    EXPECT_EQ(au.uu, 1);
+    EXPECT_EQ(session.engine().level(), 1400);
+    EXPECT_EQ(tc.text_at(67, 22, 14), std::string(14, ' '));
+    au.uu = 0;
+    tc.press('l');
+    tc.type("1600");
+    enter();
+    au = arros1(session, au);
+    EXPECT_EQ(session.engine().level(), 1600);
+    EXPECT_TRUE(pauses.empty());
+
     // d: a depth taken goes back to the classic search; one refused keeps the
     // level.
     for (const auto& [typed, level, depth] :
@@ -516,6 +538,10 @@ TEST_F(Keyboard, TypedMoves) {
         {{'e', '7', 'e', '8', 'r'}, "e8=R+", "e8", board::ROOK, false},
         {{'e', '8', '=', 'Q', '+'}, "e8=Q+", "e8", board::QUEEN, false},
         {{'e', '8', '=', 'B'}, "e8=B", "e8", board::BISHOP, false},
+        // Without the piece, as the cursor promotes: the queen.
+        {{'e', '8'}, "e8=Q+", "e8", board::QUEEN, false},
+        {{'e', '8', '+'}, "e8=Q+", "e8", board::QUEEN, false},
+        {{'e', '7', 'e', '8'}, "e8=Q+", "e8", board::QUEEN, false},
         {{'N', 'x', 'd', '2', '\b', '\b', '\b', 'g', '5'}, "Ng5", "g5", board::KNIGHT, false},
         // Two knights reach d2; none a square that is not its move; no piece
         // on e2; long castling through b1; text that names nothing.
@@ -528,6 +554,9 @@ TEST_F(Keyboard, TypedMoves) {
         {{'N'}, nullptr, nullptr, 0, true},
         {{'h', 'e', 'l', 'l', 'o'}, nullptr, nullptr, 0, true},
         {{'e', '9'}, nullptr, nullptr, 0, true},
+        {{'N', 'f', '3', '=', 'Q'}, nullptr, nullptr, 0, true},
+        {{'e', '4', 'd', '5', '=', 'Q'}, nullptr, nullptr, 0, true},
+        {{'e', '6'}, nullptr, nullptr, 0, true},
         // Nothing typed, and Esc: no move, no message, the game goes on.
         {{}, nullptr, nullptr, 0, false},
         {{' ', ' '}, nullptr, nullptr, 0, false},

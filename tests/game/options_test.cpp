@@ -7,10 +7,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -88,6 +91,22 @@ struct GameOptions : GameInAFolder {
     static std::string line(const std::string& text) {
         return text + std::string(PANEL_WIDTH - text.size(), ' ');
     }
+    // Runs a session of its own with `options` on the keys scripted; the
+    // moments of its key waits.
+    std::vector<Moment> key_waits(const Options& options) {
+        std::vector<Moment> seen;
+        Session fresh;
+        const auto error = fresh.set_options(options);
+        EXPECT_FALSE(error) << *error;
+        if (error) return seen;
+        tc.observe([&](TestConsole::Wait wait, int32_t ms) {
+            if (wait == TestConsole::Wait::key) seen.push_back(moment(tc, fresh.engine(), ms));
+        });
+        EXPECT_EQ(fresh.play(), 0);
+        fresh.engine().close_book();
+        tc.observe(nullptr);
+        return seen;
+    }
 
     std::vector<Moment> waits, pauses;
     std::function<void(std::size_t)> at_key;
@@ -106,6 +125,35 @@ TEST_F(GameOptions, NoIntroStartsAtTheBoard) {
     // Without --panel the right of the board stays empty.
     for (int row = 1; row <= 17; ++row)
         EXPECT_EQ(panel_row(waits[0], row), std::string(PANEL_WIDTH, ' ')) << row;
+}
+
+// With --panel the keys that the menu does not list stand below it (the
+// review only with --pgn); without it those rows stay blank.
+TEST_F(GameOptions, ThePanelListsTheKeysTheMenuDoesNot) {
+    const struct {
+        bool pgn, panel;
+        const char *first, *second;
+    } cases[] = {
+        {false, false, "", ""},
+        {true, false, "", ""},
+        {false, true, "H - HINT  L - LEVEL", "M - MOVE"},
+        {true, true, "H - HINT  L - LEVEL", "M - MOVE  V - REVIEW"},
+    };
+    const auto row = [](const char* text) {
+        return std::string(text) + std::string(21 - std::strlen(text), ' ');
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.pgn ? "--pgn " : "") + (c.panel ? "--panel" : ""));
+        const std::vector<Moment> waits =
+            key_waits(at_board(c.pgn ? (dir_ / "games.pgn").string() : "", {}, c.panel));
+        ASSERT_EQ(waits.size(), 1u);
+        const Screen& screen = waits[0].screen;
+        EXPECT_EQ(text_at(screen, MENU_COLUMN, MORE_KEYS_ROW, 21), row(c.first));
+        EXPECT_EQ(text_at(screen, MENU_COLUMN, MORE_KEYS_ROW + 1, 21), row(c.second));
+        EXPECT_EQ(screen.at(MENU_COLUMN, MORE_KEYS_ROW).fg, console::DARKGRAY);
+        // The menu above them as it always is.
+        EXPECT_EQ(text_at(screen, MENU_COLUMN, 15, 14), "ESC --    EXIT");
+    }
 }
 
 TEST_F(GameOptions, FenIsWhereTheGameStartsAndTheBookIsSilent) {
@@ -666,10 +714,11 @@ TEST_F(GameOptions, PlayBlackMakesTheComputersFirstMoveAtOnce) {
     EXPECT_EQ(waits[0].side, board::DARK);
     EXPECT_EQ(panel_row(waits[0], PANEL_COMPUTER_ROW), line("Computer: White"));
     EXPECT_EQ(panel_row(waits[0], PANEL_MOVES_TOP).substr(0, 6), "   1. ");
-    // Nc6, and the computer's answer before the next key wait.
+    // Nc6, and the computer's answer before the next key wait, on the board
+    // turned for the player of Black.
     const Moment& answered = waits[first_wait(3)];
     EXPECT_EQ(answered.side, board::DARK);
-    EXPECT_EQ(cell_text(answered.screen, board::text_square("c6")), " N ");
+    EXPECT_EQ(cell_text(answered.screen, oriented(1, board::text_square("c6"))), " N ");
     EXPECT_TRUE(std::none_of(waits.begin(), waits.end(), [](const Moment& m) { return m.hply == 2; }));
     // After f, the computer's first move of the new game.
     EXPECT_EQ(waits.back().hply, 1);
@@ -682,6 +731,142 @@ TEST_F(GameOptions, PlayBlackMakesTheComputersFirstMoveAtOnce) {
     EXPECT_TRUE(pgn_game(file, 1).starts_with(tags("Computer", "Player", "*")))
         << pgn_game(file, 1);
     EXPECT_TRUE(pgn_game(file, 1).ends_with(" *\n\n")) << pgn_game(file, 1);
+}
+
+namespace {
+
+// The board's eight rows as drawn, "|" after each.
+std::string board_rows(const Screen& screen) {
+    std::string rows;
+    for (int r = 0; r < 8; ++r) rows += text_at(screen, BOARD_LEFT, BOARD_TOP + r, 24) + "|";
+    return rows;
+}
+
+// The same for the position `fen` (empty: the initial position) on the board
+// turned for the player of Black.
+std::string turned_rows(const std::string& fen) {
+    const auto e = std::make_unique<engine::Engine>();
+    if (fen.empty())
+        e->new_game();
+    else
+        EXPECT_FALSE(e->set_fen(fen)) << fen;
+    std::string rows;
+    for (int k = 0; k < 64; ++k) {
+        const int square = oriented(1, static_cast<int16_t>(k));
+        rows += e->color(square) == engine::EMPTY
+                    ? std::string("   ")
+                    : std::string(" ") + engine::Engine::piece_letter(e->piece(square)) + " ";
+        if (k % 8 == 7) rows += "|";
+    }
+    return rows;
+}
+
+// A game whose first move is the computer's: what `options` (with --play
+// black) ask for, and the keys before that move (a new game after one).
+struct ComputerFirst {
+    const char* name;
+    std::function<Options(const fs::path& dir)> options;
+    std::string fen;
+    const char* keys = "";
+};
+
+} // namespace
+
+// Whenever the computer makes a game's first move, the game is on the screen
+// before it thinks: the board, turned for the player of Black, its labels,
+// and with --panel the panel of that game (no moves). Each showing of the
+// screen from the computer's turn until its search has answered (or failed,
+// "- ENGINE FAILED -" standing) has them.
+TEST_F(GameOptions, TheGameIsDrawnBeforeTheComputerThinks) {
+    const std::string ending = "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1";
+    const ComputerFirst cases[] = {
+        {"the game's own engine", [](const fs::path&) { return at_board(); }, ""},
+        {"another engine, with the panel",
+         [](const fs::path& dir) { return with_fake_engine(dir, "play", "e2e4"); }, ""},
+        {"on a clock, from a FEN, with the panel",
+         [&](const fs::path&) {
+             Options o = at_board({}, ending, true);
+             o.clock = parse_time_control("0:05+0");
+             return o;
+         },
+         ending},
+        {"a new game after a move, with the panel",
+         [](const fs::path&) { return at_board({}, {}, true); }, "", "mNc6\rf"},
+        {"an engine that fails at once, with the panel",
+         [](const fs::path& dir) { return with_fake_engine(dir, "exit-at-go", ""); }, ""},
+    };
+    for (const ComputerFirst& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(dir_ / "games.pgn"); // no game to resume
+        Options o = c.options(dir_);
+        o.player_side = board::DARK;
+        tc.type(c.keys);
+        Session fresh;
+        const auto error = fresh.set_options(o);
+        ASSERT_FALSE(error) << *error;
+        // The screens shown while the computer's first move of the game is
+        // still to come, once the keys before it are read.
+        std::vector<Screen> before;
+        tc.observe_shown([&] {
+            if (tc.keys_left() == 0 && fresh.engine().moves_played() == 0 &&
+                fresh.sheet().last_search.kind == SearchSummary::Kind::none)
+                before.push_back(tc.model());
+        });
+        tc.observe(nullptr);
+        EXPECT_EQ(fresh.play(), 0);
+        fresh.engine().close_book();
+        tc.observe_shown(nullptr);
+
+        ASSERT_FALSE(before.empty());
+        for (const Screen& screen : before) {
+            EXPECT_EQ(board_rows(screen), turned_rows(c.fen));
+            EXPECT_EQ(screen.at(file_label_column(0), FILE_LABEL_ROW).ch, 'h');
+            EXPECT_EQ(screen.at(RANK_LABEL_COLUMN, rank_label_row(0)).ch, '8');
+            if (o.panel) {
+                EXPECT_EQ(text_at(screen, PANEL_LEFT, PANEL_TURN_ROW, PANEL_WIDTH),
+                          line("White to move"));
+                EXPECT_EQ(text_at(screen, PANEL_LEFT, PANEL_MOVES_TOP, PANEL_WIDTH),
+                          std::string(PANEL_WIDTH, ' '));
+            }
+        }
+    }
+}
+
+// --play black starts every game with the board turned, as r turns it, and
+// r turns it back; --play white and no --play start as the board stands.
+TEST_F(GameOptions, PlayBlackTurnsTheBoard) {
+    const struct {
+        const char* name;
+        std::optional<int> player;
+        bool turned;
+    } cases[] = {
+        {"no --play", std::nullopt, false},
+        {"--play white", board::LIGHT, false},
+        {"--play black", board::DARK, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        tc.press('r');
+        Options o = at_board();
+        o.player_side = c.player;
+        const std::vector<Moment> waits = key_waits(o);
+        ASSERT_EQ(waits.size(), 2u);
+        for (std::size_t i = 0; i < 2; ++i) {
+            const bool turned = c.turned != (i == 1);
+            const Screen& screen = waits[i].screen;
+            // Cell 0 holds a8's black rook, or h1's white one when turned.
+            EXPECT_EQ(cell_text(screen, 0), " R ") << i;
+            EXPECT_EQ(screen.at(cell_column(0) + 1, cell_row(0)).fg,
+                      turned ? console::LIGHTRED : console::LIGHTBLUE)
+                << i;
+            EXPECT_EQ(screen.at(file_label_column(0), FILE_LABEL_ROW).ch, turned ? 'h' : 'a') << i;
+        }
+        // The cursor stays on its square: e2 before the player's first move.
+        EXPECT_EQ(large_square(waits[1].screen, 0), large_square(waits[0].screen, 0));
+        if (!c.player || *c.player == board::LIGHT) {
+            EXPECT_EQ(large_square(waits[0].screen, 0), "e2");
+        }
+    }
 }
 
 // --play white: the computer waits for the player's first move and answers

@@ -991,7 +991,9 @@ TEST_F(PgnFileTest, AFinishedLastGameGetsTheNewGameAfterIt) {
     }
 }
 
-// A closed game joins the earlier ones; a game without moves leaves nothing.
+// A closed game joins the earlier ones; a game without moves leaves nothing
+// while it goes on, and is written once it has ended (a flag fall before the
+// first move).
 TEST_F(PgnFileTest, AClosedGameStaysBeforeTheNext) {
     PgnFile file;
     ASSERT_EQ(file.open(path), std::nullopt);
@@ -1016,6 +1018,24 @@ TEST_F(PgnFileTest, AClosedGameStaysBeforeTheNext) {
     ASSERT_EQ(again.save(third), std::nullopt);
     EXPECT_EQ(contents(path),
               pgn::pgn_text(first) + pgn::pgn_text(second) + pgn::pgn_text(third));
+    again.close_game(third);
+
+    PgnGame ended = game_of({}, "0-1");
+    ended.add_note("{White lost on time}");
+    ASSERT_EQ(again.save(ended), std::nullopt);
+    const std::string all =
+        pgn::pgn_text(first) + pgn::pgn_text(second) + pgn::pgn_text(third) + pgn::pgn_text(ended);
+    EXPECT_EQ(contents(path), all);
+    EXPECT_TRUE(all.ends_with("\n\n{White lost on time} 0-1\n\n")) << all;
+    again.close_game(ended);
+    ASSERT_EQ(again.save(game_of({})), std::nullopt);
+    EXPECT_EQ(contents(path), all);
+    // Read back: four finished games, the last without moves.
+    std::vector<PgnGame> games;
+    ASSERT_EQ(pgn::read_pgn(all, "games.pgn", engine, games), std::nullopt);
+    ASSERT_EQ(games.size(), 4u);
+    EXPECT_TRUE(games[3].moves.empty());
+    EXPECT_EQ(games[3].result, "0-1");
 }
 
 // A file that ends with the DOS end-of-file mark keeps the mark at its end:

@@ -36,6 +36,7 @@ std::string TestConsole::text_at(int column, int row, int length) const {
 
 void TestConsole::present(const Screen&) {
     ++frames_;
+    if (shown_) shown_();
 }
 
 int16_t TestConsole::read_key(const Screen& screen, int32_t timeout_ms) {

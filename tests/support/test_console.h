@@ -59,6 +59,11 @@ class TestConsole final : public Device {
     using Observer = std::function<void(Wait wait, int32_t ms)>;
     void observe(Observer observer) { observer_ = std::move(observer); }
 
+    // Called each time the model is shown: at every key wait and pause, and
+    // where the front end shows what it drew without waiting (delay(0)), as
+    // before a search.
+    void observe_shown(std::function<void()> shown) { shown_ = std::move(shown); }
+
     const Screen& model() const;
     const Cell& cell(int column, int row) const { return model().at(column, row); }
     std::string row_text(int row) const { return model().row_text(row); }
@@ -81,6 +86,7 @@ class TestConsole final : public Device {
     int64_t epoch_ = 0;
     int64_t frames_ = 0;
     Observer observer_;
+    std::function<void()> shown_;
     // The screen when the last code read was the 0 of an extended key.
     std::optional<Screen> at_extended_;
     Device* previous_;
