@@ -152,6 +152,9 @@ void Session::player_plays(std::optional<engine::Move> m, int computer_side) {
         return;
     }
     clock_moved(side);
+    // On a clock, or with another engine, the computer may think long: the
+    // player's move is on the screen before it does.
+    if (clock_ || external_) game_shown_ = false;
     position_changed(computer_side);
 }
 

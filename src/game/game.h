@@ -201,7 +201,8 @@ class Session {
     int computer_side_ = engine::EMPTY;
     int64_t next_draw_ms_ = 0;
     // Whether the screen shows the game that is played: not at the start,
-    // nor after f, until the selection or show_game has drawn it.
+    // nor after f, nor (on a clock or with another engine) after the
+    // player's move, until the selection or show_game has drawn it.
     bool game_shown_ = false;
     // The other engine that plays the computer's moves, while it does.
     std::unique_ptr<UciClient> external_;

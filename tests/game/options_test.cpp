@@ -832,6 +832,52 @@ TEST_F(GameOptions, TheGameIsDrawnBeforeTheComputerThinks) {
     }
 }
 
+// On a clock, or with another engine, the computer may think long: the
+// player's move is on the screen before it does. Each showing of the screen
+// from the player's move until the computer's answer has the pawn on e4.
+TEST_F(GameOptions, ThePlayersMoveIsDrawnBeforeTheComputerThinks) {
+    const struct {
+        const char* name;
+        std::function<Options(const fs::path& dir)> options;
+    } cases[] = {
+        {"another engine",
+         [](const fs::path& dir) { return with_fake_engine(dir, "play", "e7e5"); }},
+        {"on a clock",
+         [](const fs::path&) {
+             Options o = at_board({}, {}, true);
+             o.clock = parse_time_control("0:05+0");
+             return o;
+         }},
+    };
+    constexpr int E2 = 52, E4 = 36;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(dir_ / "games.pgn"); // no game to resume
+        Options o = c.options(dir_);
+        o.player_side = board::LIGHT;
+        tc.type("me4\r");
+        Session fresh;
+        const auto error = fresh.set_options(o);
+        ASSERT_FALSE(error) << *error;
+        std::vector<Screen> thinking;
+        tc.observe_shown([&] {
+            if (fresh.engine().moves_played() == 1 &&
+                fresh.sheet().last_search.kind == SearchSummary::Kind::none)
+                thinking.push_back(tc.model());
+        });
+        tc.observe(nullptr);
+        EXPECT_EQ(fresh.play(), 0);
+        fresh.engine().close_book();
+        tc.observe_shown(nullptr);
+
+        ASSERT_FALSE(thinking.empty());
+        for (const Screen& screen : thinking) {
+            EXPECT_EQ(cell_text(screen, E4), " P ");
+            EXPECT_EQ(cell_text(screen, E2), "   ");
+        }
+    }
+}
+
 // --play black starts every game with the board turned, as r turns it, and
 // r turns it back; --play white and no --play start as the board stands.
 TEST_F(GameOptions, PlayBlackTurnsTheBoard) {
