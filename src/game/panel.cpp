@@ -129,10 +129,11 @@ ReviewLines review_lines(const analysis::Review& review, const pgn::Numbering& s
         if (!m.better.empty()) line += " better " + m.better.front();
         r.marked.push_back(std::move(line));
     }
+    const int in_all = review.positions() - 1;
     if (review.done())
-        r.status.push_back(formatted("Review of %d moves", review.positions() - 1));
+        r.status.push_back(formatted("Review of %d move%s", in_all, in_all == 1 ? "" : "s"));
     else
-        r.status.push_back(formatted("Review  move %zu of %d", moves.size(), review.positions() - 1));
+        r.status.push_back(formatted("Review  move %zu of %d", moves.size(), in_all));
     const char* names[] = {"White", "Black"};
     for (std::size_t side = 0; side < 2; ++side) {
         const analysis::SideSummary& s = review.sides()[side];

@@ -161,7 +161,8 @@ std::string game_line(int k, int n, const pgn::PgnGame& g, const analysis::Revie
     char head[64];
     std::snprintf(head, sizeof head, "game %d of %d (", k, n);
     char tail[64];
-    std::snprintf(tail, sizeof tail, "), %zu moves in %.0f s: ", g.moves.size(), seconds);
+    std::snprintf(tail, sizeof tail, "), %zu move%s in %.0f s: ", g.moves.size(),
+                  g.moves.size() == 1 ? "" : "s", seconds);
     return head + player("White") + " - " + player("Black") + ", " + g.result + tail +
            analysis::game_summary(r.sides());
 }

@@ -212,6 +212,9 @@ TEST_F(Analyse, AnalysesDosFilesLongGamesAndSidesWithoutMoves) {
         const std::vector<pgn::PgnGame> back = read_games(o.out);
         ASSERT_EQ(back.size(), 1u) << c.what;
         EXPECT_EQ(back[0].moves.size(), c.moves) << c.what;
+        const std::string count =
+            "), " + std::to_string(c.moves) + (c.moves == 1 ? " move in " : " moves in ");
+        EXPECT_NE(o.err.find(count), std::string::npos) << c.what << ": " << o.err;
         EXPECT_NE(o.out.find(c.summary), std::string::npos) << c.what << ": " << o.out;
         EXPECT_EQ(o.out.find("accuracy 0%"), std::string::npos) << c.what << ": " << o.out;
     }

@@ -640,7 +640,7 @@ TEST_F(GameOptions, ReviewOfASideWithoutMoves) {
     ASSERT_NE(done, left.end());
     const Moment& reviewed = waits[static_cast<std::size_t>(done - left.begin())];
     EXPECT_EQ(reviewed.hply, 1);
-    EXPECT_EQ(panel_row(reviewed, PANEL_SEARCH_ROW), line("Review of 1 moves"));
+    EXPECT_EQ(panel_row(reviewed, PANEL_SEARCH_ROW), line("Review of 1 move"));
     EXPECT_EQ(panel_row(reviewed, PANEL_SEARCH_ROW + 1), line("White 0 ?!  0 ?  0 ??  100%"));
     EXPECT_EQ(panel_row(reviewed, PANEL_SEARCH_ROW + 2), line("Black no moves"));
 }

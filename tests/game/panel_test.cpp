@@ -127,6 +127,6 @@ TEST(Panel, ReviewOfASideWithoutMoves) {
                                         "Black no moves yet"}));
     while (review.step()) {}
     EXPECT_EQ(review_lines(review, start).status,
-              (std::vector<std::string>{"Review of 1 moves", "White 0 ?!  0 ?  0 ??  100%",
+              (std::vector<std::string>{"Review of 1 move", "White 0 ?!  0 ?  0 ??  100%",
                                         "Black no moves"}));
 }
