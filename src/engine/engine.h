@@ -73,7 +73,6 @@ using Limits = search::Limits;
 
 // The budget of a move on a chess clock (see search/budget.h).
 inline constexpr int CLOCK_RESERVE = search::CLOCK_RESERVE;
-inline constexpr long MAX_BUDGET = search::MAX_BUDGET;
 using search::clock_budget;
 using search::clock_hard_limit;
 using search::clock_nearly_out;

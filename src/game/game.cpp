@@ -101,7 +101,7 @@ void Session::computer_move(au1& au0) {
 std::optional<engine::Answer> Session::external_move() {
     if (engine_.full() || engine_.legal_moves().empty()) return engine::Answer{};
     GoLimits go;
-    go.movetime_ms = limits_.budget_ms.value_or(engine::DEFAULT_BUDGET_MS);
+    go.movetime_ms = static_cast<int>(limits_.budget_ms.value_or(engine::DEFAULT_BUDGET_MS));
     go.clock = clock_times();
     const UciClient::Reply reply = external_->best_move(engine_, sheet_.game(), go);
     if (reply.move) {

@@ -4,15 +4,14 @@
 // it: the engine protocol's go, and the game's --clock.
 #pragma once
 
+#include <cstdint>
+
 namespace search {
 
 // Milliseconds of the clock that no budget plans to use: the lag of whoever
 // runs the clock (a GUI, the game's own drawing) on the last moves of a game
 // must not make the clock fall.
 inline constexpr int CLOCK_RESERVE = 300;
-
-// The largest budget the 16-bit search clock can measure.
-inline constexpr long MAX_BUDGET = 32767;
 
 // Moves to the next time control assumed when none is given.
 inline constexpr long DEFAULT_MOVES_TO_GO = 30;
@@ -22,8 +21,9 @@ inline constexpr long DEFAULT_MOVES_TO_GO = 30;
 // when none is given): the time left, with the increments of the moves still
 // expected, less the overhead of each of them and the reserve, shared out
 // among them; never more than the time left less the overhead and the reserve,
-// and from 0 to MAX_BUDGET.
-int clock_budget(long left, long inc, long movestogo, int overhead);
+// and from 0. The full search measures any budget; the classic search cuts it
+// to what its 16-bit clock measures (MAX_BUDGET).
+int64_t clock_budget(long left, long inc, long movestogo, int overhead);
 
 // True when the clock has less than the reserve left after the overhead: the
 // answer then comes from the first iteration, at once.
@@ -31,6 +31,6 @@ bool clock_nearly_out(long left, int overhead);
 
 // The most a search that plans its own time may take of `left` ms on the
 // clock: all of it but the overhead and the reserve, from 0.
-int clock_hard_limit(long left, int overhead);
+int64_t clock_hard_limit(long left, int overhead);
 
 } // namespace search

@@ -12,6 +12,10 @@ namespace search {
 // The time budget the game gives a search in milliseconds.
 inline constexpr int16_t DEFAULT_MAX_TIME = 5000;
 
+// The largest budget the 16-bit clock measures: the classic search cuts a
+// longer one to it.
+inline constexpr int64_t MAX_BUDGET = 32767;
+
 // A function a front end may register (empty: none). checkup calls it at
 // every clock check, before anything else, so that requests that came while
 // the search runs (a suspend, an end) are acted on at once rather than after

@@ -43,6 +43,19 @@ struct On {
         return (board::squares_of(p, s) & ~board::squares_of(p, s, board::PAWN) &
                 ~board::squares_of(p, s, board::KING)) != 0;
     }
+    // True when neither side can ever mate: the kings alone, or with one
+    // knight or bishop beside them, or with bishops alone, all on squares of
+    // one colour (which never attack a square of the other, so no king is
+    // ever shut in).
+    bool cannot_mate() const {
+        constexpr uint64_t DARK_SQUARES = 0x55AA55AA55AA55AAu; // b8, d8, ..., a1
+        const int men = board::count_squares(board::occupied_squares(p));
+        if (men == 2) return true;
+        const uint64_t bishops = board::squares_where(p.piece, board::BISHOP);
+        if (men == 3 && (bishops || board::squares_where(p.piece, board::KNIGHT))) return true;
+        return board::count_squares(bishops) == men - 2 &&
+               ((bishops & DARK_SQUARES) == 0 || (bishops & ~DARK_SQUARES) == 0);
+    }
     // True when a position since the last capture or pawn move, an even
     // number of plies back, had the current key.
     bool repeats() const {
@@ -271,6 +284,16 @@ void FullSearch::reward(int ply, const board::move& m, int depth, const board::m
     for (int i = 0; i < n_tried; ++i) update(tried[i], -bonus);
 }
 
+bool FullSearch::cannot_mate_here(int ply) const {
+    // Only a capture or a promotion changes the men on the board; a position
+    // where no one can mate leads to no other kind. So the root's (seen at
+    // its moves' nodes) and those that a capture or a promotion reaches are
+    // the only ones to look at, and most nodes pay one test of a bit.
+    const bool changed =
+        ply == 1 || (frames_[ply - 1].current.b.bits & (board::BITS_CAPTURE | board::BITS_PROMOTE));
+    return changed && On{*pos_}.cannot_mate();
+}
+
 int FullSearch::search(int alpha, int beta, int depth, int ply, bool in_check) {
     const On pos{*pos_};
     const bool pv = beta - alpha > 1;
@@ -280,7 +303,7 @@ int FullSearch::search(int alpha, int beta, int depth, int ply, bool in_check) {
     count_node(ply);
     if (stop_) return 0;
 
-    if (pos.repeats()) return 0;
+    if (pos.repeats() || cannot_mate_here(ply)) return 0;
     if (pos.fifty() >= 100) {
         // The fifty-move rule, unless this move is mate.
         if (!in_check) return 0;
@@ -410,7 +433,7 @@ int FullSearch::quiesce(int alpha, int beta, int ply, bool in_check) {
     Frame& f = frames_[ply];
     f.pv_length = 0;
     count_node(ply);
-    if (stop_) return 0;
+    if (stop_ || cannot_mate_here(ply)) return 0;
     if (ply >= MAX_PLY - 1 || pos.no_room()) return in_check ? 0 : evaluate();
 
     const uint64_t key = pos.key();
@@ -601,7 +624,7 @@ FullAnswer FullSearch::run(board::Position& pos, const Limits& limits, Clock& cl
     const int64_t soft = limits.budget_ms.value_or(0);
     // The hard limit: what the clock allows, but never more than four times
     // the aim, so that one long move cannot eat the time of the moves after.
-    hard_ms_ = std::clamp<int64_t>(limits.hard_ms.value_or(static_cast<int>(soft)), soft, 4 * soft);
+    hard_ms_ = std::clamp(limits.hard_ms.value_or(soft), soft, 4 * soft);
     root_observer_ = root_move;
 
     FullAnswer answer;
@@ -639,6 +662,10 @@ FullAnswer FullSearch::run(board::Position& pos, const Limits& limits, Clock& cl
         const RootMove& best = root_[0];
         // A mate found with depth to spare: deeper iterations only confirm it.
         if (std::abs(best.score) > MATE_BOUND && depth >= 2 * (MATE - std::abs(best.score)) + 2)
+            break;
+        // go mate N: the mate asked for, found and played out to the end.
+        if (limits.mate > 0 && best.score > MATE_BOUND &&
+            MATE - best.score <= 2 * limits.mate - 1 && line_mates(best))
             break;
         if (timed_ && !pondering_ && !limits.whole_budget) {
             // More time while the best move changes and when the score drops;

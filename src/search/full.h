@@ -86,6 +86,8 @@ class FullSearch {
     // `in_check`: the side to move is in check, as the caller found.
     int search(int alpha, int beta, int depth, int ply, bool in_check);
     int quiesce(int alpha, int beta, int ply, bool in_check);
+    // True when neither side can mate in the position at `ply`, from 1.
+    bool cannot_mate_here(int ply) const;
     // The score of the current position for the side to move.
     int evaluate();
     int search_root(int alpha, int beta, int depth, int line);

@@ -1,5 +1,6 @@
 #include "search/think.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "board/attack.h"
@@ -91,9 +92,11 @@ void deepen(Search& s, board::Position& pos, const Limits& limits, const Reporte
     s.root_moves = limits.root_moves;
     int16_t line_length = 0; // of the last completed iteration
     try {
-        // The deadline; a search that checkup abandons resumes in the
-        // handler.
-        s.clock.start(limits.budget_ms, limits.nodes);
+        // The deadline, within what the 16-bit clock measures; a search
+        // that checkup abandons resumes in the handler.
+        std::optional<int> budget;
+        if (limits.budget_ms) budget = static_cast<int>(std::min(*limits.budget_ms, MAX_BUDGET));
+        s.clock.start(budget, limits.nodes);
         const auto started = std::chrono::steady_clock::now();
 
         // Fresh counters, line and history.

@@ -17,13 +17,15 @@ namespace search {
 struct Limits {
     // The deepest iteration, from 1.
     int depth = 2;
-    // The time budget in milliseconds, from 0 to 32767; none: no deadline (an
-    // infinite search, or one that only depth or nodes end).
-    std::optional<int> budget_ms = DEFAULT_MAX_TIME;
+    // The time budget in milliseconds, from 0; none: no deadline (an
+    // infinite search, or one that only depth or nodes end). The full search
+    // measures it whole; the classic search's 16-bit clock takes MAX_BUDGET
+    // of it at most.
+    std::optional<int64_t> budget_ms = DEFAULT_MAX_TIME;
     // The most the full search may take when it plans its own time from
     // budget_ms (a move on the clock); none: budget_ms is also the limit. The
     // classic search keeps to budget_ms.
-    std::optional<int> hard_ms;
+    std::optional<int64_t> hard_ms;
     // Stop at the first check at or past this many nodes; 0: no limit.
     uint64_t nodes = 0;
     // The root moves the search may play; empty: every legal move.
@@ -33,9 +35,14 @@ struct Limits {
     // completes it.
     bool complete_first_iteration = false;
     // The full search goes on to the end of budget_ms rather than stopping
-    // before an iteration it would likely not finish: an analysis wants the
-    // deepest look the time allows, not time saved for later moves.
+    // before an iteration it would likely not finish: a time given for this
+    // move alone (go movetime, an analysis) wants the deepest look the time
+    // allows, not time saved for later moves.
     bool whole_budget = false;
+    // go mate N: the full search ends at the first iteration whose best line
+    // mates within this many moves; 0: no such end. (The classic search ends
+    // at the first mate it finds in any case.)
+    int mate = 0;
     // The full search scores positions by the static evaluation alone rather
     // than its own fuller one: the strength levels were measured so.
     bool plain_evaluation = false;

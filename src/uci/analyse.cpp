@@ -3,6 +3,7 @@
 #include <atomic>
 #include <charconv>
 #include <chrono>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -74,7 +75,7 @@ std::optional<std::string> read_settings(const std::vector<std::string>& args, S
             s.output = value;
             continue;
         }
-        const auto [low, high] = name == "--movetime" ? std::pair{1, 32767}
+        const auto [low, high] = name == "--movetime" ? std::pair{1, INT_MAX}
                                  : name == "--depth"  ? std::pair{1, MAX_GO_DEPTH}
                                                       : std::pair{1, engine::MAX_THREADS};
         const std::optional<int> n = number(value);

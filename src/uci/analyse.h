@@ -16,7 +16,7 @@ inline constexpr const char* ANALYSE_USAGE =
     "Analyses every game of FILE.pgn (- reads standard input) and writes it back in PGN\n"
     "with the evaluation after each move, the inaccuracies ($6), mistakes ($2) and\n"
     "blunders ($4) marked with the better move, and a summary of each side's play.\n"
-    "  --movetime MS  search each position for MS milliseconds (1 to 32767; 1000)\n"
+    "  --movetime MS  search each position for MS milliseconds (1 to 2147483647; 1000)\n"
     "  --depth N      search each position to depth N (1 to 64) instead\n"
     "  --threads N    search on N threads (1 to 256; 1)\n"
     "  --output FILE  write the games to FILE, replaced whole, instead of standard output\n";

@@ -176,8 +176,8 @@ std::string bench_report(engine::Engine& e) {
            " nodes " + std::to_string(nps) + " nps";
 }
 
-int movetime_budget(long t, int overhead) {
-    return static_cast<int>(std::clamp(t - overhead, 0L, engine::MAX_BUDGET));
+int64_t movetime_budget(long t, int overhead) {
+    return std::max<int64_t>(static_cast<int64_t>(t) - overhead, 0);
 }
 
 Protocol::Protocol(std::ostream& out) : out_(out), move_overhead_(DEFAULT_MOVE_OVERHEAD) {
@@ -506,6 +506,7 @@ GoRequest read_go(engine::Engine& e, std::string_view args, int move_overhead) {
         limits.budget_ms.reset();
     } else if (g.movetime) {
         limits.budget_ms = movetime_budget(*g.movetime, move_overhead);
+        limits.whole_budget = true;
     } else if (left) {
         limits.budget_ms = engine::clock_budget(*left, g.inc[s].value_or(0),
                                                 g.movestogo.value_or(0), move_overhead);
@@ -522,8 +523,12 @@ GoRequest read_go(engine::Engine& e, std::string_view args, int move_overhead) {
 
     long depth = MAX_GO_DEPTH;
     if (g.depth) depth = std::min(depth, *g.depth);
-    // A mate in N moves ends at ply 2N - 1, which a search of depth 2N sees.
-    if (g.mate) depth = std::min(depth, 2 * *g.mate);
+    // A mate in N moves ends at ply 2N - 1, which a search of depth 2N sees;
+    // the search ends once it has found one.
+    if (g.mate) {
+        depth = std::min(depth, 2 * *g.mate);
+        limits.mate = static_cast<int>(std::min<long>(*g.mate, MAX_GO_DEPTH));
+    }
     // Nearly out of time: the first iteration answers.
     if (left && engine::clock_nearly_out(*left, move_overhead)) depth = 1;
     limits.depth = static_cast<int>(depth);

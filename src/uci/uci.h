@@ -36,8 +36,9 @@ inline constexpr int MAX_GO_DEPTH = 64;
 // The search the Search option starts with.
 inline constexpr engine::SearchKind DEFAULT_SEARCH = engine::SearchKind::full;
 
-// The budget of go movetime `t`: t less `overhead`, from 0 to 32767.
-int movetime_budget(long t, int overhead);
+// The budget of go movetime `t`: t less `overhead`, from 0, all of it for
+// this move (the classic search's 16-bit clock takes 32767 ms of it at most).
+int64_t movetime_budget(long t, int overhead);
 
 // What a go command asks for: the search's limits, whether it waits for stop
 // (infinite) or ponders, and what the engine reports about its arguments

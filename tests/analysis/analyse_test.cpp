@@ -36,6 +36,12 @@ std::vector<pgn::PgnGame> read_games(const std::string& text) {
     return games;
 }
 
+std::size_t count_of(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
 test_support::Outcome analyse(const std::vector<std::string>& args, const std::string& input = "",
                               const test_support::Options& options = {}) {
     std::vector<std::string> all = {"analyse"};
@@ -70,8 +76,9 @@ TEST_F(Analyse, RefusesBadArguments) {
         {{}, "no file to analyse"},
         {{g, g}, "more than one file to analyse"},
         {{"--movetime"}, "option '--movetime' needs a value"},
-        {{"--movetime", "0", g}, "option '--movetime' takes a number from 1 to 32767, not '0'"},
-        {{"--movetime=40000", g}, "takes a number from 1 to 32767, not '40000'"},
+        {{"--movetime", "0", g},
+         "option '--movetime' takes a number from 1 to 2147483647, not '0'"},
+        {{"--movetime=2147483648", g}, "takes a number from 1 to 2147483647, not '2147483648'"},
         {{"--movetime", "12x", g}, "not '12x'"},
         {{"--depth", "65", g}, "option '--depth' takes a number from 1 to 64, not '65'"},
         {{"--threads", "0", g}, "option '--threads' takes a number from 1 to 256, not '0'"},
@@ -218,6 +225,20 @@ TEST_F(Analyse, AnalysesDosFilesLongGamesAndSidesWithoutMoves) {
         EXPECT_NE(o.out.find(c.summary), std::string::npos) << c.what << ": " << o.out;
         EXPECT_EQ(o.out.find("accuracy 0%"), std::string::npos) << c.what << ": " << o.out;
     }
+}
+
+// Where neither side can mate, every position is judged a draw, 0.00, and
+// no move is marked.
+TEST_F(Analyse, PositionsWhereNoSideCanMateAreDraws) {
+    const std::string games =
+        "[FEN \"8/8/3k4/8/8/4K3/8/8 w - - 0 1\"]\n[SetUp \"1\"]\n\n1. Kd3 Kd5 2. Ke3 Ke5 *\n\n"
+        "[FEN \"8/8/3k4/8/8/4K3/8/1b6 w - - 0 1\"]\n[SetUp \"1\"]\n\n1. Kd4 Bc2 2. Kc4 *\n";
+    const test_support::Outcome o = analyse({"--depth", "6", "-"}, games);
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(count_of(o.out, "{ [%eval 0.00] }"), 7u) << o.out;
+    EXPECT_EQ(count_of(o.out, "[%eval "), 7u) << o.out;
+    for (const char* nag : {"$6", "$2", "$4"})
+        EXPECT_EQ(o.out.find(nag), std::string::npos) << o.out;
 }
 
 // Ctrl-C stops the analysis: what stands on standard output, or in the

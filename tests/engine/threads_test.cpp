@@ -146,7 +146,7 @@ TEST(FullSearchThreads, BenchmarksKeepTheirSignaturesWhateverTheThreadsAndLines)
     e.set_multipv(3);
     EXPECT_EQ(e.bench().nodes, 3'233'704u);
     e.set_search(engine::SearchKind::full);
-    EXPECT_EQ(e.bench().nodes, 1'292'570u);
+    EXPECT_EQ(e.bench().nodes, 1'290'471u);
 }
 
 } // namespace

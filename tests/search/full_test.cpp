@@ -189,6 +189,37 @@ TEST(FullSearch, DrawsByTheFiftyMoveRuleAndStalemate) {
     EXPECT_EQ(its[0].pv_length, 0);
 }
 
+TEST(FullSearch, PositionsWhereNoSideCanMateScoreZeroAtEveryDepth) {
+    const char* dead[] = {
+        "8/8/3k4/8/8/4K3/8/8 w - - 0 1",     // bare kings
+        "8/8/3k4/8/8/4K3/8/8 b - - 0 1",     // the other to move
+        "8/8/3k4/8/8/4KN2/8/8 w - - 0 1",    // a knight
+        "8/8/3k4/8/8/4K3/8/1b6 w - - 0 1",   // a bishop
+        "8/8/3k4/8/8/4K3/8/1b6 b - - 0 1",   // a bishop, its side to move
+        "8/8/8/1k6/2B5/8/8/1K6 b - - 0 1",   // a bishop giving check
+        "8/8/3k4/4b3/8/2BKB3/8/8 w - - 0 1", // bishops of both sides, all on dark squares
+        // A pawn the king takes, into bare kings: no other move is as good.
+        "7k/8/8/3p4/4K3/8/8/8 w - - 0 1",
+    };
+    for (const char* fen : dead) {
+        Full fs;
+        const auto its = reports(fs, fen, 8);
+        ASSERT_EQ(its.size(), 8u) << fen;
+        for (const auto& it : its) EXPECT_EQ(it.score, 0) << fen << " depth " << it.depth;
+    }
+    // Where a mate can be played the side with the men stays ahead.
+    const char* alive[] = {
+        "8/8/3k4/8/8/3BB3/4K3/8 w - - 0 1", // bishops on both colours
+        "8/8/3k4/8/8/4K3/8/R7 w - - 0 1",   // a rook
+        "8/8/3k4/8/8/4K3/3P4/8 w - - 0 1",  // a pawn, which may become a queen
+    };
+    for (const char* fen : alive) {
+        Full fs;
+        for (const auto& it : reports(fs, fen, 8))
+            EXPECT_GT(it.score, 0) << fen << " depth " << it.depth;
+    }
+}
+
 TEST(FullSearch, PlaysOnlyTheRootMovesGivenAndLeavesThePositionAsItWas) {
     Full fs;
     search_test::set_up();
@@ -225,12 +256,13 @@ TEST(FullSearch, StopsAtTheNodeLimitAfterTheFirstIteration) {
 
 TEST(FullSearch, BenchSignature) {
     Full fs;
-    EXPECT_EQ(fs.threads.bench(fs.clock).nodes, 1292570u);
+    EXPECT_EQ(fs.threads.bench(fs.clock).nodes, 1290471u);
 }
 
 // The strength levels search with the static evaluation alone, as they did
-// when their ratings were measured: on it the benchmark still searches the
-// nodes it searched before the fuller evaluation.
+// when their ratings were measured: on it the benchmark searches the nodes it
+// searched before the fuller evaluation, but where positions that no side can
+// mate now score 0.
 TEST(FullSearch, PlainEvaluationKeepsTheMeasuredSearch) {
     TranspositionTable tt;
     search::FullSearch fs(tt);
@@ -245,7 +277,7 @@ TEST(FullSearch, PlainEvaluationKeepsTheMeasuredSearch) {
             fs.run(pos, plain, clock);
             return fs.nodes();
         });
-    EXPECT_EQ(r.nodes, 1337297u);
+    EXPECT_EQ(r.nodes, 1335634u);
 }
 
 } // namespace

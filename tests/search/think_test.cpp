@@ -353,3 +353,22 @@ TEST(Think, DefaultBudgetOutlastsTheFirstCheck) {
     EXPECT_EQ(S->clock.stop_search, 0);
     EXPECT_EQ(S->nodes_total, 4219u);
 }
+
+TEST(Think, LongBudgetsAreCutToWhatTheClassicClockMeasures) {
+    // The 16-bit clock's deadline is its largest budget for any longer one,
+    // never a budget wrapped to 16 bits (60000 would read as -5536).
+    struct Case {
+        int64_t budget;
+        int16_t max_time;
+    };
+    const Case cases[] = {{0, 0}, {32767, 32767}, {60000, 32767}, {3'600'000, 32767}};
+    for (const Case& c : cases) {
+        set_up();
+        L.budget_ms = c.budget;
+        L.depth = 1;
+        L.complete_first_iteration = true;
+        think_reports();
+        EXPECT_TRUE(S->clock.use_clock) << c.budget;
+        EXPECT_EQ(S->clock.max_time, c.max_time) << c.budget;
+    }
+}

@@ -30,7 +30,7 @@ std::string run(const std::vector<std::string>& lines, const std::string& search
 }
 
 // The full search's benchmark signature, at the default Hash.
-const std::string FULL_BENCH_NODES = "1292570";
+const std::string FULL_BENCH_NODES = "1290471";
 
 bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
@@ -356,22 +356,25 @@ TEST(Uci, GoArgumentsThatDoNotFitAreReportedAndIgnored) {
 TEST(Uci, ClockBudgets) {
     struct Case {
         long left, inc, movestogo;
-        int overhead, budget;
+        int overhead;
+        int64_t budget;
     };
     const Case cases[] = {
         // A thirtieth of what is left after 30 overheads and the reserve.
         {60000, 0, 0, 30, 1960},
         {120000, 0, 0, 0, 3990},
-        {60000, 1000, 0, 30, 2926},   // with the increments of the 29 moves after this one
-        {60000, 0, 10, 30, 5940},     // the moves to the next control
-        {1000, 0, 1, 30, 670},        // the last move before the control
-        {500, 2000, 0, 30, 170},      // never more than the time left less overhead and reserve
-        {1200, 0, 0, 30, 0},          // nothing left beyond the overheads and the reserve
-        {20, 0, 0, 30, 0},            // less time than the overhead
-        {-100, 0, 0, 30, 0},          // a late GUI's negative time
-        {3'600'000, 0, 0, 30, 32767}, // the 16-bit clock's largest budget
-        {3'600'000, 100000, 1, 0, 32767},
-        {2'147'483'648, 2'147'483'648, 2'147'483'648, 5000, 32767}, // no overflow
+        {60000, 1000, 0, 30, 2926}, // with the increments of the 29 moves after this one
+        {60000, 0, 10, 30, 5940},   // the moves to the next control
+        {1000, 0, 1, 30, 670},      // the last move before the control
+        {500, 2000, 0, 30, 170},    // never more than the time left less overhead and reserve
+        {1200, 0, 0, 30, 0},        // nothing left beyond the overheads and the reserve
+        {20, 0, 0, 30, 0},          // less time than the overhead
+        {-100, 0, 0, 30, 0},        // a late GUI's negative time
+        // Long games: budgets beyond the 32,767 ms of the classic search's clock.
+        {3'600'000, 0, 0, 30, 119'960},
+        {3'600'000, 100000, 1, 0, 3'599'700},
+        {36'000'000, 0, 40, 10, 899'982},
+        {2'147'483'648, 2'147'483'648, 2'147'483'648, 5000, 2'147'478'348}, // no overflow
     };
     for (const Case& c : cases)
         EXPECT_EQ(engine::clock_budget(c.left, c.inc, c.movestogo, c.overhead), c.budget)
@@ -382,7 +385,10 @@ TEST(Uci, ClockBudgets) {
     EXPECT_TRUE(engine::clock_nearly_out(-100, 30));
     EXPECT_EQ(uci::movetime_budget(1000, 30), 970);
     EXPECT_EQ(uci::movetime_budget(10, 30), 0);
-    EXPECT_EQ(uci::movetime_budget(100000, 30), 32767);
+    EXPECT_EQ(uci::movetime_budget(100000, 30), 99970);
+    EXPECT_EQ(uci::movetime_budget(2'147'483'648, 10), 2'147'483'638);
+    EXPECT_EQ(engine::clock_hard_limit(3'600'000, 10), 3'599'690);
+    EXPECT_EQ(engine::clock_hard_limit(200, 10), 0);
 }
 
 TEST(Uci, DeadlineOfEveryGo) {
@@ -390,8 +396,8 @@ TEST(Uci, DeadlineOfEveryGo) {
     const std::string missing = "info string go: the clock of the side to move is missing (";
     struct Case {
         std::string position, go;
-        std::optional<int> budget; // none: no deadline
-        std::string note;          // the missing clock, or empty
+        std::optional<int64_t> budget; // none: no deadline
+        std::string note;              // the missing clock, or empty
     };
     const Case cases[] = {
         // Clock arguments without the clock of the side to move: the default
@@ -407,6 +413,9 @@ TEST(Uci, DeadlineOfEveryGo) {
         {moved, "go btime 60000 wtime 31 binc 1000 movestogo 10 nodes 900000000", 6860, ""},
         // movetime goes before any clock; infinite has no deadline.
         {moved, "go movetime 700 wtime 31 depth 30", 690, ""},
+        // Long times are measured whole.
+        {moved, "go movetime 60000", 59990, ""},
+        {moved, "go btime 3600000 wtime 31", 119980, ""},
         {moved, "go infinite wtime 31", std::nullopt, ""},
         // Only depth, nodes or mate: no deadline; no limit at all: the default.
         {moved, "go depth 30", std::nullopt, ""},
@@ -428,6 +437,20 @@ TEST(Uci, DeadlineOfEveryGo) {
         const std::string expected =
             c.note.empty() ? "" : missing + c.note + "); searching on the default budget\n";
         EXPECT_EQ(notes, expected) << c.go;
+    }
+    // movetime is this move's time alone: the full search uses all of it
+    // rather than keeping time back for later moves as on a clock.
+    const struct {
+        const char* go;
+        bool whole;
+    } whole[] = {{"movetime 700", true},
+                 {"movetime 700 wtime 60000 btime 60000", true},
+                 {"wtime 60000 btime 60000", false},
+                 {"wtime 60000 btime 60000 movestogo 1", false},
+                 {"", false}};
+    for (const auto& c : whole) {
+        engine::Engine e;
+        EXPECT_EQ(uci::read_go(e, c.go, 10).limits.whole_budget, c.whole) << c.go;
     }
     // The protocol reports the notes and answers each go once.
     const std::string out = run({moved, "go depth 2 wtime 31"});
@@ -782,6 +805,41 @@ TEST(Uci, UpperCasePromotionLetters) {
     }
     const std::string out = run({"position fen 8/4P3/8/8/8/8/k7/4K3 w - - 0 1 moves e7e8X", "d"});
     EXPECT_TRUE(contains(out, "info string illegal move: e7e8X")) << out;
+}
+
+// go mate N ends at the first iteration that finds a mate within N moves,
+// not at the depth a mate in N needs.
+TEST(Uci, GoMateEndsAtTheMateFound) {
+    struct Case {
+        const char* fen;
+        const char* go;
+        int most_depth;
+        const char* mate;
+        const char* best;
+    };
+    const Case cases[] = {
+        {"6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", "go mate 3", 2, " score mate 1 ", "d1d8"},
+        {"k7/8/2K5/8/8/8/8/7R w - - 0 1", "go mate 5", 4, " score mate 2 ", nullptr},
+    };
+    for (const char* search : {"full", "classic"}) {
+        for (const Case& c : cases) {
+            const std::string out = run({std::string("position fen ") + c.fen, c.go}, search);
+            const std::string what = std::string(search) + " " + c.fen;
+            EXPECT_EQ(count_of(out, "bestmove "), 1u) << what << "\n" << out;
+            const auto info = last_line_words(out, "info depth ");
+            ASSERT_GE(info.size(), 3u) << what << "\n" << out;
+            EXPECT_LE(std::stoi(info[2]), c.most_depth) << what << "\n" << out;
+            const auto lines = lines_of(out);
+            std::string last_info;
+            for (const auto& l : lines)
+                if (l.rfind("info depth ", 0) == 0) last_info = l;
+            EXPECT_TRUE(contains(last_info, c.mate)) << what << "\n" << out;
+            if (c.best) {
+                EXPECT_TRUE(contains(out, std::string("bestmove ") + c.best)) << what << "\n"
+                                                                              << out;
+            }
+        }
+    }
 }
 
 TEST(Uci, GoNodesMateAndSearchmoves) {
