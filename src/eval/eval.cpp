@@ -234,7 +234,7 @@ template <int c> int king_term(const Scratch& s, int sq) {
 // Sums the same terms as two passes over the board would, visiting only the
 // occupied squares, kind by kind: pawns through their structure entry, then
 // the pieces, then the kings, whose term needs the opponent's piece material.
-int16_t eval(const board::Position& pos, Scratch& s, const Squares& sq) {
+int16_t eval(const board::Board& pos, Scratch& s, const Squares& sq) {
     const uint64_t(&mine)[2] = sq.mine;
     const uint64_t(&kind)[6] = sq.kind;
     const uint64_t pawns[2] = {kind[board::PAWN] & mine[LIGHT], kind[board::PAWN] & mine[DARK]};
@@ -255,7 +255,7 @@ int16_t eval(const board::Position& pos, Scratch& s, const Squares& sq) {
                                                   : score[DARK] - score[LIGHT]);
 }
 
-Squares squares(const board::Position& pos) {
+Squares squares(const board::Board& pos) {
     Squares sq;
     sq.mine[LIGHT] = board::squares_of(pos, LIGHT);
     sq.mine[DARK] = board::squares_of(pos, DARK);
@@ -264,7 +264,7 @@ Squares squares(const board::Position& pos) {
     return sq;
 }
 
-int16_t eval(const board::Position& pos, Scratch& s) {
+int16_t eval(const board::Board& pos, Scratch& s) {
     return eval(pos, s, squares(pos));
 }
 

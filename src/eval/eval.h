@@ -118,12 +118,12 @@ struct Squares {
     uint64_t mine[2];
     uint64_t kind[6];
 };
-Squares squares(const board::Position& pos);
+Squares squares(const board::Board& pos);
 
 // The score of the position for the side to move; `sq` its squares, for a
 // caller that has them already.
-int16_t eval(const board::Position& pos, Scratch& s);
-int16_t eval(const board::Position& pos, Scratch& s, const Squares& sq);
+int16_t eval(const board::Board& pos, Scratch& s);
+int16_t eval(const board::Board& pos, Scratch& s, const Squares& sq);
 
 // A pawn's square-table and structure terms, material not included, from
 // the pawn summary of the last eval.
