@@ -85,11 +85,19 @@ class Run {
         if (e)
             if (auto error = e->set_hash_mb(HASH_MB)) fail(*error);
         const auto abandon = [this] { return stop_.load() || done_.load(); };
+        // A search under way stops at its next clock check too, so that a
+        // stop is quick whatever the nodes a move.
+        if (e)
+            e->set_check_hook([&] {
+                if (abandon()) e->stop();
+                return false;
+            });
         while (e && !abandon()) {
             const uint64_t i = next_game_.fetch_add(1);
             if (s_.games != 0 && i >= s_.games) break;
             Game g = play_game(*e, game_, s_.seed, i, abandon);
-            if (g.ending == Ending::abandoned) break;
+            // A game that ended as the run did may have been cut short.
+            if (abandon()) break;
             deliver(i, std::move(g));
         }
         std::lock_guard<std::mutex> lock(mutex_);

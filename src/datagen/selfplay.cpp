@@ -127,7 +127,13 @@ Game play_game(engine::Engine& e, const GameSettings& s, uint64_t seed, uint64_t
             }
             const std::optional<Searched> found = search(e, limits);
             ++g.searches;
-            if (!found) break; // cannot happen: the game goes on, so there is a move
+            if (!found) {
+                // The full search completes its first iteration with a move
+                // while the game goes on; without one the game is not scored.
+                g.samples.clear();
+                g.ending = Ending::abandoned;
+                return g;
+            }
             if (first && std::abs(found->score) > OPENING_BOUND) break;
             first = false;
             const int white = e.side() == engine::LIGHT ? found->score : -found->score;

@@ -169,3 +169,18 @@ TEST_F(Datagen, AnInterruptLeavesWholeRecords) {
         EXPECT_EQ(fs::file_size(file), 16u + 32u * static_cast<unsigned long>(n));
     }
 }
+
+TEST_F(Datagen, AnInterruptStopsTheSearchesUnderWay) {
+    // Searches of a billion nodes a move: the stop ends them, not their end.
+    const fs::path file = dir / "long.bin";
+    test_support::Process p(CHESS_ENGINE_PATH, {"datagen", "--out", file.string(), "--nodes",
+                                                "1000000000", "--threads", "2"});
+    ASSERT_TRUE(p.started()) << p.errors();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!fs::exists(file) && std::chrono::steady_clock::now() < until) p.read_for(20);
+    p.read_for(300);
+    kill(p.pid(), SIGINT);
+    EXPECT_EQ(p.wait(60000), 128 + SIGINT);
+    EXPECT_TRUE(contains(p.errors(), "datagen: stopped; 0 positions from 0 games")) << p.errors();
+    EXPECT_EQ(records_in(file), 0);
+}
