@@ -69,6 +69,12 @@ def elo_estimate(counts, values=PAIR_SCORES):
     return elo, (elo_of(hi) - elo_of(lo)) / 2.0
 
 
+def one_sided_bound(games):
+    """The Elo difference that N straight wins (or, negated, losses) show at
+    95 %: below it, a score of N out of N had less than a 5 % chance."""
+    return elo_of(0.05 ** (1.0 / games))
+
+
 def fit_with_mean(probs, values, target):
     """The distribution on VALUES nearest to PROBS (greatest likelihood of a
     sample drawn from PROBS) whose mean is TARGET.

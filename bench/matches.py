@@ -4,12 +4,15 @@ or a commit built in a temporary worktree), the opening suite, and runs of
 the referee, run-match (XBoard with PolyGlot), with its per-game records."""
 
 import json
+import math
 import os
 import re
 import shutil
 import subprocess
 import sys
 import tempfile
+
+import match_stats as ms
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
@@ -174,10 +177,15 @@ def fault_text(errors):
     return " ".join("%s=%d" % (k, errors.get(k, 0)) for k in FAULTS)
 
 
-def fmt_elo(elo, margin):
+def fmt_elo(elo, margin, games=None):
+    """'+12.3 +- 4.5'; at a score of 0 % or 100 % over GAMES games, the
+    infinite estimate with the one-sided 95 % bound."""
     if elo is None:
         return "n/a"
-    if elo == float("inf") or elo == float("-inf"):
-        return "+inf" if elo > 0 else "-inf"
+    if math.isinf(elo):
+        if not games:
+            return "+inf" if elo > 0 else "-inf"
+        bound = ms.one_sided_bound(games)
+        return "+inf (> %+.1f)" % bound if elo > 0 else "-inf (< %+.1f)" % -bound
     return "%+.1f +- %s" % (elo + 0.0 if abs(elo) >= 0.05 else 0.0,
                             "n/a" if margin is None else "%.1f" % margin)

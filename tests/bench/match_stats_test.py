@@ -63,6 +63,11 @@ class Elo(unittest.TestCase):
         self.assertAlmostEqual(margin, 1.959964 * math.sqrt(0.09 / 10) * 400 / (math.log(10) * 0.09),
                                places=3)
 
+    def test_one_sided_bound(self):
+        # 8 wins in 8 games: below the score 0.05^(1/8) = 0.6877 they had under 5 % chance
+        self.assertAlmostEqual(ms.one_sided_bound(8), ms.elo_of(0.05 ** 0.125), places=12)
+        self.assertAlmostEqual(ms.one_sided_bound(8), 137.1, delta=0.05)
+
     def test_pair_estimate_is_the_games_score(self):
         # pairs 1.5/2 and 0.5/2 average to one half: no difference
         elo, _ = ms.elo_estimate((0, 10, 0, 10, 0))
