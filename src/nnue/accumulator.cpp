@@ -24,14 +24,13 @@ Accumulators::~Accumulators() = default;
 void Accumulators::set_network(const Network* net) {
     net_ = net;
     const int h = net ? net->hidden() : 0;
-    if (h > hidden_) sums_ = allocate_int16(2 * static_cast<std::size_t>(depth_) * h);
+    if (h > capacity_) {
+        sums_ = allocate_int16(2 * static_cast<std::size_t>(depth_) * h);
+        capacity_ = h;
+    }
     hidden_ = h;
     top_ = 0;
     entries_[0].computed = false;
-}
-
-std::size_t Accumulators::bytes() const {
-    return 2 * static_cast<std::size_t>(depth_) * hidden_ * sizeof(int16_t);
 }
 
 void Accumulators::refresh(const Network& net, const board::Position& pos, int perspective,
@@ -93,8 +92,7 @@ const int16_t* Accumulators::sums(const board::Position& pos, int perspective) {
 }
 
 int Accumulators::evaluate(const board::Position& pos) {
-    compute(pos);
-    return net_->score(at(top_, pos.side), at(top_, pos.side ^ 1), *kernels_);
+    return net_->score(sums(pos, pos.side), sums(pos, pos.side ^ 1), *kernels_);
 }
 
 } // namespace nnue

@@ -54,9 +54,6 @@ class Accumulators {
     static void refresh(const Network& net, const board::Position& pos, int perspective,
                         int16_t* out, const Kernels& k);
 
-    // The bytes of the sums this stack holds.
-    std::size_t bytes() const;
-
   private:
     struct Entry {
         Delta delta;
@@ -72,6 +69,7 @@ class Accumulators {
     const Network* net_ = nullptr;
     const Kernels* kernels_;
     int hidden_ = 0;
+    int capacity_ = 0; // the hidden size sums_ has room for
     std::unique_ptr<Entry[]> entries_;
     AlignedInt16 sums_;
     int top_ = 0;

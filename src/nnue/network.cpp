@@ -112,7 +112,6 @@ std::unique_ptr<Network> Network::read(std::span<const unsigned char> b, std::st
     for (std::size_t j = 0; j < h; ++j, at += 2) net->biases_[j] = i16_at(b, at);
     for (std::size_t j = 0; j < 2 * h; ++j, at += 2) net->output_[j] = i16_at(b, at);
     net->output_bias_ = static_cast<int32_t>(u32_at(b, at));
-    net->checksum_ = stored;
 
     // Every accumulator stays an int16: a board holds at most MAX_PIECES
     // pieces, so |acc[j]| <= |bias[j]| + MAX_PIECES * max_f |w[f][j]|.

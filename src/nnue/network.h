@@ -82,9 +82,6 @@ class Network {
     // kernel. Exact: every kernel gives the same.
     int score(const int16_t* us, const int16_t* them, const Kernels& k) const;
 
-    // The hash of the file the network came from.
-    uint64_t checksum() const { return checksum_; }
-
   private:
     Network() = default;
 
@@ -96,7 +93,6 @@ class Network {
     int lane_steps_ = 1;
     AlignedInt16 weights_, biases_, output_;
     int32_t output_bias_ = 0;
-    uint64_t checksum_ = 0;
 };
 
 } // namespace nnue
