@@ -37,7 +37,9 @@ extern "C" const unsigned char chess_network_end[];
 
 } // namespace
 
-const char* const EMBEDDED_NAME = CHESS_NETWORK;
+const char* embedded_name() {
+    return CHESS_NETWORK;
+}
 
 uint64_t fnv1a(std::span<const unsigned char> bytes) {
     uint64_t h = 0xcbf29ce484222325u;

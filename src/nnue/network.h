@@ -37,7 +37,7 @@ inline constexpr uint32_t SQUARED_CLIPPED_RELU = 1;
 inline constexpr int MAX_PIECES = 64;
 
 // The name of the network file built into the program.
-extern const char* const EMBEDDED_NAME;
+const char* embedded_name();
 
 // The size of a network file of hidden size h.
 constexpr std::size_t file_bytes(std::size_t h) {
