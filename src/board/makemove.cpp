@@ -18,11 +18,8 @@ void move_rook(Board& pos, int from, int to) {
     pos.piece[from] = EMPTY;
 }
 
-// The rook's home and destination squares of the castling move to `to`, or
-// {-1, -1} for a square no castling move reaches.
-struct rook_move {
-    int home, dest;
-};
+} // namespace
+
 rook_move castling_rook(int to) {
     switch (to) {
     case G1:
@@ -37,6 +34,8 @@ rook_move castling_rook(int to) {
         return {-1, -1};
     }
 }
+
+namespace {
 
 // The hash after the legal move just made, from the hash before it: only the
 // squares it changed, the en-passant squares and the side key differ. (Inline
