@@ -86,7 +86,8 @@ Review::Review(engine::Engine& engine, const pgn::PgnGame& game, Searcher search
         e.set_fen(game_.fen);
     standings_.reserve(game_.moves.size() + 1);
     for (std::size_t k = 0;; ++k) {
-        standings_.push_back({e.fen(), e.side() == engine::LIGHT, e.in_check(), e.legal_moves().size(),
+        standings_.push_back({e.fen(), e.side() == engine::LIGHT, e.in_check(),
+                              e.legal_moves().size(),
                               e.outcome() == engine::Outcome::repetition ||
                                   e.outcome() == engine::Outcome::fifty_moves});
         if (k == game_.moves.size()) break;
@@ -121,8 +122,7 @@ bool Review::step() {
 
     // The move from here, judged against the best move here.
     const Searched& before = found_[k];
-    // The game ends drawn after it, whatever a search of that position says.
-    const Score after = standings_[k + 1].drawn ? Score::centipawns(0) : found_[k + 1].score;
+    const Score after = *evaluation(k + 1);
     MoveReview m;
     m.ply = k;
     m.san = game_.moves[k];
@@ -137,6 +137,13 @@ bool Review::step() {
     sides_[m.white ? 0 : 1].add(m.judgement);
     moves_.insert(moves_.begin(), std::move(m));
     return !done();
+}
+
+std::optional<Score> Review::evaluation(std::size_t k) const {
+    if (k >= standings_.size() || k < standings_.size() - static_cast<std::size_t>(searched_))
+        return std::nullopt;
+    // The game ends drawn there, whatever a search of the position says.
+    return standings_[k].drawn ? Score::centipawns(0) : found_[k].score;
 }
 
 std::string game_summary(const std::array<SideSummary, 2>& sides) {

@@ -81,6 +81,11 @@ class Review {
     int positions() const { return static_cast<int>(game_.moves.size()) + 1; }
     int searched() const { return searched_; }
 
+    // The evaluation of position `k` (0 the first, k the one after the k-th
+    // half-move) once it is searched, as the analysis takes it: 0.00 where
+    // the game is drawn by repetition or the fifty-move rule; none before.
+    std::optional<Score> evaluation(std::size_t k) const;
+
     // The moves judged so far, the last moves of the game, in its order.
     const std::vector<MoveReview>& moves() const { return moves_; }
     // White's play and Black's so far.
@@ -119,6 +124,7 @@ std::string game_summary(const std::array<SideSummary, 2>& sides);
 // mistake, $4 a blunder), its evaluation as "{ [%eval 0.35] }" and, when
 // marked, the better line as a variation with the evaluation after its first
 // move. The notes the game had are left out.
-pgn::PgnGame annotated(const pgn::PgnGame& game, const Review& review, const std::string& annotator);
+pgn::PgnGame annotated(const pgn::PgnGame& game, const Review& review,
+                       const std::string& annotator);
 
 } // namespace analysis

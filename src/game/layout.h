@@ -106,4 +106,12 @@ constexpr int16_t PANEL_MOVE_ROWS = 10;
 constexpr int16_t PANEL_COMPUTER_ROW = 14;
 constexpr int16_t PANEL_SEARCH_ROW = 15;
 
+// While a review stands, the moves' rows show its graph of the evaluation on
+// the first five, rows 4 to 8 (an odd number, so that the middle row holds
+// the line of 0.00), and the marked moves on the others, rows 9 to 13.
+constexpr int16_t REVIEW_GRAPH_ROWS = 5;
+constexpr int16_t REVIEW_MARKED_TOP = PANEL_MOVES_TOP + REVIEW_GRAPH_ROWS;
+constexpr int16_t REVIEW_MARKED_ROWS = PANEL_MOVE_ROWS - REVIEW_GRAPH_ROWS;
+static_assert(REVIEW_GRAPH_ROWS % 2 == 1 && REVIEW_MARKED_ROWS > 0);
+
 } // namespace game

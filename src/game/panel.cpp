@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include "console/colors.h"
 #include "console/conio.h"
@@ -24,6 +25,55 @@ void panel_line(int16_t row, const std::string& text, int16_t colour) {
     textbackground(BLACK);
     gotoxy(PANEL_LEFT, row);
     cprintf("%s", line.c_str());
+}
+
+// Writes `cells` from the start of panel row `row`.
+void panel_cells(int16_t row, const std::vector<Cell>& cells) {
+    textbackground(BLACK);
+    gotoxy(PANEL_LEFT, row);
+    for (const Cell& c : cells) {
+        textcolor(c.fg);
+        cprintf("%c", c.ch);
+    }
+}
+
+// The review graph's characters and colours.
+constexpr uint8_t FULL_BLOCK = 219, LOWER_HALF = 220, UPPER_HALF = 223, LINE = 196;
+constexpr uint8_t WHITE_SIDE = LIGHTRED, BLACK_SIDE = LIGHTBLUE;
+
+// The review's graph, as ReviewLines tells. Its half-rows are numbered from
+// the top, the line of 0.00 between half-rows `steps` - 1 and `steps`: an
+// evaluation fills as many as its steps just above it for White, just below
+// it for Black.
+std::vector<std::vector<Cell>> review_graph(const analysis::Review& review) {
+    constexpr int steps = REVIEW_GRAPH_ROWS;
+    constexpr int step_cp = analysis::CP_CAP / steps;
+    std::vector<std::vector<Cell>> rows(
+        REVIEW_GRAPH_ROWS, std::vector<Cell>(PANEL_WIDTH, Cell{' ', LIGHTGRAY, BLACK}));
+    const auto positions = static_cast<std::size_t>(review.positions());
+    const std::size_t per_column = (positions + PANEL_WIDTH - 1) / PANEL_WIDTH;
+    for (std::size_t column = 0; column * per_column < positions; ++column) {
+        const std::optional<analysis::Score> e =
+            review.evaluation(std::min(positions, (column + 1) * per_column) - 1);
+        if (!e) continue;
+        const int cp = analysis::capped_cp(*e, true);
+        const int filled = std::min(steps, (std::abs(cp) + step_cp / 2) / step_cp);
+        if (filled == 0) {
+            rows[REVIEW_GRAPH_ROWS / 2][column] = {LINE, DARKGRAY, BLACK};
+            continue;
+        }
+        // The half-rows [from, to) are filled.
+        const int from = cp > 0 ? steps - filled : steps, to = cp > 0 ? steps : steps + filled;
+        const auto in = [&](int half) { return from <= half && half < to; };
+        for (int r = 0; r < REVIEW_GRAPH_ROWS; ++r) {
+            const bool upper = in(2 * r), lower = in(2 * r + 1);
+            if (!upper && !lower) continue;
+            const uint8_t glyph = upper && lower ? FULL_BLOCK : upper ? UPPER_HALF : LOWER_HALF;
+            rows[static_cast<std::size_t>(r)][column] = {glyph, cp > 0 ? WHITE_SIDE : BLACK_SIDE,
+                                                         BLACK};
+        }
+    }
+    return rows;
 }
 
 std::string formatted(const char* format, auto... values) {
@@ -105,24 +155,25 @@ std::vector<std::string> search_lines(const SearchSummary& search, const HintSum
     }
     if (search.kind == SearchSummary::Kind::book) return {"Book move", "", ""};
     if (search.kind == SearchSummary::Kind::search)
-        return {
-            formatted("Depth %d  Score %s", search.depth, score_text(search).c_str()),
-            formatted("Nodes %llu", static_cast<unsigned long long>(search.nodes)),
-            formatted("Time %llu.%02llu s", static_cast<unsigned long long>(search.time_ms / 1000),
-                      static_cast<unsigned long long>(search.time_ms % 1000 / 10))};
+        return {formatted("Depth %d  Score %s", search.depth, score_text(search).c_str()),
+                formatted("Nodes %llu", static_cast<unsigned long long>(search.nodes)),
+                formatted("Time %llu.%02llu s",
+                          static_cast<unsigned long long>(search.time_ms / 1000),
+                          static_cast<unsigned long long>(search.time_ms % 1000 / 10))};
     return {"", "", ""};
 }
 
 ReviewLines review_lines(const analysis::Review& review, const pgn::Numbering& start) {
     ReviewLines r;
+    r.graph = review_graph(review);
     const std::vector<analysis::MoveReview>& moves = review.moves();
     for (std::size_t i = 0; i < moves.size(); ++i) {
         const analysis::MoveReview& m = moves[i];
         const analysis::Judgement j = m.judgement.judgement;
         if (j == analysis::Judgement::none) continue;
-        const char* marks = j == analysis::Judgement::blunder  ? "??"
+        const char* marks = j == analysis::Judgement::blunder   ? "??"
                             : j == analysis::Judgement::mistake ? "?"
-                                                                 : "?!";
+                                                                : "?!";
         std::string line = pgn::move_label(start, m.ply);
         if (!line.ends_with("...")) line += ' ';
         line += m.san + marks;
@@ -164,9 +215,8 @@ std::string clock_line(int64_t white_ms, int64_t black_ms) {
     std::string white = "White " + w, black = "Black " + b;
     // The names leave no blank between the times: their initials.
     if (white.size() + black.size() >= PANEL_WIDTH) white = "W " + w, black = "B " + b;
-    const std::size_t gap = white.size() + black.size() < PANEL_WIDTH
-                                ? PANEL_WIDTH - white.size() - black.size()
-                                : 1;
+    const std::size_t gap =
+        white.size() + black.size() < PANEL_WIDTH ? PANEL_WIDTH - white.size() - black.size() : 1;
     return white + std::string(gap, ' ') + black;
 }
 
@@ -189,12 +239,17 @@ void draw_panel(const engine::Engine& e, const MoveList& list, const SearchSumma
     panel_line(PANEL_STRENGTH_ROW, strength, LIGHTGRAY);
     panel_line(PANEL_TURN_ROW, turn_text(e), LIGHTGRAY);
 
+    if (review)
+        for (std::size_t r = 0; r < review->graph.size(); ++r)
+            panel_cells(static_cast<int16_t>(PANEL_MOVES_TOP + r), review->graph[r]);
     const std::vector<std::string> lines = review ? review->marked : move_lines(list);
-    const std::size_t shown = std::min<std::size_t>(lines.size(), PANEL_MOVE_ROWS);
-    for (int16_t r = 0; r < PANEL_MOVE_ROWS; ++r) {
+    const int16_t top = review ? REVIEW_MARKED_TOP : PANEL_MOVES_TOP;
+    const int16_t rows = review ? REVIEW_MARKED_ROWS : PANEL_MOVE_ROWS;
+    const std::size_t shown = std::min<std::size_t>(lines.size(), static_cast<std::size_t>(rows));
+    for (int16_t r = 0; r < rows; ++r) {
         const std::size_t k = lines.size() - shown + static_cast<std::size_t>(r);
-        panel_line(static_cast<int16_t>(PANEL_MOVES_TOP + r),
-                   r < static_cast<int16_t>(shown) ? lines[k] : "", LIGHTGRAY);
+        panel_line(static_cast<int16_t>(top + r), r < static_cast<int16_t>(shown) ? lines[k] : "",
+                   LIGHTGRAY);
     }
 
     const std::vector<std::string> searched = review ? review->status : search_lines(search, hint);

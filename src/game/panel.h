@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "analysis/review.h"
+#include "console/screen.h"
 #include "engine/engine.h"
 #include "pgn/pgn.h"
 
@@ -68,12 +69,24 @@ std::string turn_text(const engine::Engine& e);
 // (`hint` not nullptr), else those of the computer's last search.
 std::vector<std::string> search_lines(const SearchSummary& search, const HintSummary* hint);
 
-// The review of a finished game as the panel shows it: the marked moves in
-// the moves' rows ("12. g4?? better e4", the last that fit, newest at the
-// bottom), and in the search rows how far it is and each side's counts of
-// inaccuracies, mistakes and blunders with its accuracy ("Black no moves"
-// for a side without a move judged, "... yet" while the review runs).
+// The review of a finished game as the panel shows it: in the moves' rows
+// the graph of the evaluation, then the marked moves ("12. g4?? better e4",
+// the last that fit, newest at the bottom), and in the search rows how far
+// it is and each side's counts of inaccuracies, mistakes and blunders with
+// its accuracy ("Black no moves" for a side without a move judged, "... yet"
+// while the review runs).
+//
+// The graph is REVIEW_GRAPH_ROWS rows of PANEL_WIDTH cells: the positions of
+// the game from the first, one column each, or as many to a column as it
+// takes for the game to fit, each column showing the evaluation of its last
+// position once it is searched (blank before). White's side is up, in the
+// colour of White's pieces, from a line of 0.00 across the middle row: the
+// evaluation held within ±CP_CAP centipawns (a mate at the cap), to the
+// nearest of REVIEW_GRAPH_ROWS steps on either side, each half a row, drawn
+// with the half and full blocks of the console's characters; a column that
+// rounds to 0.00 shows the line.
 struct ReviewLines {
+    std::vector<std::vector<console::Cell>> graph;
     std::vector<std::string> marked;
     std::vector<std::string> status;
 };
@@ -103,8 +116,8 @@ void draw_clock_rows(const std::string& clock, const std::string* ended);
 void draw_more_keys(bool review);
 
 // Draws the whole panel for the position of `e`, with `strength` on its top
-// row; while a review stands (`review` not nullptr) its lines take the place
-// of the moves and the search.
+// row; while a review stands (`review` not nullptr) its graph and lines take
+// the place of the moves and the search.
 void draw_panel(const engine::Engine& e, const MoveList& list, const SearchSummary& search,
                 const HintSummary* hint, const std::string& strength,
                 const ReviewLines* review = nullptr);

@@ -1,17 +1,26 @@
 #include "uci/analyse.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
+#include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <climits>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string_view>
-#include <unistd.h>
 
+#include "analysis/graph.h"
 #include "analysis/review.h"
 #include "engine/engine.h"
 #include "pgn/clocks.h"
@@ -33,11 +42,14 @@ extern "C" void on_end_signal(int signal) {
     if (stop_target != nullptr) stop_target->store(true);
 }
 
+constexpr std::string_view SVG = ".svg";
+
 struct Settings {
     int movetime = DEFAULT_ANALYSIS_MOVETIME;
     int depth = 0;
     int threads = 1;
     std::string output;
+    std::string graph;
     std::string input;
 };
 
@@ -46,6 +58,17 @@ std::optional<int> number(std::string_view text) {
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
     return value;
+}
+
+// A name of an SVG file: something, then ".svg" (in any case).
+bool svg_name(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (base.size() <= SVG.size()) return false;
+    const std::string end = base.substr(base.size() - SVG.size());
+    return std::equal(end.begin(), end.end(), SVG.begin(), SVG.end(), [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) == b;
+    });
 }
 
 // Reads the arguments into `s`; the message when one does not fit.
@@ -63,7 +86,8 @@ std::optional<std::string> read_settings(const std::vector<std::string>& args, S
         // A value comes as the next argument or after "=".
         const std::size_t equals = arg.find('=');
         const std::string name = arg.substr(0, equals);
-        if (name != "--movetime" && name != "--depth" && name != "--threads" && name != "--output")
+        if (name != "--movetime" && name != "--depth" && name != "--threads" &&
+            name != "--output" && name != "--graph")
             return "unexpected argument '" + arg + "'";
         if (!seen.insert(name).second) return "option '" + name + "' given twice";
         std::string value;
@@ -74,6 +98,12 @@ std::optional<std::string> read_settings(const std::vector<std::string>& args, S
         if (value.empty()) return "option '" + name + "' needs a value";
         if (name == "--output") {
             s.output = value;
+            continue;
+        }
+        if (name == "--graph") {
+            if (!svg_name(value))
+                return "option '--graph' takes a file name ending in .svg, not '" + value + "'";
+            s.graph = value;
             continue;
         }
         const auto [low, high] = name == "--movetime" ? std::pair{1, INT_MAX}
@@ -170,6 +200,58 @@ std::string game_line(int k, int n, const pgn::PgnGame& g, const analysis::Revie
            analysis::game_summary(r.sides());
 }
 
+// The graphs' files: `path` itself for one game (or none), else one for
+// each game, "-1", "-2" ... before the ".svg".
+std::vector<std::string> graph_paths(const std::string& path, std::size_t games) {
+    if (games <= 1) return {path};
+    std::vector<std::string> paths;
+    const std::string stem = path.substr(0, path.size() - SVG.size()),
+                      end = path.substr(path.size() - SVG.size());
+    for (std::size_t k = 1; k <= games; ++k) paths.push_back(stem + "-" + std::to_string(k) + end);
+    return paths;
+}
+
+// Whether two paths name one file: the same file where both exist, the same
+// place where neither does.
+bool same_file(const std::string& a, const std::string& b) {
+    struct stat sa {};
+    struct stat sb {};
+    const bool has_a = stat(a.c_str(), &sa) == 0, has_b = stat(b.c_str(), &sb) == 0;
+    if (has_a || has_b) return has_a && has_b && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    std::error_code ea, eb;
+    const std::filesystem::path ca = std::filesystem::weakly_canonical(a, ea),
+                                cb = std::filesystem::weakly_canonical(b, eb);
+    return ea || eb ? a == b : ca == cb;
+}
+
+// A graph's file set up to be replaced, before anything is searched: refused
+// where it cannot be written, and where a file there holds something other
+// than an SVG image (the PGN file named by mistake, say), so that nothing
+// else is ever replaced by a graph; and where it is the file analysed or the
+// annotated games' file.
+std::optional<std::string> open_graph(const std::string& path, const Settings& s,
+                                      const pgn::OutputFile* games_out, pgn::OutputFile& out) {
+    if (auto error = pgn::open_output(path, out)) return error;
+    if (s.input != "-" && same_file(out.target, s.input))
+        return path + ": the file to analyse, not replaced by a graph";
+    if (games_out != nullptr && same_file(out.target, games_out->target))
+        return path + ": the file of '--output', not replaced by a graph";
+    const int fd = ::open(out.target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) return std::nullopt; // no file there yet
+        return path + ": cannot read: " + std::strerror(errno);
+    }
+    // An SVG image names its root element within its first bytes.
+    std::string head(4096, '\0');
+    const ssize_t n = ::read(fd, head.data(), head.size());
+    ::close(fd);
+    if (n < 0) return path + ": cannot read: " + std::strerror(errno);
+    head.resize(static_cast<std::size_t>(n));
+    if (!head.empty() && head.find("<svg") == std::string::npos)
+        return path + ": not an SVG image: not replaced by a graph";
+    return std::nullopt;
+}
+
 } // namespace
 
 int analyse(const std::vector<std::string>& args) {
@@ -200,6 +282,14 @@ int analyse(const std::vector<std::string>& args) {
             std::fprintf(stderr, "chess-engine: %s\n", error->c_str());
             return 2;
         }
+    std::vector<pgn::OutputFile> graphs;
+    if (!s.graph.empty())
+        for (const std::string& path : graph_paths(s.graph, games.size()))
+            if (auto error =
+                    open_graph(path, s, s.output.empty() ? nullptr : &out, graphs.emplace_back())) {
+                std::fprintf(stderr, "chess-engine: %s\n", error->c_str());
+                return 2;
+            }
 
     const auto e = std::make_unique<engine::Engine>();
     if (auto error = e->set_threads(s.threads))
@@ -234,10 +324,16 @@ int analyse(const std::vector<std::string>& args) {
             pgn::pgn_text(analysis::annotated(games[i], review, annotator));
         written += game_text;
         ++finished;
+        std::optional<std::string> error;
         if (s.output.empty()) {
             std::fputs(game_text.c_str(), stdout);
             std::fflush(stdout);
-        } else if (auto error = pgn::replace_file(out, written)) {
+        } else {
+            error = pgn::replace_file(out, written);
+        }
+        if (!error && !graphs.empty())
+            error = pgn::replace_file(graphs[i], analysis::svg_graph(games[i], review));
+        if (error) {
             progress.clear();
             std::fprintf(stderr, "chess-engine: %s\n", error->c_str());
             status = 1;

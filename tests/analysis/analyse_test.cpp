@@ -1,12 +1,13 @@
 // chess-engine analyse as a program: its arguments refused, a file that is
 // refused before anything is written, its output on standard output and in
-// a file, read back by our reader and by pgn-extract, and Ctrl-C leaving the
-// games finished so far whole.
+// a file, read back by our reader and by pgn-extract, its graphs' files, and
+// Ctrl-C leaving the games finished so far whole.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -49,10 +50,11 @@ test_support::Outcome analyse(const std::vector<std::string>& args, const std::s
     return test_support::run(CHESS_ENGINE_PATH, all, input, options);
 }
 
-const std::string TWO_GAMES = "[Event \"first\"]\n[White \"W\"]\n[Black \"B\"]\n[Result \"0-1\"]\n\n"
-                              "1. f3 e5 2. g4 Qh4# 0-1\n\n"
-                              "[Event \"second\"]\n[FEN \"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1\"]\n"
-                              "[SetUp \"1\"]\n\n1. e4 Kd7 2. Kd2 {a note} Kd6 *\n";
+const std::string TWO_GAMES =
+    "[Event \"first\"]\n[White \"W\"]\n[Black \"B\"]\n[Result \"0-1\"]\n\n"
+    "1. f3 e5 2. g4 Qh4# 0-1\n\n"
+    "[Event \"second\"]\n[FEN \"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1\"]\n"
+    "[SetUp \"1\"]\n\n1. e4 Kd7 2. Kd2 {a note} Kd6 *\n";
 
 struct Analyse : ::testing::Test {
     void SetUp() override {
@@ -87,6 +89,11 @@ TEST_F(Analyse, RefusesBadArguments) {
         {{"--output", "", g}, "option '--output' needs a value"},
         {{"--output", "--depth", "3", g}, "option '--output' needs a value"},
         {{"--fast", g}, "unexpected argument '--fast'"},
+        {{"--graph", "out.png", g},
+         "option '--graph' takes a file name ending in .svg, not 'out.png'"},
+        {{"--graph", (dir / ".svg").string(), g}, "a file name ending in .svg, not '"},
+        {{"--graph=", g}, "option '--graph' needs a value"},
+        {{"--graph", "a.svg", "--graph", "b.svg", g}, "option '--graph' given twice"},
     };
     for (const auto& c : cases) {
         const test_support::Outcome o = analyse(c.args);
@@ -137,13 +144,104 @@ TEST_F(Analyse, RefusesAnUnreadableFileBeforeWritingAnything) {
     EXPECT_EQ(nowhere.status, 2);
 }
 
+// A graph's file that cannot or must not be written is refused with status 2
+// before anything is searched or written: a missing folder, a folder, a
+// file there that is not an SVG image (with several games, any of the
+// numbered files), the file analysed and the file of --output.
+TEST_F(Analyse, RefusesAGraphFileBeforeAnalysing) {
+    const fs::path two = dir / "two.pgn", one = dir / "one.pgn", in_svg = dir / "in.svg";
+    write_file(two, TWO_GAMES);
+    write_file(one, "1. e4 e5 *\n");
+    write_file(in_svg, "1. e4 e5 *\n");
+    write_file(dir / "kept.svg", "kept\n");
+    write_file(dir / "g-2.svg", "[Event \"x\"]\n\n1. e4 *\n");
+    fs::create_directories(dir / "folder.svg");
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"--graph", (dir / "no" / "g.svg").string(), one.string()}, "no such folder"},
+        {{"--graph", (dir / "folder.svg").string(), one.string()}, "a folder, not a file"},
+        {{"--graph", (dir / "kept.svg").string(), one.string()},
+         "kept.svg: not an SVG image: not replaced by a graph"},
+        {{"--graph", (dir / "g.svg").string(), two.string()},
+         "g-2.svg: not an SVG image: not replaced by a graph"},
+        {{"--graph", in_svg.string(), in_svg.string()},
+         "in.svg: the file to analyse, not replaced by a graph"},
+        {{"--output", (dir / "same.svg").string(), "--graph", (dir / "same.svg").string(),
+          one.string()},
+         "same.svg: the file of '--output', not replaced by a graph"},
+    };
+    const auto files = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir))
+            names.push_back(entry.path().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> before = files();
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"--depth", "1"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const test_support::Outcome o = analyse(args);
+        EXPECT_EQ(o.status, 2) << c.message;
+        EXPECT_NE(o.err.find("chess-engine: "), std::string::npos) << o.err;
+        EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
+        EXPECT_EQ(o.err.find("game 1 of"), std::string::npos) << o.err; // nothing analysed
+        EXPECT_EQ(o.out, "");
+        EXPECT_EQ(files(), before) << c.message;
+    }
+    EXPECT_EQ(read_file(dir / "kept.svg"), "kept\n");
+    EXPECT_EQ(read_file(dir / "g-2.svg"), "[Event \"x\"]\n\n1. e4 *\n");
+}
+
+// One graph for one game, in the file named; one for each game of several,
+// numbered before the ".svg" (in whatever case it is written); none without
+// games. An SVG image there is replaced; nothing else is left behind.
+TEST_F(Analyse, WritesAGraphForEachGame) {
+    const fs::path games = dir / "games.pgn", one = dir / "one.pgn", none = dir / "none.pgn";
+    write_file(games, TWO_GAMES);
+    write_file(one, "[White \"W\"]\n[Black \"B\"]\n\n1. f3 e5 2. g4 Qh4# 0-1\n");
+    write_file(none, "");
+    write_file(dir / "one.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\"/>\n");
+
+    const test_support::Outcome single =
+        analyse({"--depth", "2", "--graph", (dir / "one.svg").string(), one.string()});
+    ASSERT_EQ(single.status, 0) << single.err;
+    const std::string svg = read_file(dir / "one.svg");
+    EXPECT_TRUE(svg.starts_with("<?xml ")) << svg;
+    EXPECT_NE(svg.find("<title>W - B, 0-1</title>"), std::string::npos) << svg;
+    EXPECT_NE(svg.find("<title>2. g4?? #-1</title>"), std::string::npos) << svg;
+    EXPECT_FALSE(fs::exists(dir / "one-1.svg"));
+    // The games still go to standard output, annotated.
+    EXPECT_NE(single.out.find("2. g4 $4 { [%eval #-1] }"), std::string::npos) << single.out;
+
+    const test_support::Outcome several =
+        analyse({"--depth", "2", "--output", (dir / "out.pgn").string(), "--graph",
+                 (dir / "Two.SVG").string(), games.string()});
+    ASSERT_EQ(several.status, 0) << several.err;
+    EXPECT_FALSE(fs::exists(dir / "Two.SVG"));
+    EXPECT_NE(read_file(dir / "Two-1.SVG").find("<title>W - B, 0-1</title>"), std::string::npos);
+    EXPECT_NE(read_file(dir / "Two-2.SVG").find("<title>? - ?, *</title>"), std::string::npos);
+    EXPECT_EQ(read_games(read_file(dir / "out.pgn")).size(), 2u);
+
+    const test_support::Outcome empty =
+        analyse({"--depth", "2", "--graph", (dir / "none.svg").string(), none.string()});
+    ASSERT_EQ(empty.status, 0) << empty.err;
+    EXPECT_FALSE(fs::exists(dir / "none.svg"));
+
+    for (const auto& entry : fs::directory_iterator(dir))
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
+}
+
 // The games written back: the tags with Annotator, a summary before the
 // moves, an evaluation after every move, on standard output as in the
 // file; our reader and pgn-extract read the same moves back.
 TEST_F(Analyse, WritesEveryGameAnnotated) {
     const fs::path games = dir / "games.pgn", out = dir / "out.pgn";
     write_file(games, TWO_GAMES);
-    const test_support::Outcome to_file = analyse({"--depth", "3", "--output", out.string(), games.string()});
+    const test_support::Outcome to_file =
+        analyse({"--depth", "3", "--output", out.string(), games.string()});
     ASSERT_EQ(to_file.status, 0) << to_file.err;
     EXPECT_EQ(to_file.out, "");
     const std::string text = read_file(out);
@@ -164,7 +262,8 @@ TEST_F(Analyse, WritesEveryGameAnnotated) {
         EXPECT_TRUE(back[i].notes[0][0].starts_with("{ White: ")) << back[i].notes[0][0];
         for (std::size_t m = 1; m <= back[i].moves.size(); ++m) {
             bool eval = false;
-            for (const std::string& token : back[i].notes[m]) eval |= token.starts_with("{ [%eval ");
+            for (const std::string& token : back[i].notes[m])
+                eval |= token.starts_with("{ [%eval ");
             EXPECT_TRUE(eval) << "game " << i << " move " << m;
         }
     }
@@ -181,7 +280,8 @@ TEST_F(Analyse, WritesEveryGameAnnotated) {
         return;
     }
     const auto moves = [](const fs::path& file) {
-        return test_support::run(PGN_EXTRACT, {"-Wuci", "-C", "-N", "-V", "--notags", "-s", file.string()});
+        return test_support::run(PGN_EXTRACT,
+                                 {"-Wuci", "-C", "-N", "-V", "--notags", "-s", file.string()});
     };
     const test_support::Outcome original = moves(games), annotated = moves(out);
     EXPECT_EQ(original.status, 0);
@@ -253,7 +353,9 @@ TEST_F(Analyse, InterruptedLeavesTheFinishedGamesWhole) {
     for (const bool to_file : {false, true}) {
         SCOPED_TRACE(to_file);
         std::vector<std::string> args = {"analyse", "--movetime", "200"};
-        if (to_file) args.insert(args.end(), {"--output", out.string()});
+        if (to_file)
+            args.insert(args.end(),
+                        {"--output", out.string(), "--graph", (dir / "g.svg").string()});
         args.push_back(games.string());
         test_support::Process p(CHESS_ENGINE_PATH, args);
         ASSERT_TRUE(p.started());
@@ -266,12 +368,18 @@ TEST_F(Analyse, InterruptedLeavesTheFinishedGamesWhole) {
         p.read_for(300);
         kill(p.pid(), SIGINT);
         EXPECT_EQ(p.wait(60000), 128 + SIGINT);
-        EXPECT_NE(p.errors().find("stopped; 1 of 2 games written"), std::string::npos) << p.errors();
+        EXPECT_NE(p.errors().find("stopped; 1 of 2 games written"), std::string::npos)
+            << p.errors();
         const std::string text = to_file ? read_file(out) : p.output();
         const std::vector<pgn::PgnGame> back = read_games(text);
         ASSERT_EQ(back.size(), 1u);
         EXPECT_EQ(*back[0].tag("Event"), "short");
         EXPECT_EQ(back[0].moves.size(), 4u);
         EXPECT_TRUE(text.ends_with("0-1\n\n"));
+        // The finished game's graph, and none of the other.
+        if (to_file) {
+            EXPECT_TRUE(read_file(dir / "g-1.svg").ends_with("</svg>\n"));
+            EXPECT_FALSE(fs::exists(dir / "g-2.svg"));
+        }
     }
 }

@@ -12,11 +12,15 @@
 
 #include "analysis/judgement.h"
 #include "analysis/review.h"
+#include "analysis/review_fixture.h"
 #include "engine/engine.h"
 #include "pgn/pgn.h"
 
 using analysis::Judgement;
 using analysis::Score;
+using analysis_test::given;
+using analysis_test::Given;
+using analysis_test::read_one;
 
 namespace {
 
@@ -31,11 +35,19 @@ TEST(Judgement, EvalText) {
         Score score;
         const char* text;
     } cases[] = {
-        {cp(35), "0.35"},       {cp(0), "0.00"},        {cp(-5), "-0.05"},
-        {cp(7), "0.07"},        {cp(-100), "-1.00"},    {cp(-120), "-1.20"},
-        {cp(1234), "12.34"},    {cp(-9000), "-90.00"},  {Score::mate_in(3, true), "#3"},
-        {Score::mate_in(3, false), "#-3"}, {Score::mate_in(1, false), "#-1"},
-        {Score::mate_in(0, true), "#0"},   {Score::mate_in(0, false), "#0"},
+        {cp(35), "0.35"},
+        {cp(0), "0.00"},
+        {cp(-5), "-0.05"},
+        {cp(7), "0.07"},
+        {cp(-100), "-1.00"},
+        {cp(-120), "-1.20"},
+        {cp(1234), "12.34"},
+        {cp(-9000), "-90.00"},
+        {Score::mate_in(3, true), "#3"},
+        {Score::mate_in(3, false), "#-3"},
+        {Score::mate_in(1, false), "#-1"},
+        {Score::mate_in(0, true), "#0"},
+        {Score::mate_in(0, false), "#0"},
     };
     for (const auto& c : cases) EXPECT_EQ(analysis::eval_text(c.score), c.text) << c.text;
 }
@@ -48,16 +60,16 @@ TEST(Judgement, ClassesAtAndAroundEachThreshold) {
         int played;
         Judgement judgement;
     } cases[] = {
-        {0, Judgement::none},         {-50, Judgement::none},
-        {-51, Judgement::inaccuracy}, {-101, Judgement::inaccuracy},
-        {-102, Judgement::mistake},   {-154, Judgement::mistake},
-        {-155, Judgement::blunder},   {-2000, Judgement::blunder},
+        {0, Judgement::none},          {-50, Judgement::none},      {-51, Judgement::inaccuracy},
+        {-101, Judgement::inaccuracy}, {-102, Judgement::mistake},  {-154, Judgement::mistake},
+        {-155, Judgement::blunder},    {-2000, Judgement::blunder},
     };
     for (const bool white : {true, false})
         for (const auto& c : cases) {
             // Black's loss is White's gain.
             const int played = white ? c.played : -c.played;
-            const analysis::MoveJudgement j = analysis::judge(cp(0), cp(played), white, false, false);
+            const analysis::MoveJudgement j =
+                analysis::judge(cp(0), cp(played), white, false, false);
             EXPECT_EQ(j.judgement, c.judgement) << c.played << (white ? " White" : " Black");
             EXPECT_EQ(j.cp_loss, std::min(-c.played, analysis::CP_CAP));
         }
@@ -96,8 +108,6 @@ TEST(Judgement, WonStaysWonForcedAndBestMoves) {
     }
 }
 
-namespace {
-
 // A side without moves has neither an average loss nor an accuracy, and its
 // summary says so; one move gives it both.
 TEST(Judgement, ASideWithoutMovesHasNoFigures) {
@@ -114,45 +124,11 @@ TEST(Judgement, ASideWithoutMovesHasNoFigures) {
               "White: " + analysis::summary_text(side) + ". Black: no moves.");
 }
 
-// A review on evaluations given per position, by its half-move from a game
-// that starts at move 1 with White, not searched. `order` gets the positions
-// in the order they are searched.
-struct Given {
-    Score score;
-    std::vector<std::string> line;
-};
-
-analysis::Searcher given(const std::map<int, Given>& table, int* calls,
-                         std::vector<int>* order = nullptr) {
-    return [table, calls, order](engine::Engine& e) -> std::optional<analysis::Searched> {
-        ++*calls;
-        const std::string fen = e.fen();
-        const std::size_t move_number = fen.rfind(' ') + 1;
-        const int ply = 2 * (std::stoi(fen.substr(move_number)) - 1) + (e.side() == engine::LIGHT ? 0 : 1);
-        if (order) order->push_back(ply);
-        const auto at = table.find(ply);
-        if (at == table.end()) return std::nullopt; // as a stopped search
-        return analysis::Searched{at->second.score, at->second.line};
-    };
-}
-
-pgn::PgnGame read_one(const std::string& text) {
-    engine::Engine reader;
-    std::vector<pgn::PgnGame> games;
-    const auto error = pgn::read_pgn(text, "fixture.pgn", reader, games);
-    EXPECT_FALSE(error) << *error;
-    EXPECT_EQ(games.size(), 1u);
-    return games.empty() ? pgn::PgnGame{} : games.front();
-}
-
-} // namespace
-
 // The scholar's mate, with a small loss for each side, a blunder by Black,
 // and a mate on the board at the end (which is not searched).
 TEST(Review, SummaryAndAnnotationOfAGame) {
-    const pgn::PgnGame game =
-        read_one("[White \"W\"]\n[Black \"B\"]\n[Result \"1-0\"]\n\n"
-                 "1. e4 {old} e5 2. Qh5 $1 Nc6 3. Bc4 Nf6 4. Qxf7# 1-0\n");
+    const pgn::PgnGame game = read_one("[White \"W\"]\n[Black \"B\"]\n[Result \"1-0\"]\n\n"
+                                       "1. e4 {old} e5 2. Qh5 $1 Nc6 3. Bc4 Nf6 4. Qxf7# 1-0\n");
     const std::map<int, Given> table = {
         {0, {cp(30), {"e4", "e5"}}},
         {1, {cp(30), {"e5"}}},
@@ -192,13 +168,16 @@ TEST(Review, SummaryAndAnnotationOfAGame) {
               "loss 327, accuracy 67%.");
 
     const pgn::PgnGame out = analysis::annotated(game, review, "tester");
-    EXPECT_EQ(pgn::pgn_text(out),
-              "[Event \"?\"]\n[Site \"?\"]\n[Date \"????.??.??\"]\n[Round \"?\"]\n"
-              "[White \"W\"]\n[Black \"B\"]\n[Result \"1-0\"]\n[Annotator \"tester\"]\n\n"
-              "{ " + analysis::game_summary(review.sides()) + " }\n"
-              "1. e4 { [%eval 0.30] } 1... e5 { [%eval 0.30] } 2. Qh5 { [%eval 0.10] } 2... Nc6\n"
-              "{ [%eval 0.40] } 3. Bc4 { [%eval 0.50] } 3... Nf6 $4 { [%eval #1] } (3... g6\n"
-              "{ [%eval 0.50] } 4. Qf3 Nf6) 4. Qxf7# { [%eval #0] } 1-0\n\n");
+    EXPECT_EQ(
+        pgn::pgn_text(out),
+        "[Event \"?\"]\n[Site \"?\"]\n[Date \"????.??.??\"]\n[Round \"?\"]\n"
+        "[White \"W\"]\n[Black \"B\"]\n[Result \"1-0\"]\n[Annotator \"tester\"]\n\n"
+        "{ " +
+            analysis::game_summary(review.sides()) +
+            " }\n"
+            "1. e4 { [%eval 0.30] } 1... e5 { [%eval 0.30] } 2. Qh5 { [%eval 0.10] } 2... Nc6\n"
+            "{ [%eval 0.40] } 3. Bc4 { [%eval 0.50] } 3... Nf6 $4 { [%eval #1] } (3... g6\n"
+            "{ [%eval 0.50] } 4. Qf3 Nf6) 4. Qxf7# { [%eval #0] } 1-0\n\n");
     // What is written reads back with the same moves.
     const pgn::PgnGame back = read_one(pgn::pgn_text(out));
     EXPECT_EQ(back.moves, game.moves);
@@ -218,8 +197,7 @@ TEST(Review, ForcedMoveAndStop) {
     engine::Engine e;
     int calls = 0;
     analysis::Review review(e, game, given(table, &calls));
-    while (review.step()) {
-    }
+    while (review.step()) {}
     ASSERT_EQ(review.moves().size(), 3u);
     EXPECT_EQ(review.moves()[1].san, "Bf8");
     EXPECT_EQ(review.moves()[1].judgement.judgement, Judgement::none);
@@ -232,8 +210,7 @@ TEST(Review, ForcedMoveAndStop) {
     cut.erase(0);
     calls = 0;
     analysis::Review stopped(e, game, given(cut, &calls));
-    while (stopped.step()) {
-    }
+    while (stopped.step()) {}
     EXPECT_TRUE(stopped.stopped());
     EXPECT_FALSE(stopped.done());
     EXPECT_EQ(stopped.searched(), 3);

@@ -546,6 +546,38 @@ bool has_row_starting(const std::vector<std::string>& rows, const std::string& t
     return false;
 }
 
+// The review's graph on the screen, as text: '#' a full block, '^' an upper
+// half, '_' a lower half, '-' the line of 0.00, ' ' a blank; the line dark
+// gray, the blocks of White's side light red and of Black's light blue.
+std::vector<std::string> graph_rows(const Screen& screen) {
+    std::vector<std::string> rows;
+    for (int r = PANEL_MOVES_TOP; r < PANEL_MOVES_TOP + REVIEW_GRAPH_ROWS; ++r) {
+        std::string row;
+        for (int c = PANEL_LEFT; c < PANEL_LEFT + PANEL_WIDTH; ++c) {
+            const Cell& cell = screen.at(c, r);
+            const uint8_t side = r < PANEL_MOVES_TOP + REVIEW_GRAPH_ROWS / 2   ? LIGHTRED
+                                 : r > PANEL_MOVES_TOP + REVIEW_GRAPH_ROWS / 2 ? LIGHTBLUE
+                                 : cell.ch == 223                              ? LIGHTRED
+                                                                               : LIGHTBLUE;
+            const char shown = cell.ch == 219 && cell.fg == side       ? '#'
+                               : cell.ch == 223 && cell.fg == side     ? '^'
+                               : cell.ch == 220 && cell.fg == side     ? '_'
+                               : cell.ch == 196 && cell.fg == DARKGRAY ? '-'
+                               : cell.ch == ' '                        ? ' '
+                                                                       : '?';
+            row += shown;
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// The graph's rows: `columns` (the first ones) over blanks.
+std::vector<std::string> graph_of(std::vector<std::string> columns) {
+    for (std::string& row : columns) row.resize(PANEL_WIDTH, ' ');
+    return columns;
+}
+
 // Far ahead on the test console's clock: the review, which runs while no key
 // is there, has ended by then.
 constexpr int64_t LATER = 1'000'000'000;
@@ -554,9 +586,10 @@ constexpr int64_t LATER = 1'000'000'000;
 
 // The review key v: nothing before the game has ended; once it has, the
 // review of the game in the panel, which lets a key that is there through
-// before it searches on, lists the marked moves with their better moves and
-// each side's counts, and leaves on Esc and when the position changes; the
-// record stays as it was.
+// before it searches on, draws the graph of the evaluation as it goes from
+// the game's end, lists the marked moves with their better moves below it
+// and each side's counts, and leaves on Esc and when the position changes;
+// the record stays as it was.
 TEST_F(GameOptions, ReviewListsTheMarkedMovesOfAFinishedGame) {
     const fs::path pgn = dir_ / "games.pgn";
     std::vector<std::string> files;
@@ -565,6 +598,13 @@ TEST_F(GameOptions, ReviewListsTheMarkedMovesOfAFinishedGame) {
         files.push_back(fs::exists(pgn) ? read_file(pgn) : "");
         left.push_back(tc.keys_left());
     };
+    // The screens shown as the first review goes, by its status row.
+    std::map<std::string, Screen> reviewing;
+    tc.observe_shown([&] {
+        const std::string status = text_at(tc.model(), PANEL_LEFT, PANEL_SEARCH_ROW, PANEL_WIDTH);
+        if (status.starts_with("Review  move ") && !reviewing.contains(status))
+            reviewing.emplace(status, tc.model());
+    });
     std::vector<std::size_t> marks;
     const auto mark = [&] { marks.push_back(tc.keys_left()); };
     select("f2f3");
@@ -600,8 +640,22 @@ TEST_F(GameOptions, ReviewListsTheMarkedMovesOfAFinishedGame) {
 
     const Moment& done = waits[after(3)];
     EXPECT_EQ(text_at(done.screen, file_label_column(0), FILE_LABEL_ROW, 1), "h"); // turned
-    const std::vector<std::string> marked = panel_rows(done, PANEL_MOVES_TOP, PANEL_MOVE_ROWS);
+    const std::vector<std::string> marked = panel_rows(done, REVIEW_MARKED_TOP, REVIEW_MARKED_ROWS);
     EXPECT_TRUE(has_row_starting(marked, "2. g4?? better ")) << ::testing::PrintToString(marked);
+    // The graph, a position a column: the first three within a pawn of
+    // 0.00, then Black's mate in one and the mate on the board at the cap.
+    EXPECT_EQ(graph_rows(done.screen), graph_of({"", "", "---__", "   ##", "   ##"}));
+    // It grew from the game's end, a position at a time: the mate on the
+    // board first, then the position before it, and so on.
+    ASSERT_TRUE(reviewing.contains(line("Review  move 0 of 4")));
+    EXPECT_EQ(graph_rows(reviewing[line("Review  move 0 of 4")]),
+              graph_of({"", "", "    _", "    #", "    #"}));
+    ASSERT_TRUE(reviewing.contains(line("Review  move 1 of 4")));
+    EXPECT_EQ(graph_rows(reviewing[line("Review  move 1 of 4")]),
+              graph_of({"", "", "   __", "   ##", "   ##"}));
+    ASSERT_TRUE(reviewing.contains(line("Review  move 3 of 4")));
+    EXPECT_EQ(graph_rows(reviewing[line("Review  move 3 of 4")]),
+              graph_of({"", "", " --__", "   ##", "   ##"}));
     EXPECT_EQ(panel_row(done, PANEL_SEARCH_ROW), line("Review of 4 moves"));
     EXPECT_TRUE(panel_row(done, PANEL_SEARCH_ROW + 1).starts_with("White "));
     EXPECT_NE(panel_row(done, PANEL_SEARCH_ROW + 1).find("1 ??"), std::string::npos);
@@ -719,7 +773,8 @@ TEST_F(GameOptions, PlayBlackMakesTheComputersFirstMoveAtOnce) {
     const Moment& answered = waits[first_wait(3)];
     EXPECT_EQ(answered.side, board::DARK);
     EXPECT_EQ(cell_text(answered.screen, oriented(1, board::text_square("c6"))), " N ");
-    EXPECT_TRUE(std::none_of(waits.begin(), waits.end(), [](const Moment& m) { return m.hply == 2; }));
+    EXPECT_TRUE(
+        std::none_of(waits.begin(), waits.end(), [](const Moment& m) { return m.hply == 2; }));
     // After f, the computer's first move of the new game.
     EXPECT_EQ(waits.back().hply, 1);
     EXPECT_EQ(waits.back().side, board::DARK);
@@ -998,8 +1053,8 @@ TEST_F(GameOptions, AnotherEnginePlaysOnTheClock) {
     ASSERT_FALSE(waits.empty());
     EXPECT_EQ(waits[0].hply, 1);
     const std::vector<std::string> expected = {
-        "uci",         "isready", "ucinewgame", "isready", "position startpos",
-        "go wtime 60000 btime 60000 winc 2000 binc 2000",
+        "uci",     "isready",           "ucinewgame",
+        "isready", "position startpos", "go wtime 60000 btime 60000 winc 2000 binc 2000",
     };
     EXPECT_EQ(fake_engine::log(dir_), expected);
     const std::string file = read_file(dir_ / "games.pgn");

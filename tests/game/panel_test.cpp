@@ -1,13 +1,18 @@
 // The panel's texts: its first line (the turn, or how the game ended), the
-// move lines with their numbers, the score in pawns from White's side, and
-// the review's rows for a side without moves.
+// move lines with their numbers, the score in pawns from White's side, the
+// review's rows for a side without moves, and the review's graph for
+// evaluations given.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
 #include "analysis/review.h"
+#include "analysis/review_fixture.h"
+#include "console/colors.h"
 #include "engine/engine.h"
+#include "game/layout.h"
 #include "game/panel.h"
 #include "pgn/pgn.h"
 
@@ -73,7 +78,8 @@ TEST(Panel, TurnOrEnd) {
         {nullptr, {"f2f3", "e7e5", "g2g4", "d8h4"}, "White is checkmated"},
         {nullptr, {"e2e4", "e7e5", "f1c4", "b8c6", "d1h5", "g8f6", "h5f7"}, "Black is checkmated"},
         {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", {}, "Stalemate"},
-        {nullptr, {"g1f3", "g8f6", "f3g1", "f6g8", "g1f3", "g8f6", "f3g1", "f6g8"},
+        {nullptr,
+         {"g1f3", "g8f6", "f3g1", "f6g8", "g1f3", "g8f6", "f3g1", "f6g8"},
          "Draw by repetition"},
         {"4k3/8/8/8/8/8/8/4K2R w - - 99 1", {}, "White to move"},
         {"4k3/8/8/8/8/8/8/4K2R w - - 99 1", {"h1h2"}, "Draw by the fifty-move rule"},
@@ -129,4 +135,104 @@ TEST(Panel, ReviewOfASideWithoutMoves) {
     EXPECT_EQ(review_lines(review, start).status,
               (std::vector<std::string>{"Review of 1 move", "White 0 ?!  0 ?  0 ??  100%",
                                         "Black no moves"}));
+}
+
+namespace {
+
+using analysis::Score;
+
+// The review's graph as text: '#' a full block, '^' an upper half, '_' a
+// lower half, '-' the line of 0.00, ' ' a blank, the rows cut to `width`
+// columns (the rest must be blank). The colour of each drawn cell is checked:
+// the line dark gray, the blocks of a column light red when `white[column]`
+// (White's side, the colour of its pieces), else light blue.
+std::vector<std::string> picture(const ReviewLines& r, std::size_t width,
+                                 const std::vector<bool>& white) {
+    std::vector<std::string> rows;
+    EXPECT_EQ(r.graph.size(), static_cast<std::size_t>(REVIEW_GRAPH_ROWS));
+    for (const std::vector<console::Cell>& cells : r.graph) {
+        EXPECT_EQ(cells.size(), static_cast<std::size_t>(PANEL_WIDTH));
+        std::string row;
+        for (std::size_t c = 0; c < cells.size(); ++c) {
+            const console::Cell& cell = cells[c];
+            EXPECT_EQ(cell.bg, console::BLACK);
+            const char shown = cell.ch == 219   ? '#'
+                               : cell.ch == 223 ? '^'
+                               : cell.ch == 220 ? '_'
+                               : cell.ch == 196 ? '-'
+                               : cell.ch == ' ' ? ' '
+                                                : '?';
+            if (shown == '-') {
+                EXPECT_EQ(cell.fg, console::DARKGRAY) << c;
+            } else if (shown != ' ') {
+                EXPECT_EQ(cell.fg,
+                          c < white.size() && white[c] ? console::LIGHTRED : console::LIGHTBLUE)
+                    << c;
+            }
+            if (c < width) {
+                row += shown;
+            } else {
+                EXPECT_EQ(shown, ' ') << "column " << c;
+            }
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+} // namespace
+
+// A position a column, White's side up: the line where an evaluation rounds
+// to 0.00 (less than a pawn), then a half row for every 2 pawns on either
+// side to the nearest, held at 10 pawns (2500 centipawns and mates there);
+// the columns fill from the game's end as the review goes.
+TEST(Panel, ReviewGraph) {
+    const pgn::PgnGame game =
+        analysis_test::read_one("1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 4. Ba4 Nf6 5. O-O Be7 *\n");
+    const std::vector<Score> series = {
+        Score::centipawns(0),     Score::centipawns(99),   Score::centipawns(100),
+        Score::centipawns(-300),  Score::centipawns(500),  Score::centipawns(-899),
+        Score::centipawns(900),   Score::centipawns(2500), Score::mate_in(3, true),
+        Score::mate_in(2, false), Score::centipawns(-50)};
+    std::map<int, analysis_test::Given> table;
+    for (std::size_t k = 0; k < series.size(); ++k) table[static_cast<int>(k)] = {series[k], {}};
+    const std::vector<bool> white = {false, true, true, false, true, false,
+                                     true,  true, true, false, false};
+    int calls = 0;
+    engine::Engine e;
+    analysis::Review review(e, game, analysis_test::given(table, &calls));
+    const pgn::Numbering start;
+    EXPECT_EQ(picture(review_lines(review, start), 0, white),
+              std::vector<std::string>(REVIEW_GRAPH_ROWS, ""));
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(review.step());
+    EXPECT_EQ(picture(review_lines(review, start), 11, white),
+              (std::vector<std::string>{"        #  ", "        #  ", "        ^_-", "         # ",
+                                        "         # "}));
+    while (review.step()) {}
+    ASSERT_TRUE(review.done());
+    EXPECT_EQ(picture(review_lines(review, start), 11, white),
+              (std::vector<std::string>{"      ###  ", "    # ###  ", "--^_^_^^^_-", "   ^ #   # ",
+                                        "     ^   # "}));
+}
+
+// A game of more positions than the panel has columns: as many positions to
+// a column as it takes to fit, each column showing its last position.
+TEST(Panel, ReviewGraphOfALongGame) {
+    const pgn::PgnGame game = analysis_test::read_one(
+        "1. e4 e5 2. Nf3 Nc6 3. Bc4 Bc5 4. c3 Nf6 5. d4 exd4 6. cxd4 Bb4+ 7. Bd2 Bxd2+ "
+        "8. Nbxd2 d5 9. exd5 Nxd5 10. Qb3 Nce7 11. O-O O-O 12. Rfe1 c6 13. a4 Qb6 14. Qxb6 "
+        "axb6 *\n");
+    ASSERT_EQ(game.moves.size(), 28u); // 29 positions, two to a column
+    std::map<int, analysis_test::Given> table;
+    for (int k = 0; k <= 28; ++k) table[k] = {Score::centipawns(k % 2 == 1 ? 1000 : -1000), {}};
+    int calls = 0;
+    engine::Engine e;
+    analysis::Review review(e, game, analysis_test::given(table, &calls));
+    while (review.step()) {}
+    std::vector<bool> white(14, true);
+    white.push_back(false);
+    EXPECT_EQ(picture(review_lines(review, {}), 15, white),
+              (std::vector<std::string>{std::string(14, '#') + " ", std::string(14, '#') + " ",
+                                        std::string(14, '^') + "_", std::string(14, ' ') + "#",
+                                        std::string(14, ' ') + "#"}));
 }
