@@ -96,9 +96,7 @@ int Engine::listed(const Move& m) const {
 }
 
 bool Engine::legal(const Move& m) {
-    if (!board::makemove(pos_, m.b)) return false;
-    board::takeback(pos_);
-    return true;
+    return board::is_legal(pos_, m.b);
 }
 
 std::vector<Move> Engine::legal_moves() {

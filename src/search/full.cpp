@@ -110,8 +110,12 @@ struct TableHit {
 TableHit read_table(const TranspositionTable& tt, uint64_t key, int ply) {
     TTEntry e;
     if (!tt.probe(key, e)) return {};
-    return {true, e.move, score_from_tt(e.score, ply, MATE_BOUND), static_cast<Bound>(e.age_bound & 3),
-            e.depth, e.eval};
+    return {true,
+            e.move,
+            score_from_tt(e.score, ply, MATE_BOUND),
+            static_cast<Bound>(e.age_bound & 3),
+            e.depth,
+            e.eval};
 }
 
 } // namespace
@@ -308,13 +312,7 @@ int FullSearch::search(int alpha, int beta, int depth, int ply, bool in_check) {
         // The fifty-move rule, unless this move is mate.
         if (!in_check) return 0;
         f.count = pos.moves(f.moves, false);
-        for (int i = 0; i < f.count; ++i) {
-            if (pos.make(f.moves[i].m)) {
-                pos.unmake();
-                return 0;
-            }
-        }
-        return -MATE + ply;
+        return board::has_legal_move(*pos_, f.moves, f.count) ? 0 : -MATE + ply;
     }
     if (ply >= MAX_PLY - 1 || pos.no_room()) return in_check ? 0 : evaluate();
 
@@ -536,32 +534,7 @@ void FullSearch::sort_root(int from, int to) {
 }
 
 bool FullSearch::line_mates(const RootMove& rm) {
-    const On pos{*pos_};
-    const int distance = MATE - std::abs(rm.score);
-    if (distance < 1 || rm.pv_length != distance) return false;
-    int made = 0;
-    bool mate = true;
-    for (int i = 0; i < rm.pv_length; ++i) {
-        if (!pos.make(rm.pv[i])) {
-            mate = false;
-            break;
-        }
-        ++made;
-    }
-    if (mate && pos.in_check()) {
-        Frame& f = frames_[MAX_PLY + 1];
-        f.count = pos.moves(f.moves, false);
-        for (int i = 0; i < f.count && mate; ++i) {
-            if (pos.make(f.moves[i].m)) {
-                pos.unmake();
-                mate = false;
-            }
-        }
-    } else {
-        mate = false;
-    }
-    while (made-- > 0) pos.unmake();
-    return mate;
+    return search::line_mates(*pos_, std::span(rm.pv, static_cast<size_t>(rm.pv_length)), rm.score);
 }
 
 void FullSearch::report_lines(const Reporter& report, int depth, int lines) {
@@ -599,8 +572,7 @@ bool FullSearch::begin(board::Position& pos_in, const Limits& limits) {
     score_moves(f0, 0, board::move_bytes{}, false);
     for (int i = 0; i < f0.count; ++i) {
         const board::move m = f0.moves[i].m;
-        if (!root_move_allowed(limits.root_moves, m) || !pos.make(m)) continue;
-        pos.unmake();
+        if (!root_move_allowed(limits.root_moves, m) || !board::is_legal(pos_in, m.b)) continue;
         RootMove& rm = root_[root_count_++];
         rm.m = m;
         rm.score = f0.scores[i];

@@ -9,14 +9,9 @@
 #include "board/position.h"
 #include "eval/eval.h"
 #include "search/clock.h"
+#include "search/mate.h"
 
 namespace search {
-
-// The side to move mated at ply p scores -MATE + p, its opponent MATE - p;
-// -MATE and MATE are also the window of every root search. A score beyond
-// MATE_BOUND either way can only be a mate.
-inline constexpr int16_t MATE = 10000;
-inline constexpr int16_t MATE_BOUND = 9000;
 
 // Called before each legal root move is searched, with the move and its
 // number among the root moves searched so far in this iteration (from 1).

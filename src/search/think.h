@@ -88,9 +88,4 @@ void think(Search& s, board::Position& pos, const Limits& limits, book::Book* bo
 void deepen(Search& s, board::Position& pos, const Limits& limits, const Reporter& report = nullptr,
             const RootMoveObserver* root_move = nullptr);
 
-// True when the line s.pv[0][0] ... s.pv[0][s.pv_length[0] - 1] of a score
-// `x` beyond the mate bounds ends in checkmate at the ply that the score
-// tells.
-bool line_mates(Search& s, board::Position& pos, int16_t x);
-
 } // namespace search
