@@ -13,6 +13,7 @@
 #include "eval/eval.h"
 #include "eval/full_eval.h"
 #include "search/clock.h"
+#include "search/ordering.h"
 
 namespace search {
 
@@ -69,17 +70,6 @@ struct On {
 };
 
 constexpr int INF = 32000;
-constexpr int HISTORY_MAX = 16384;
-
-// Ordering scores: the table's move, winning and even captures by MVV-LVA,
-// killers, the counter move, quiet moves by history, losing captures, then
-// under-promotions.
-constexpr int TT_SCORE = 1 << 30;
-constexpr int GOOD_CAPTURE = 1 << 28;
-constexpr int KILLER_SCORE = 1 << 27;
-constexpr int COUNTER_SCORE = KILLER_SCORE - 2;
-constexpr int BAD_CAPTURE = -(1 << 28);
-constexpr int UNDER_PROMOTION = -(1 << 29);
 
 bool same(const board::move& a, const board::move& b) {
     return a.b == b.b;
@@ -121,12 +111,10 @@ TableHit read_table(const TranspositionTable& tt, uint64_t key, int ply) {
 } // namespace
 
 struct FullSearch::Frame {
-    board::gen_t moves[board::MAX_GEN_MOVES];
-    int scores[board::MAX_GEN_MOVES];
-    int count;
+    MoveList list;
     board::move current; // the move searched from this ply, all zero for a null move
     int static_eval;
-    board::move killers[2];
+    Killers killers;
     board::move tried[64]; // quiet moves searched without a cut-off
     board::move pv[MAX_PLY + 1];
     int pv_length;
@@ -148,11 +136,7 @@ void FullSearch::set_multipv(int n) {
 }
 
 void FullSearch::clear() {
-    for (auto& by_from : history_)
-        for (auto& row : by_from)
-            for (auto& h : row) h = 0;
-    for (auto& row : counter_)
-        for (auto& m : row) m = board::move{};
+    history_.clear();
     for (int p = 0; p < MAX_PLY + 2; ++p) frames_[p].killers[0] = frames_[p].killers[1] = {};
 }
 
@@ -210,82 +194,11 @@ void FullSearch::update_pv(int ply, const board::move& m) {
 }
 
 void FullSearch::score_moves(Frame& f, int ply, board::move_bytes tt_move, bool captures_only) {
-    const On pos{*pos_};
-    const Frame* before = ply > 0 ? &frames_[ply - 1] : nullptr;
-    board::move counter{};
-    if (before && !is_null(before->current)) {
-        const int to = before->current.b.to;
-        counter = counter_[(pos.side() ^ 1) * 6 + pos.piece_on(to)][to];
-    }
-    const auto& hist = history_[pos.side()];
-    for (int i = 0; i < f.count; ++i) {
-        const board::move m = f.moves[i].m;
-        const board::move_bytes b = m.b;
-        int score;
-        if (b == tt_move) {
-            score = TT_SCORE;
-        } else if (b.bits & (board::BITS_CAPTURE | board::BITS_PROMOTE)) {
-            if ((b.bits & board::BITS_PROMOTE) && b.promote != board::QUEEN) {
-                score = UNDER_PROMOTION + b.promote;
-            } else {
-                const int attacker = pos.piece_on(b.from);
-                const int victim = (b.bits & board::BITS_EP) ? board::PAWN
-                                   : pos.occupied(b.to)      ? pos.piece_on(b.to)
-                                                             : -1;
-                const int mvv_lva =
-                    16 * (victim + 1) + ((b.bits & board::BITS_PROMOTE) ? 64 : 0) - attacker;
-                const bool good =
-                    (b.bits & board::BITS_PROMOTE) ||
-                    (victim >= 0 && board::see_value[attacker] <= board::see_value[victim]) ||
-                    pos.see(b) >= 0;
-                score = (good ? GOOD_CAPTURE : BAD_CAPTURE) + mvv_lva;
-            }
-        } else if (captures_only) {
-            score = 0;
-        } else if (same(m, f.killers[0])) {
-            score = KILLER_SCORE;
-        } else if (same(m, f.killers[1])) {
-            score = KILLER_SCORE - 1;
-        } else if (same(m, counter)) {
-            score = COUNTER_SCORE;
-        } else {
-            score = hist[b.from][b.to];
-        }
-        f.scores[i] = score;
-    }
+    history_.score(f.list, *pos_, tt_move, f.killers, previous(ply), captures_only);
 }
 
-int FullSearch::pick(Frame& f, int from) {
-    int best = from;
-    for (int i = from + 1; i < f.count; ++i)
-        if (f.scores[i] > f.scores[best]) best = i;
-    std::swap(f.moves[from], f.moves[best]);
-    std::swap(f.scores[from], f.scores[best]);
-    return f.scores[from];
-}
-
-void FullSearch::reward(int ply, const board::move& m, int depth, const board::move* tried,
-                        int n_tried) {
-    const On pos{*pos_};
-    Frame& f = frames_[ply];
-    if (!same(m, f.killers[0])) {
-        f.killers[1] = f.killers[0];
-        f.killers[0] = m;
-    }
-    if (ply > 0 && !is_null(frames_[ply - 1].current)) {
-        const int to = frames_[ply - 1].current.b.to;
-        counter_[(pos.side() ^ 1) * 6 + pos.piece_on(to)][to] = m;
-    }
-    // Each update moves an entry towards +-HISTORY_MAX by a share of the
-    // distance, so that entries stay bounded and fresh results count most.
-    const int bonus = std::min(16 * depth * depth, 1600);
-    auto& hist = history_[pos.side()];
-    auto update = [&](const board::move& q, int delta) {
-        int16_t& h = hist[q.b.from][q.b.to];
-        h = static_cast<int16_t>(h + delta - h * std::abs(delta) / HISTORY_MAX);
-    };
-    update(m, bonus);
-    for (int i = 0; i < n_tried; ++i) update(tried[i], -bonus);
+board::move FullSearch::previous(int ply) const {
+    return ply > 0 ? frames_[ply - 1].current : board::move{};
 }
 
 bool FullSearch::cannot_mate_here(int ply) const {
@@ -311,8 +224,8 @@ int FullSearch::search(int alpha, int beta, int depth, int ply, bool in_check) {
     if (pos.fifty() >= 100) {
         // The fifty-move rule, unless this move is mate.
         if (!in_check) return 0;
-        f.count = pos.moves(f.moves, false);
-        return board::has_legal_move(*pos_, f.moves, f.count) ? 0 : -MATE + ply;
+        f.list.count = pos.moves(f.list.moves, false);
+        return board::has_legal_move(*pos_, f.list.moves, f.list.count) ? 0 : -MATE + ply;
     }
     if (ply >= MAX_PLY - 1 || pos.no_room()) return in_check ? 0 : evaluate();
 
@@ -352,7 +265,7 @@ int FullSearch::search(int alpha, int beta, int depth, int ply, bool in_check) {
     // also finds the move for the next iteration.
     if (depth >= 4 && t.move == board::move_bytes{}) --depth;
 
-    f.count = pos.moves(f.moves, false);
+    f.list.count = pos.moves(f.list.moves, false);
     score_moves(f, ply, t.move, false);
     frames_[ply + 1].killers[0] = frames_[ply + 1].killers[1] = {};
 
@@ -360,9 +273,9 @@ int FullSearch::search(int alpha, int beta, int depth, int ply, bool in_check) {
     int best = -INF;
     board::move best_move{};
     int legal = 0, n_tried = 0;
-    for (int i = 0; i < f.count; ++i) {
-        const int order = pick(f, i);
-        const board::move m = f.moves[i].m;
+    for (int i = 0; i < f.list.count; ++i) {
+        const int order = f.list.pick(i);
+        const board::move m = f.list.moves[i].m;
         const bool quiet = !(m.b.bits & (board::BITS_CAPTURE | board::BITS_PROMOTE));
         const bool may_prune = !in_check && legal > 0 && best > -MATE_BOUND;
         // Captures that lose much, near the leaves.
@@ -393,7 +306,7 @@ int FullSearch::search(int alpha, int beta, int depth, int ply, bool in_check) {
                 if (pv) --r;
                 if (order >= COUNTER_SCORE) --r;
                 if (!improving) ++r;
-                r -= history_[pos.side() ^ 1][m.b.from][m.b.to] / 8192;
+                r -= history_.quiet(pos.side() ^ 1, m) / 8192;
                 r = std::clamp(r, 0, new_depth - 1);
             }
             s = -search(-alpha - 1, -alpha, new_depth - r, ply + 1, gives_check);
@@ -410,7 +323,9 @@ int FullSearch::search(int alpha, int beta, int depth, int ply, bool in_check) {
                 alpha = s;
                 if (pv) update_pv(ply, m);
                 if (s >= beta) {
-                    if (quiet) reward(ply, m, depth, f.tried, n_tried);
+                    if (quiet)
+                        history_.reward(*pos_, f.killers, previous(ply), m, depth,
+                                        std::span(f.tried, static_cast<size_t>(n_tried)));
                     break;
                 }
             }
@@ -451,14 +366,14 @@ int FullSearch::quiesce(int alpha, int beta, int ply, bool in_check) {
     }
     f.static_eval = static_eval;
 
-    f.count = pos.moves(f.moves, !in_check);
+    f.list.count = pos.moves(f.list.moves, !in_check);
     score_moves(f, ply, t.move, !in_check);
     const int old_alpha = alpha;
     board::move best_move{};
     int legal = 0;
-    for (int i = 0; i < f.count; ++i) {
-        const int order = pick(f, i);
-        const board::move m = f.moves[i].m;
+    for (int i = 0; i < f.list.count; ++i) {
+        const int order = f.list.pick(i);
+        const board::move m = f.list.moves[i].m;
         // Captures that lose material, and under-promotions, are left out.
         if (!in_check && order < GOOD_CAPTURE && order != TT_SCORE) continue;
         if (!pos.make(m)) continue;
@@ -568,14 +483,14 @@ bool FullSearch::begin(board::Position& pos_in, const Limits& limits) {
     // The legal root moves that may be played, captures first for the first
     // iteration (by the ordering score, kept in `score` until then).
     Frame& f0 = frames_[0];
-    f0.count = pos.moves(f0.moves, false);
+    f0.list.count = pos.moves(f0.list.moves, false);
     score_moves(f0, 0, board::move_bytes{}, false);
-    for (int i = 0; i < f0.count; ++i) {
-        const board::move m = f0.moves[i].m;
+    for (int i = 0; i < f0.list.count; ++i) {
+        const board::move m = f0.list.moves[i].m;
         if (!root_move_allowed(limits.root_moves, m) || !board::is_legal(pos_in, m.b)) continue;
         RootMove& rm = root_[root_count_++];
         rm.m = m;
-        rm.score = f0.scores[i];
+        rm.score = f0.list.scores[i];
         rm.seldepth = 0;
         rm.pv[0] = m;
         rm.pv_length = 1;

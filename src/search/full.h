@@ -19,6 +19,7 @@
 #include "eval/eval.h"
 #include "search/bench.h"
 #include "search/clock.h"
+#include "search/ordering.h"
 #include "search/search.h"
 #include "search/think.h"
 #include "search/tt.h"
@@ -94,8 +95,9 @@ class FullSearch {
     // Orders root moves from..to best first, those of equal score as they were.
     void sort_root(int from, int to);
     void score_moves(Frame& f, int ply, board::move_bytes tt_move, bool captures_only);
-    int pick(Frame& f, int from);
-    void reward(int ply, const board::move& m, int depth, const board::move* tried, int n_tried);
+    // The move that led to the position at `ply`: all zero at the root and
+    // after a null move.
+    board::move previous(int ply) const;
     void update_pv(int ply, const board::move& m);
     void count_node(int ply);
     void check_limits();
@@ -108,11 +110,7 @@ class FullSearch {
     std::unique_ptr<Frame[]> frames_;
     std::unique_ptr<RootMove[]> root_;
     int root_count_ = 0;
-    // History of quiet moves by side, from and to, kept within +-HISTORY_MAX.
-    int16_t history_[2][64][64];
-    // The answer to the last move by its moved piece (colour * 6 + kind) and
-    // to-square.
-    board::move counter_[12][64];
+    History history_;
     // Late-move reductions by depth and move number.
     int8_t lmr_[64][64];
     eval::Scratch eval_scratch_;
