@@ -14,6 +14,7 @@
 #include "eval/full_eval.h"
 #include "search/clock.h"
 #include "search/ordering.h"
+#include "search/time_plan.h"
 
 namespace search {
 
@@ -70,10 +71,6 @@ struct On {
 };
 
 constexpr int INF = 32000;
-
-bool same(const board::move& a, const board::move& b) {
-    return a.b == b.b;
-}
 
 bool is_null(const board::move& m) {
     return m.b == board::move_bytes{};
@@ -174,7 +171,7 @@ void FullSearch::check_limits() {
         pondering_ = false;
         start_ = std::chrono::steady_clock::now();
     }
-    if (timed_ && elapsed_ms() >= hard_ms_) stop_ = true;
+    if (plan_.out_of_time(elapsed_ms())) stop_ = true;
 }
 
 void FullSearch::count_node(int ply) {
@@ -506,12 +503,8 @@ FullAnswer FullSearch::run(board::Position& pos, const Limits& limits, Clock& cl
     done_ = nullptr;
     others_ = others;
     node_limit_ = limits.nodes;
-    timed_ = limits.budget_ms.has_value();
+    plan_ = TimePlan(limits);
     pondering_ = clock.pondering();
-    const int64_t soft = limits.budget_ms.value_or(0);
-    // The hard limit: what the clock allows, but never more than four times
-    // the aim, so that one long move cannot eat the time of the moves after.
-    hard_ms_ = std::clamp(limits.hard_ms.value_or(soft), soft, 4 * soft);
     root_observer_ = root_move;
 
     FullAnswer answer;
@@ -528,9 +521,7 @@ FullAnswer FullSearch::run(board::Position& pos, const Limits& limits, Clock& cl
 
     const int lines = std::min(multipv_, root_count_);
     const int max_depth = std::clamp(limits.depth, 1, MAX_PLY - 1);
-    board::move last_best = root_[0].m;
-    int last_score = -INF;
-    double instability = 0;
+    plan_.start(root_[0].m);
     for (int depth = 1; depth <= max_depth; ++depth) {
         can_stop_ = depth > 1;
         seldepth_ = 0;
@@ -554,18 +545,7 @@ FullAnswer FullSearch::run(board::Position& pos, const Limits& limits, Clock& cl
         if (limits.mate > 0 && best.score > MATE_BOUND &&
             MATE - best.score <= 2 * limits.mate - 1 && line_mates(best))
             break;
-        if (timed_ && !pondering_ && !limits.whole_budget) {
-            // More time while the best move changes and when the score drops;
-            // no new iteration that would likely end past the aim.
-            instability *= 0.5;
-            if (!same(best.m, last_best)) instability += 1.0;
-            double scale = 1.0 + 0.6 * instability;
-            if (last_score != -INF && best.score < last_score - 30) scale *= 1.4;
-            const double aim = std::min(soft * scale, static_cast<double>(hard_ms_));
-            if (static_cast<double>(elapsed_ms()) > aim * 0.5) break;
-        }
-        last_best = best.m;
-        last_score = best.score;
+        if (plan_.enough(best.m, best.score, elapsed_ms(), pondering_)) break;
     }
     can_stop_ = true;
     root_observer_ = nullptr;

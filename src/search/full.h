@@ -22,6 +22,7 @@
 #include "search/ordering.h"
 #include "search/search.h"
 #include "search/think.h"
+#include "search/time_plan.h"
 #include "search/tt.h"
 
 namespace search {
@@ -131,8 +132,7 @@ class FullSearch {
     const std::atomic<bool>* done_ = nullptr;
     const std::function<uint64_t()>* others_ = nullptr;
     uint64_t node_limit_ = 0;
-    bool timed_ = false;
-    int64_t hard_ms_ = 0;
+    TimePlan plan_{Limits{}};
     bool pondering_ = false;
     const RootMoveObserver* root_observer_ = nullptr;
     std::chrono::steady_clock::time_point start_;
