@@ -29,7 +29,7 @@ search::Threads& Engine::full_search() {
     if (!full_) {
         tt_ = std::make_unique<search::TranspositionTable>();
         if (hash_mb_ != DEFAULT_HASH_MB) tt_->resize(static_cast<size_t>(hash_mb_));
-        full_ = std::make_unique<search::Threads>(*tt_);
+        full_ = std::make_unique<search::Threads>(*tt_, control_);
         full_->set_multipv(multipv_);
     }
     return *full_;
@@ -245,8 +245,8 @@ uint64_t Engine::perft_divide(int depth, const std::function<void(MoveBytes, uin
 
 BenchResult Engine::bench() {
     // A stop left over from the last search must not cut the benchmark short.
-    search_.clock.stop_request.store(false);
-    if (kind_ == SearchKind::full) return full_search().bench(search_.clock);
+    control_.stop_request.store(false);
+    if (kind_ == SearchKind::full) return full_search().bench();
     return search::bench(search_);
 }
 
@@ -298,7 +298,7 @@ Answer Engine::search(const Limits& limits, const Reporter& report,
 Answer Engine::search_full(const Limits& limits, const Reporter& report,
                            const RootMoveObserver* root_move) {
     prepare_root();
-    const search::FullAnswer f = full_search().run(pos_, limits, search_.clock, report, root_move);
+    const search::FullAnswer f = full_search().run(pos_, limits, report, root_move);
     Answer a;
     a.best = f.best;
     a.ponder = f.ponder;
@@ -314,7 +314,7 @@ Answer Engine::search_level(const Limits& limits, const Reporter& report,
     threads.set_multipv(level_.settings().lines);
     level_.begin();
     const search::FullAnswer f = threads.run(
-        pos_, held, search_.clock,
+        pos_, held,
         [&](const Iteration& it) {
             level_.record(it);
             if (report) report(it);
@@ -327,31 +327,31 @@ Answer Engine::search_level(const Limits& limits, const Reporter& report,
 }
 
 void Engine::stop() {
-    search_.clock.stop_request.store(true);
+    control_.stop_request.store(true);
 }
 
 void Engine::set_stop_request(bool stopped) {
-    search_.clock.stop_request.store(stopped);
+    control_.stop_request.store(stopped);
 }
 
 std::atomic<bool>& Engine::stop_flag() {
-    return search_.clock.stop_request;
+    return control_.stop_request;
 }
 
 void Engine::start_pondering() {
-    search_.clock.start_pondering();
+    control_.start_pondering();
 }
 
 void Engine::ponderhit() {
-    search_.clock.ponderhit();
+    control_.ponderhit();
 }
 
 void Engine::stop_pondering() {
-    search_.clock.stop_pondering();
+    control_.stop_pondering();
 }
 
 void Engine::set_check_hook(CheckHook hook) {
-    search_.clock.check_hook = std::move(hook);
+    control_.check_hook = std::move(hook);
 }
 
 } // namespace engine

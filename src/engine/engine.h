@@ -24,6 +24,7 @@
 #include "search/bench.h"
 #include "search/budget.h"
 #include "search/clock.h"
+#include "search/control.h"
 #include "search/level.h"
 #include "search/search.h"
 #include "search/think.h"
@@ -274,8 +275,10 @@ class Engine {
                         const RootMoveObserver* root_move);
 
     board::Position pos_;
-    // The classic search; its clock is the clock of the full search too.
-    search::Search search_;
+    // The requests both searches heed: stop, pondering, the check hook.
+    search::Control control_;
+    // The classic search.
+    search::Search search_{control_};
     book::Book book_;
     SearchKind kind_ = SearchKind::classic;
     int hash_mb_ = DEFAULT_HASH_MB;

@@ -12,7 +12,6 @@
 #include "board/squares.h"
 #include "eval/eval.h"
 #include "eval/full_eval.h"
-#include "search/clock.h"
 #include "search/ordering.h"
 #include "search/time_plan.h"
 
@@ -117,8 +116,9 @@ struct FullSearch::Frame {
     int pv_length;
 };
 
-FullSearch::FullSearch(TranspositionTable& tt)
-    : tt_(tt), frames_(new Frame[MAX_PLY + 2]), root_(new RootMove[board::MAX_GEN_MOVES]) {
+FullSearch::FullSearch(TranspositionTable& tt, Control& control)
+    : tt_(tt), control_(control), frames_(new Frame[MAX_PLY + 2]),
+      root_(new RootMove[board::MAX_GEN_MOVES]) {
     for (int d = 0; d < 64; ++d)
         for (int n = 0; n < 64; ++n)
             lmr_[d][n] =
@@ -148,25 +148,23 @@ uint64_t FullSearch::all_nodes() const {
 }
 
 void FullSearch::check_limits() {
-    if (!main_clock_) {
+    if (done_) {
         // A helper: only the end of the search stops it.
         if (done_->load(std::memory_order_relaxed) ||
-            clock_->stop_request.load(std::memory_order_relaxed))
+            control_.stop_request.load(std::memory_order_relaxed))
             stop_ = true;
         return;
     }
-    Clock& clock = *main_clock_;
-    ++clock.checkup_calls;
-    if (clock.check_hook) {
+    if (control_.check_hook) {
         // Time the front end held the search up does not count.
         const auto before = std::chrono::steady_clock::now();
-        if (clock.check_hook()) start_ += std::chrono::steady_clock::now() - before;
+        if (control_.check_hook()) start_ += std::chrono::steady_clock::now() - before;
     }
     if (!can_stop_) return;
-    if (clock.stop_request.load(std::memory_order_relaxed)) stop_ = true;
+    if (control_.stop_request.load(std::memory_order_relaxed)) stop_ = true;
     if (node_limit_ != 0 && all_nodes() >= node_limit_) stop_ = true;
     if (pondering_) {
-        if (clock.pondering()) return;
+        if (control_.pondering()) return;
         // The ponderhit: the budget starts now.
         pondering_ = false;
         start_ = std::chrono::steady_clock::now();
@@ -496,15 +494,14 @@ bool FullSearch::begin(board::Position& pos_in, const Limits& limits) {
     return root_count_ > 0;
 }
 
-FullAnswer FullSearch::run(board::Position& pos, const Limits& limits, Clock& clock,
-                           const Reporter& report, const RootMoveObserver* root_move,
+FullAnswer FullSearch::run(board::Position& pos, const Limits& limits, const Reporter& report,
+                           const RootMoveObserver* root_move,
                            const std::function<uint64_t()>* others) {
-    clock_ = main_clock_ = &clock;
     done_ = nullptr;
     others_ = others;
     node_limit_ = limits.nodes;
     plan_ = TimePlan(limits);
-    pondering_ = clock.pondering();
+    pondering_ = control_.pondering();
     root_observer_ = root_move;
 
     FullAnswer answer;
@@ -555,10 +552,8 @@ FullAnswer FullSearch::run(board::Position& pos, const Limits& limits, Clock& cl
     return answer;
 }
 
-void FullSearch::help(board::Position& pos, const Limits& limits, const Clock& clock,
-                      const std::atomic<bool>& done, int id) {
-    clock_ = &clock;
-    main_clock_ = nullptr;
+void FullSearch::help(board::Position& pos, const Limits& limits, const std::atomic<bool>& done,
+                      int id) {
     done_ = &done;
     others_ = nullptr;
     root_observer_ = nullptr;

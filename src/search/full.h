@@ -18,7 +18,7 @@
 #include "board/position.h"
 #include "eval/eval.h"
 #include "search/bench.h"
-#include "search/clock.h"
+#include "search/control.h"
 #include "search/ordering.h"
 #include "search/search.h"
 #include "search/think.h"
@@ -39,7 +39,7 @@ class FullSearch {
     static constexpr int MAX_MULTIPV = 256;
     static constexpr int BENCH_DEPTH = 11;
 
-    explicit FullSearch(TranspositionTable& tt);
+    FullSearch(TranspositionTable& tt, Control& control);
     ~FullSearch();
     FullSearch(const FullSearch&) = delete;
     FullSearch& operator=(const FullSearch&) = delete;
@@ -56,18 +56,17 @@ class FullSearch {
     // iteration reports its lines, the best first, with Iteration::multipv
     // from 1 and the nodes of every thread; `root_move` is called before each
     // root move of the first line is searched. Stop requests, pondering and
-    // the check hook come from `clock`; `others` tells the nodes the other
+    // the check hook come from the control; `others` tells the nodes the other
     // threads have searched so far (nullptr: none). The position is given
     // back as it was.
-    FullAnswer run(board::Position& pos, const Limits& limits, Clock& clock,
-                   const Reporter& report = nullptr, const RootMoveObserver* root_move = nullptr,
+    FullAnswer run(board::Position& pos, const Limits& limits, const Reporter& report = nullptr,
+                   const RootMoveObserver* root_move = nullptr,
                    const std::function<uint64_t()>* others = nullptr);
 
     // The search of helper thread `id` (from 1) on the same position: it
     // fills the shared table and decides nothing, and it ends at the depth
-    // limit, at a stop request of `clock` or when `done` is set.
-    void help(board::Position& pos, const Limits& limits, const Clock& clock,
-              const std::atomic<bool>& done, int id);
+    // limit, at a stop request or when `done` is set.
+    void help(board::Position& pos, const Limits& limits, const std::atomic<bool>& done, int id);
 
     // The nodes of this thread's current or last search; any thread may ask.
     uint64_t nodes() const { return nodes_.load(std::memory_order_relaxed); }
@@ -108,6 +107,7 @@ class FullSearch {
     void report_lines(const Reporter& report, int depth, int lines);
 
     TranspositionTable& tt_;
+    Control& control_;
     std::unique_ptr<Frame[]> frames_;
     std::unique_ptr<RootMove[]> root_;
     int root_count_ = 0;
@@ -124,11 +124,9 @@ class FullSearch {
     bool stop_ = false;
     bool can_stop_ = true;
 
-    // The running search: its position and clock; for a helper, the flag
-    // that ends it, else the limits and the main thread's time.
+    // The running search: its position; for a helper, the flag that ends
+    // it (nullptr: the main thread's), else the limits and the time.
     board::Position* pos_ = nullptr;
-    const Clock* clock_ = nullptr;
-    Clock* main_clock_ = nullptr; // the main thread's: the check hook, the counts
     const std::atomic<bool>* done_ = nullptr;
     const std::function<uint64_t()>* others_ = nullptr;
     uint64_t node_limit_ = 0;

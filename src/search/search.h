@@ -9,6 +9,7 @@
 #include "board/position.h"
 #include "eval/eval.h"
 #include "search/clock.h"
+#include "search/control.h"
 #include "search/mate.h"
 
 namespace search {
@@ -26,6 +27,9 @@ bool root_move_allowed(std::span<const board::move> roots, const board::move& m)
 // position at a time; each thread of search needs one of its own.
 class Search {
   public:
+    // A search that heeds the requests of `control`.
+    explicit Search(Control& control) : control(control) {}
+
     // Fail-hard negamax alpha-beta to `depth` from the position, for the side
     // to move, with a check extension; depth 0 hands over to quiesce.
     int16_t search(board::Position& pos, int16_t alpha, int16_t beta, int16_t depth);
@@ -45,8 +49,10 @@ class Search {
     bool root_move_allowed(const board::move& m) const;
 
     // The clock check, with the nodes of the search so far.
-    void checkup() { clock.checkup(nodes_total); }
+    void checkup() { clock.checkup(control, nodes_total); }
 
+    // The engine's requests: stop, pondering, the check hook.
+    Control& control;
     Clock clock;
 
     // Nodes of the current search: a 16-bit counter that wraps and drives

@@ -7,7 +7,8 @@
 namespace search {
 
 struct Threads::Helper {
-    Helper(TranspositionTable& tt, int number) : search(tt), id(number) {}
+    Helper(TranspositionTable& tt, Control& control, int number)
+        : search(tt, control), id(number) {}
 
     FullSearch search;
     board::Position pos;
@@ -18,8 +19,8 @@ struct Threads::Helper {
     std::thread thread;
 };
 
-Threads::Threads(TranspositionTable& tt)
-    : tt_(tt), main_(tt), helper_nodes_([this] {
+Threads::Threads(TranspositionTable& tt, Control& control)
+    : tt_(tt), control_(control), main_(tt, control), helper_nodes_([this] {
           uint64_t n = 0;
           for (const auto& h : helpers_) n += h->search.nodes();
           return n;
@@ -42,7 +43,7 @@ bool Threads::resize(int threads) {
     }
     try {
         while (helpers_.size() < wanted) {
-            auto h = std::make_unique<Helper>(tt_, static_cast<int>(helpers_.size()) + 1);
+            auto h = std::make_unique<Helper>(tt_, control_, static_cast<int>(helpers_.size()) + 1);
             h->seen = search_number_;
             Helper& helper = *h;
             helper.thread = std::thread([this, &helper] { work(helper); });
@@ -73,42 +74,40 @@ void Threads::work(Helper& h) {
         if (h.quit) return;
         h.seen = search_number_;
         lock.unlock();
-        h.search.help(h.pos, *limits_, *clock_, done_, h.id);
+        h.search.help(h.pos, *limits_, done_, h.id);
         lock.lock();
         if (--running_ == 0) finished_.notify_all();
     }
 }
 
-FullAnswer Threads::run(board::Position& pos, const Limits& limits, Clock& clock,
-                        const Reporter& report, const RootMoveObserver* root_move) {
+FullAnswer Threads::run(board::Position& pos, const Limits& limits, const Reporter& report,
+                        const RootMoveObserver* root_move) {
     tt_.new_search();
-    if (helpers_.empty()) return main_.run(pos, limits, clock, report, root_move);
+    if (helpers_.empty()) return main_.run(pos, limits, report, root_move);
     {
         const std::lock_guard<std::mutex> lock(mutex_);
         done_.store(false, std::memory_order_relaxed);
         limits_ = &limits;
-        clock_ = &clock;
         for (const auto& h : helpers_) h->pos = pos;
         running_ = static_cast<int>(helpers_.size());
         ++search_number_;
     }
     wake_.notify_all();
-    const FullAnswer answer = main_.run(pos, limits, clock, report, root_move, &helper_nodes_);
+    const FullAnswer answer = main_.run(pos, limits, report, root_move, &helper_nodes_);
     done_.store(true, std::memory_order_relaxed);
     std::unique_lock<std::mutex> lock(mutex_);
     finished_.wait(lock, [this] { return running_ == 0; });
     return answer;
 }
 
-BenchResult Threads::bench(Clock& clock, int depth) {
+BenchResult Threads::bench(int depth) {
     main_.set_multipv(1);
-    const BenchResult r =
-        bench_with(depth, [this, &clock](board::Position& pos, const Limits& limits) {
-            clear();
-            tt_.new_search();
-            main_.run(pos, limits, clock);
-            return main_.nodes();
-        });
+    const BenchResult r = bench_with(depth, [this](board::Position& pos, const Limits& limits) {
+        clear();
+        tt_.new_search();
+        main_.run(pos, limits);
+        return main_.nodes();
+    });
     main_.set_multipv(multipv_);
     return r;
 }

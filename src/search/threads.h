@@ -16,7 +16,7 @@
 
 #include "board/position.h"
 #include "search/bench.h"
-#include "search/clock.h"
+#include "search/control.h"
 #include "search/full.h"
 #include "search/think.h"
 #include "search/tt.h"
@@ -27,8 +27,8 @@ class Threads {
   public:
     static constexpr int MAX_THREADS = 256;
 
-    // One thread, the caller's, on `tt`.
-    explicit Threads(TranspositionTable& tt);
+    // One thread, the caller's, on `tt`, heeding the requests of `control`.
+    Threads(TranspositionTable& tt, Control& control);
     // Ends and joins the helpers.
     ~Threads();
     Threads(const Threads&) = delete;
@@ -48,14 +48,14 @@ class Threads {
 
     // Searches `pos` with every thread (see FullSearch::run); the position
     // is given back as it was. Returns once every helper has stopped.
-    FullAnswer run(board::Position& pos, const Limits& limits, Clock& clock,
-                   const Reporter& report = nullptr, const RootMoveObserver* root_move = nullptr);
+    FullAnswer run(board::Position& pos, const Limits& limits, const Reporter& report = nullptr,
+                   const RootMoveObserver* root_move = nullptr);
 
     // The benchmark positions, each searched on the main thread alone to
     // `depth` from a cleared table with one line, on a position of the
     // benchmark's own.
-    // A stop request of `clock` ends each search as it ends any other.
-    BenchResult bench(Clock& clock, int depth = FullSearch::BENCH_DEPTH);
+    // A stop request ends each search as it ends any other.
+    BenchResult bench(int depth = FullSearch::BENCH_DEPTH);
 
     // The nodes of every thread in the current or last search.
     uint64_t nodes() const;
@@ -65,6 +65,7 @@ class Threads {
     void work(Helper& h);
 
     TranspositionTable& tt_;
+    Control& control_;
     FullSearch main_;
     int multipv_ = 1;
     std::vector<std::unique_ptr<Helper>> helpers_;
@@ -77,7 +78,6 @@ class Threads {
     std::condition_variable wake_, finished_;
     uint64_t search_number_ = 0;
     const Limits* limits_ = nullptr;
-    const Clock* clock_ = nullptr;
     int running_ = 0;
     // Set when the main thread's search has ended: the helpers stop.
     std::atomic<bool> done_{false};
