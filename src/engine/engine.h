@@ -97,7 +97,7 @@ enum class SearchKind { classic, full };
 // Hash: the full search's table in megabytes.
 inline constexpr int DEFAULT_HASH_MB = search::TranspositionTable::DEFAULT_MB;
 inline constexpr int MAX_HASH_MB = search::TranspositionTable::MAX_MB;
-inline constexpr int MAX_MULTIPV = search::FullSearch::MAX_MULTIPV;
+inline constexpr int MAX_MULTIPV = search::Manager::MAX_MULTIPV;
 // The ratings a strength level takes (see set_level).
 inline constexpr int MIN_ELO = search::MIN_ELO;
 inline constexpr int MAX_ELO = search::MAX_ELO;

@@ -14,6 +14,13 @@ namespace search {
 inline constexpr int16_t MATE = 10000;
 inline constexpr int16_t MATE_BOUND = 9000;
 
+// True when `score` is a mate that an iteration to `depth` found with depth
+// to spare: deeper iterations would only confirm it.
+constexpr bool mate_confirmed(int score, int depth) {
+    const int distance = MATE - (score < 0 ? -score : score);
+    return distance < MATE - MATE_BOUND && depth >= 2 * distance + 2;
+}
+
 // True when `line`, played from `pos`, is a line of generated legal moves as
 // long as the mate that `score` (beyond the mate bounds) tells, and ends in
 // checkmate. The position is given back as it was.

@@ -17,15 +17,18 @@
 #include "board/position.h"
 #include "search/bench.h"
 #include "search/control.h"
-#include "search/full.h"
+#include "search/manager.h"
 #include "search/think.h"
 #include "search/tt.h"
+#include "search/worker.h"
 
 namespace search {
 
 class Threads {
   public:
     static constexpr int MAX_THREADS = 256;
+    // The depth of the full search's benchmark.
+    static constexpr int BENCH_DEPTH = 11;
 
     // One thread, the caller's, on `tt`, heeding the requests of `control`.
     Threads(TranspositionTable& tt, Control& control);
@@ -46,7 +49,7 @@ class Threads {
     // killers and counter moves (a new game).
     void clear();
 
-    // Searches `pos` with every thread (see FullSearch::run); the position
+    // Searches `pos` with every thread (see Manager::run); the position
     // is given back as it was. Returns once every helper has stopped.
     FullAnswer run(board::Position& pos, const Limits& limits, const Reporter& report = nullptr,
                    const RootMoveObserver* root_move = nullptr);
@@ -55,7 +58,7 @@ class Threads {
     // `depth` from a cleared table with one line, on a position of the
     // benchmark's own.
     // A stop request ends each search as it ends any other.
-    BenchResult bench(int depth = FullSearch::BENCH_DEPTH);
+    BenchResult bench(int depth = BENCH_DEPTH);
 
     // The nodes of every thread in the current or last search.
     uint64_t nodes() const;
@@ -63,10 +66,15 @@ class Threads {
   private:
     struct Helper;
     void work(Helper& h);
+    // The search of a helper: it fills the shared table and decides
+    // nothing, and it ends at the depth limit, at a stop request or when the
+    // main thread's search has ended.
+    void help(Helper& h);
 
     TranspositionTable& tt_;
     Control& control_;
-    FullSearch main_;
+    Worker main_;
+    Manager manager_;
     int multipv_ = 1;
     std::vector<std::unique_ptr<Helper>> helpers_;
     // The helpers' nodes, for the main thread's reports and node limit.

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "fixture.h"
-#include "search/full.h"
 #include "search/threads.h"
 #include "search/tt.h"
 
@@ -264,18 +263,14 @@ TEST(FullSearch, BenchSignature) {
 // searched before the fuller evaluation, but where positions that no side can
 // mate now score 0.
 TEST(FullSearch, PlainEvaluationKeepsTheMeasuredSearch) {
-    TranspositionTable tt;
-    search::Control control;
-    search::FullSearch fs(tt, control);
+    Full fs;
     const search::BenchResult r = search::bench_with(
-        search::FullSearch::BENCH_DEPTH, [&](board::Position& pos, const search::Limits& limits) {
+        search::Threads::BENCH_DEPTH, [&](board::Position& pos, const search::Limits& limits) {
             search::Limits plain = limits;
             plain.plain_evaluation = true;
-            tt.clear();
-            fs.clear();
-            tt.new_search();
-            fs.run(pos, plain);
-            return fs.nodes();
+            fs.threads.clear();
+            fs.threads.run(pos, plain);
+            return fs.threads.nodes();
         });
     EXPECT_EQ(r.nodes, 1335634u);
 }

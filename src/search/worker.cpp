@@ -1,4 +1,4 @@
-#include "search/full.h"
+#include "search/worker.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,23 +12,19 @@
 #include "board/squares.h"
 #include "eval/eval.h"
 #include "eval/full_eval.h"
-#include "search/ordering.h"
-#include "search/time_plan.h"
+#include "search/mate.h"
 
 namespace search {
 
 namespace {
 
-// The search reaches its position through these alone.
+// The search reads its position through these alone; it moves on it
+// through the worker's make and unmake.
 struct On {
     board::Position& p;
 
     int side() const { return p.side; }
     bool in_check() const { return board::in_check(p, p.side) != 0; }
-    bool make(const board::move& m) const { return board::makemove(p, m.b) != 0; }
-    void unmake() const { board::takeback(p); }
-    void make_null() const { board::make_null(p); }
-    void take_null() const { board::take_null(p); }
     int moves(board::gen_t* out, bool captures_only) const {
         return board::gen_into(p, out, captures_only);
     }
@@ -106,7 +102,7 @@ TableHit read_table(const TranspositionTable& tt, uint64_t key, int ply) {
 
 } // namespace
 
-struct FullSearch::Frame {
+struct Worker::Frame {
     MoveList list;
     board::move current; // the move searched from this ply, all zero for a null move
     int static_eval;
@@ -116,9 +112,8 @@ struct FullSearch::Frame {
     int pv_length;
 };
 
-FullSearch::FullSearch(TranspositionTable& tt, Control& control)
-    : tt_(tt), control_(control), frames_(new Frame[MAX_PLY + 2]),
-      root_(new RootMove[board::MAX_GEN_MOVES]) {
+Worker::Worker(TranspositionTable& tt)
+    : tt_(tt), frames_(new Frame[MAX_PLY + 1]), root_(new RootMove[board::MAX_GEN_MOVES]) {
     for (int d = 0; d < 64; ++d)
         for (int n = 0; n < 64; ++n)
             lmr_[d][n] =
@@ -126,61 +121,42 @@ FullSearch::FullSearch(TranspositionTable& tt, Control& control)
     clear();
 }
 
-FullSearch::~FullSearch() = default;
+Worker::~Worker() = default;
 
-void FullSearch::set_multipv(int n) {
-    multipv_ = std::clamp(n, 1, MAX_MULTIPV);
-}
-
-void FullSearch::clear() {
+void Worker::clear() {
     history_.clear();
-    for (int p = 0; p < MAX_PLY + 2; ++p) frames_[p].killers[0] = frames_[p].killers[1] = {};
+    for (int p = 0; p <= MAX_PLY; ++p) frames_[p].killers[0] = frames_[p].killers[1] = {};
 }
 
-int64_t FullSearch::elapsed_ms() const {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
-                                                                 start_)
-        .count();
-}
-
-uint64_t FullSearch::all_nodes() const {
-    return nodes() + (others_ ? (*others_)() : 0);
-}
-
-void FullSearch::check_limits() {
-    if (done_) {
-        // A helper: only the end of the search stops it.
-        if (done_->load(std::memory_order_relaxed) ||
-            control_.stop_request.load(std::memory_order_relaxed))
-            stop_ = true;
-        return;
-    }
-    if (control_.check_hook) {
-        // Time the front end held the search up does not count.
-        const auto before = std::chrono::steady_clock::now();
-        if (control_.check_hook()) start_ += std::chrono::steady_clock::now() - before;
-    }
-    if (!can_stop_) return;
-    if (control_.stop_request.load(std::memory_order_relaxed)) stop_ = true;
-    if (node_limit_ != 0 && all_nodes() >= node_limit_) stop_ = true;
-    if (pondering_) {
-        if (control_.pondering()) return;
-        // The ponderhit: the budget starts now.
-        pondering_ = false;
-        start_ = std::chrono::steady_clock::now();
-    }
-    if (plan_.out_of_time(elapsed_ms())) stop_ = true;
-}
-
-void FullSearch::count_node(int ply) {
+void Worker::count_node(int ply) {
     // One writer: a load and a store, which other threads may read at any time.
     const uint64_t n = nodes_.load(std::memory_order_relaxed) + 1;
     nodes_.store(n, std::memory_order_relaxed);
     if (ply > seldepth_) seldepth_ = ply;
-    if ((n & 1023) == 0) check_limits();
+    if ((n & 1023) == 0 && check_->stop_now()) stop_ = true;
 }
 
-void FullSearch::update_pv(int ply, const board::move& m) {
+bool Worker::make(const board::move& m) {
+    return board::makemove(*pos_, m.b) != 0;
+}
+
+void Worker::unmake() {
+    board::takeback(*pos_);
+}
+
+void Worker::make_null() {
+    board::make_null(*pos_);
+}
+
+void Worker::take_null() {
+    board::take_null(*pos_);
+}
+
+int Worker::evaluate() {
+    return plain_eval_ ? eval::eval(*pos_, eval_scratch_) : eval::full_eval(*pos_, eval_scratch_);
+}
+
+void Worker::update_pv(int ply, const board::move& m) {
     Frame& f = frames_[ply];
     const Frame& next = frames_[ply + 1];
     f.pv[0] = m;
@@ -188,15 +164,15 @@ void FullSearch::update_pv(int ply, const board::move& m) {
     f.pv_length = next.pv_length + 1;
 }
 
-void FullSearch::score_moves(Frame& f, int ply, board::move_bytes tt_move, bool captures_only) {
+void Worker::score_moves(Frame& f, int ply, board::move_bytes tt_move, bool captures_only) {
     history_.score(f.list, *pos_, tt_move, f.killers, previous(ply), captures_only);
 }
 
-board::move FullSearch::previous(int ply) const {
+board::move Worker::previous(int ply) const {
     return ply > 0 ? frames_[ply - 1].current : board::move{};
 }
 
-bool FullSearch::cannot_mate_here(int ply) const {
+bool Worker::cannot_mate_here(int ply) const {
     // Only a capture or a promotion changes the men on the board; a position
     // where no one can mate leads to no other kind. So the root's (seen at
     // its moves' nodes) and those that a capture or a promotion reaches are
@@ -206,7 +182,7 @@ bool FullSearch::cannot_mate_here(int ply) const {
     return changed && On{*pos_}.cannot_mate();
 }
 
-int FullSearch::search(int alpha, int beta, int depth, int ply, bool in_check) {
+int Worker::search(int alpha, int beta, int depth, int ply, bool in_check) {
     const On pos{*pos_};
     const bool pv = beta - alpha > 1;
     Frame& f = frames_[ply];
@@ -248,9 +224,9 @@ int FullSearch::search(int alpha, int beta, int depth, int ply, bool in_check) {
             pos.has_pieces()) {
             const int r = 3 + depth / 4 + std::min((static_eval - beta) / 200, 3);
             f.current = board::move{};
-            pos.make_null();
+            make_null();
             const int s = -search(-beta, -beta + 1, depth - 1 - r, ply + 1, false);
-            pos.take_null();
+            take_null();
             if (stop_) return 0;
             if (s >= beta) return s >= MATE_BOUND ? beta : s;
         }
@@ -277,7 +253,7 @@ int FullSearch::search(int alpha, int beta, int depth, int ply, bool in_check) {
         if (may_prune && !quiet && depth <= 5 && order < GOOD_CAPTURE && order > UNDER_PROMOTION &&
             pos.see(m.b) < -90 * depth)
             continue;
-        if (!pos.make(m)) continue;
+        if (!make(m)) continue;
         tt_.prefetch(pos.key());
         const bool gives_check = pos.in_check();
         // Quiet moves that do not check: late ones near the leaves, and those
@@ -285,7 +261,7 @@ int FullSearch::search(int alpha, int beta, int depth, int ply, bool in_check) {
         if (may_prune && quiet && !gives_check &&
             ((depth <= 8 && n_tried >= (3 + depth * depth) / (improving ? 1 : 2)) ||
              (depth <= 6 && static_eval + 100 + 90 * depth <= alpha))) {
-            pos.unmake();
+            unmake();
             continue;
         }
         ++legal;
@@ -309,7 +285,7 @@ int FullSearch::search(int alpha, int beta, int depth, int ply, bool in_check) {
                 s = -search(-alpha - 1, -alpha, new_depth, ply + 1, gives_check);
             if (s > alpha && s < beta) s = -search(-beta, -alpha, new_depth, ply + 1, gives_check);
         }
-        pos.unmake();
+        unmake();
         if (stop_) return 0;
         if (s > best) {
             best = s;
@@ -335,7 +311,7 @@ int FullSearch::search(int alpha, int beta, int depth, int ply, bool in_check) {
     return best;
 }
 
-int FullSearch::quiesce(int alpha, int beta, int ply, bool in_check) {
+int Worker::quiesce(int alpha, int beta, int ply, bool in_check) {
     const On pos{*pos_};
     const bool pv = beta - alpha > 1;
     Frame& f = frames_[ply];
@@ -371,12 +347,12 @@ int FullSearch::quiesce(int alpha, int beta, int ply, bool in_check) {
         const board::move m = f.list.moves[i].m;
         // Captures that lose material, and under-promotions, are left out.
         if (!in_check && order < GOOD_CAPTURE && order != TT_SCORE) continue;
-        if (!pos.make(m)) continue;
+        if (!make(m)) continue;
         tt_.prefetch(pos.key());
         ++legal;
         f.current = m;
         const int s = -quiesce(-beta, -alpha, ply + 1, pos.in_check());
-        pos.unmake();
+        unmake();
         if (stop_) return 0;
         if (s > best) {
             best = s;
@@ -396,13 +372,14 @@ int FullSearch::quiesce(int alpha, int beta, int ply, bool in_check) {
     return best;
 }
 
-int FullSearch::search_root(int alpha, int beta, int depth, int line) {
+int Worker::search_root(int alpha, int beta, int depth, int line,
+                        const RootMoveObserver* root_move) {
     const On pos{*pos_};
     int best = -INF;
     for (int i = line; i < root_count_; ++i) {
         RootMove& rm = root_[i];
-        if (line == 0 && root_observer_) (*root_observer_)(rm.m, i + 1);
-        pos.make(rm.m);
+        if (line == 0 && root_move) (*root_move)(rm.m, i + 1);
+        make(rm.m);
         frames_[0].current = rm.m;
         const bool check = pos.in_check();
         int s;
@@ -412,7 +389,7 @@ int FullSearch::search_root(int alpha, int beta, int depth, int line) {
             s = -search(-alpha - 1, -alpha, depth - 1, 1, check);
             if (s > alpha && s < beta && !stop_) s = -search(-beta, -alpha, depth - 1, 1, check);
         }
-        pos.unmake();
+        unmake();
         if (stop_) return best;
         if (s > alpha || i == line) {
             rm.score = s;
@@ -432,7 +409,7 @@ int FullSearch::search_root(int alpha, int beta, int depth, int line) {
     return best;
 }
 
-void FullSearch::sort_root(int from, int to) {
+void Worker::sort_root(int from, int to) {
     // Insertion, which keeps equal scores in their order and needs no buffer.
     for (int i = from + 1; i < to; ++i) {
         if (root_[i].score <= root_[i - 1].score) continue;
@@ -443,35 +420,13 @@ void FullSearch::sort_root(int from, int to) {
     }
 }
 
-bool FullSearch::line_mates(const RootMove& rm) {
-    return search::line_mates(*pos_, std::span(rm.pv, static_cast<size_t>(rm.pv_length)), rm.score);
-}
-
-void FullSearch::report_lines(const Reporter& report, int depth, int lines) {
-    if (!report) return;
-    const auto ms = static_cast<uint64_t>(elapsed_ms());
-    const int full = tt_.hashfull();
-    const uint64_t nodes = all_nodes();
-    for (int k = 0; k < lines; ++k) {
-        const RootMove& rm = root_[k];
-        const bool mate = std::abs(rm.score) > MATE_BOUND && line_mates(rm);
-        report({depth, rm.seldepth, static_cast<int16_t>(rm.score), mate, nodes, ms, rm.pv,
-                rm.pv_length, k + 1, full});
-    }
-}
-
-int FullSearch::evaluate() {
-    return plain_eval_ ? eval::eval(*pos_, eval_scratch_) : eval::full_eval(*pos_, eval_scratch_);
-}
-
-bool FullSearch::begin(board::Position& pos_in, const Limits& limits) {
+bool Worker::begin(board::Position& pos_in, std::span<const board::move> roots, StopCheck& check) {
     pos_ = &pos_in;
-    plain_eval_ = limits.plain_evaluation;
+    check_ = &check;
     const On pos{pos_in};
-    start_ = std::chrono::steady_clock::now();
     nodes_.store(0, std::memory_order_relaxed);
     stop_ = false;
-    for (int p = 0; p < MAX_PLY + 2; ++p) frames_[p].killers[0] = frames_[p].killers[1] = {};
+    for (int p = 0; p <= MAX_PLY; ++p) frames_[p].killers[0] = frames_[p].killers[1] = {};
     frames_[0].static_eval = -INF;
     root_count_ = 0;
     if (pos.no_room()) return false;
@@ -482,7 +437,7 @@ bool FullSearch::begin(board::Position& pos_in, const Limits& limits) {
     score_moves(f0, 0, board::move_bytes{}, false);
     for (int i = 0; i < f0.list.count; ++i) {
         const board::move m = f0.list.moves[i].m;
-        if (!root_move_allowed(limits.root_moves, m) || !board::is_legal(pos_in, m.b)) continue;
+        if (!root_move_allowed(roots, m) || !board::is_legal(pos_in, m.b)) continue;
         RootMove& rm = root_[root_count_++];
         rm.m = m;
         rm.score = f0.list.scores[i];
@@ -494,85 +449,16 @@ bool FullSearch::begin(board::Position& pos_in, const Limits& limits) {
     return root_count_ > 0;
 }
 
-FullAnswer FullSearch::run(board::Position& pos, const Limits& limits, const Reporter& report,
-                           const RootMoveObserver* root_move,
-                           const std::function<uint64_t()>* others) {
-    done_ = nullptr;
-    others_ = others;
-    node_limit_ = limits.nodes;
-    plan_ = TimePlan(limits);
-    pondering_ = control_.pondering();
-    root_observer_ = root_move;
-
-    FullAnswer answer;
-    if (!begin(pos, limits)) {
-        // Mated or stalemated: one line with no move.
-        if (report && !board::hist_full(pos)) {
-            const bool mated = board::in_check(pos, pos.side) != 0;
-            report({1, 0, static_cast<int16_t>(mated ? -MATE : 0), mated, 0,
-                    static_cast<uint64_t>(elapsed_ms()), nullptr, 0, 1, tt_.hashfull()});
-        }
-        root_observer_ = nullptr;
-        return answer;
+bool Worker::iterate(int depth, int lines, const RootMoveObserver* root_move) {
+    seldepth_ = 0;
+    for (int line = 0; line < lines && !stop_; ++line) {
+        for (int i = line; i < root_count_; ++i) root_[i].score = -INF;
+        // A full window: aspiration windows measured no gain here.
+        search_root(-INF, INF, depth, line, root_move);
+        sort_root(line, root_count_);
+        sort_root(0, line + 1);
     }
-
-    const int lines = std::min(multipv_, root_count_);
-    const int max_depth = std::clamp(limits.depth, 1, MAX_PLY - 1);
-    plan_.start(root_[0].m);
-    for (int depth = 1; depth <= max_depth; ++depth) {
-        can_stop_ = depth > 1;
-        seldepth_ = 0;
-        for (int line = 0; line < lines && !stop_; ++line) {
-            // Moves not searched again keep no score, so that a stop leaves
-            // the best of those searched first, else the last best move.
-            for (int i = line; i < root_count_; ++i) root_[i].score = -INF;
-            // A full window: aspiration windows measured no gain here.
-            search_root(-INF, INF, depth, line);
-            sort_root(line, root_count_);
-            sort_root(0, line + 1);
-        }
-        if (stop_) break;
-        report_lines(report, depth, lines);
-
-        const RootMove& best = root_[0];
-        // A mate found with depth to spare: deeper iterations only confirm it.
-        if (std::abs(best.score) > MATE_BOUND && depth >= 2 * (MATE - std::abs(best.score)) + 2)
-            break;
-        // go mate N: the mate asked for, found and played out to the end.
-        if (limits.mate > 0 && best.score > MATE_BOUND &&
-            MATE - best.score <= 2 * limits.mate - 1 && line_mates(best))
-            break;
-        if (plan_.enough(best.m, best.score, elapsed_ms(), pondering_)) break;
-    }
-    can_stop_ = true;
-    root_observer_ = nullptr;
-
-    answer.best = root_[0].m;
-    if (root_[0].pv_length >= 2) answer.ponder = root_[0].pv[1];
-    return answer;
-}
-
-void FullSearch::help(board::Position& pos, const Limits& limits, const std::atomic<bool>& done,
-                      int id) {
-    done_ = &done;
-    others_ = nullptr;
-    root_observer_ = nullptr;
-    can_stop_ = true;
-    if (!begin(pos, limits)) return;
-    // Every other helper runs one iteration ahead of the main thread, so that
-    // the threads spread over two depths and fill the table for each other.
-    const int max_depth = std::clamp(limits.depth, 1, MAX_PLY - 1);
-    for (int depth = 1 + id % 2; depth <= max_depth; ++depth) {
-        if (done.load(std::memory_order_relaxed)) break;
-        seldepth_ = 0;
-        for (int i = 0; i < root_count_; ++i) root_[i].score = -INF;
-        search_root(-INF, INF, depth, 0);
-        if (stop_) break;
-        sort_root(0, root_count_);
-        const RootMove& best = root_[0];
-        if (std::abs(best.score) > MATE_BOUND && depth >= 2 * (MATE - std::abs(best.score)) + 2)
-            break;
-    }
+    return !stop_;
 }
 
 } // namespace search
