@@ -62,15 +62,16 @@ std::optional<Searched> search_position(engine::Engine& e, const engine::Limits&
 }
 
 engine::Limits analysis_limits(int movetime_ms, int depth) {
+    // Limits of the full search (search_position), which always completes
+    // its first iteration.
     engine::Limits limits;
-    limits.complete_first_iteration = true;
     if (depth > 0) {
         limits.depth = depth;
         limits.budget_ms.reset();
     } else {
         limits.depth = INT_MAX; // the time ends it, or a mate found
         limits.budget_ms = movetime_ms;
-        limits.whole_budget = true;
+        limits.full.whole_budget = true;
     }
     return limits;
 }
@@ -86,7 +87,8 @@ Review::Review(engine::Engine& engine, const pgn::PgnGame& game, Searcher search
         e.set_fen(game_.fen);
     standings_.reserve(game_.moves.size() + 1);
     for (std::size_t k = 0;; ++k) {
-        standings_.push_back({e.fen(), e.side() == engine::LIGHT, e.in_check(), e.legal_moves().size(),
+        standings_.push_back({e.fen(), e.side() == engine::LIGHT, e.in_check(),
+                              e.legal_moves().size(),
                               e.outcome() == engine::Outcome::repetition ||
                                   e.outcome() == engine::Outcome::fifty_moves});
         if (k == game_.moves.size()) break;

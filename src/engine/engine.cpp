@@ -11,7 +11,6 @@
 #include "board/movegen.h"
 #include "board/notation.h"
 #include "board/perft.h"
-#include "eval/eval.h"
 
 namespace engine {
 
@@ -23,6 +22,11 @@ void Engine::prepare_root() {
 Engine::Engine()
     : level_(static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count())) {
     prepare_root();
+}
+
+search::Searcher& Engine::in_force() {
+    if (kind_ == SearchKind::full) return full_search();
+    return classic_;
 }
 
 search::Threads& Engine::full_search() {
@@ -228,8 +232,11 @@ uint16_t Engine::key() const {
     return pos_.hash;
 }
 
-int Engine::eval() {
-    return eval::eval(pos_, search_.eval_scratch);
+Engine::Evaluation Engine::eval() {
+    // A level scores by the static evaluation, as the classic search does.
+    if (level_on_) return {classic_.evaluate(pos_), "level"};
+    search::Searcher& s = in_force();
+    return {s.evaluate(pos_), s.name()};
 }
 
 uint64_t Engine::perft_divide(int depth, const std::function<void(MoveBytes, uint64_t)>& each) {
@@ -246,8 +253,7 @@ uint64_t Engine::perft_divide(int depth, const std::function<void(MoveBytes, uin
 BenchResult Engine::bench() {
     // A stop left over from the last search must not cut the benchmark short.
     control_.stop_request.store(false);
-    if (kind_ == SearchKind::full) return full_search().bench();
-    return search::bench(search_);
+    return in_force().bench();
 }
 
 std::size_t Engine::bench_positions() {
@@ -265,32 +271,9 @@ void Engine::close_book() {
 Answer Engine::search(const Limits& limits, const Reporter& report,
                       const RootMoveObserver* root_move) {
     prepare_root();
-    if (kind_ == SearchKind::full || level_on_) {
-        // The book first, as in the classic search.
-        if (const auto book_move = search::book_answer(book_, pos_, limits)) {
-            Answer a;
-            a.best = *book_move;
-            a.from_book = true;
-            prepare_root();
-            return a;
-        }
-        return level_on_ ? search_level(limits, report, root_move)
-                         : search_full(limits, report, root_move);
-    }
-    bool searched = false;
-    search::think(
-        search_, pos_, limits, &book_,
-        [&](const Iteration& it) {
-            searched = true;
-            if (report) report(it);
-        },
-        root_move);
-
-    Answer a;
-    a.best = search_.pv[0][0];
-    a.from_book = !searched && a.best.u() != 0;
-    if (searched && search_.pv_length[0] >= 2) a.ponder = search_.pv[0][1];
-    // The search sorted the list: back to the generator's order.
+    const Answer a = level_on_ ? search_level(limits, report, root_move)
+                               : in_force().search(pos_, limits, &book_, report, root_move);
+    // The search may have sorted the list: back to the generator's order.
     prepare_root();
     return a;
 }
@@ -298,10 +281,7 @@ Answer Engine::search(const Limits& limits, const Reporter& report,
 Answer Engine::search_full(const Limits& limits, const Reporter& report,
                            const RootMoveObserver* root_move) {
     prepare_root();
-    const search::FullAnswer f = full_search().run(pos_, limits, report, root_move);
-    Answer a;
-    a.best = f.best;
-    a.ponder = f.ponder;
+    const Answer a = full_search().run(pos_, limits, report, root_move);
     prepare_root();
     return a;
 }
@@ -312,17 +292,19 @@ Answer Engine::search_level(const Limits& limits, const Reporter& report,
     level_.restrict(held);
     search::Threads& threads = full_search();
     threads.set_multipv(level_.settings().lines);
+    threads.set_plain_evaluation(true);
     level_.begin();
-    const search::FullAnswer f = threads.run(
-        pos_, held,
+    const Answer f = threads.search(
+        pos_, held, &book_,
         [&](const Iteration& it) {
             level_.record(it);
             if (report) report(it);
         },
         root_move);
+    threads.set_plain_evaluation(false);
     threads.set_multipv(multipv_);
+    if (f.from_book) return f;
     const search::LevelLine line = level_.choose(pos_, limits.root_moves, {f.best, f.ponder, 0});
-    prepare_root();
     return Answer{line.m, line.reply, false};
 }
 

@@ -23,11 +23,12 @@
 #include "book/book.h"
 #include "search/bench.h"
 #include "search/budget.h"
+#include "search/classic.h"
 #include "search/clock.h"
 #include "search/control.h"
 #include "search/level.h"
-#include "search/search.h"
-#include "search/think.h"
+#include "search/limits.h"
+#include "search/searcher.h"
 #include "search/threads.h"
 #include "search/tt.h"
 
@@ -79,14 +80,7 @@ using search::clock_hard_limit;
 using search::clock_nearly_out;
 
 // The answer of a search.
-struct Answer {
-    // All zero when the side to move has no legal move (or the game is full).
-    Move best{};
-    // The expected reply, all zero when the line has none.
-    Move ponder{};
-    // The book gave the move; no iteration ran.
-    bool from_book = false;
-};
+using Answer = search::Answer;
 
 inline constexpr int BENCH_DEPTH = search::BENCH_DEPTH;
 
@@ -182,8 +176,15 @@ class Engine {
     // True when the side to move is in check.
     bool in_check() const;
 
-    // The static score for the side to move.
-    int eval();
+    // The static score for the side to move as the search in force scores
+    // its leaves, and the name of that search: "classic", "full", or
+    // "level" at a strength level (the full search on the static
+    // evaluation).
+    struct Evaluation {
+        int score;
+        const char* search;
+    };
+    Evaluation eval();
     // Per root move, its perft count to `depth`; returns the total. Throws
     // std::length_error when the depth is too deep for the move stacks.
     uint64_t perft_divide(int depth, const std::function<void(MoveBytes, uint64_t)>& each);
@@ -270,6 +271,8 @@ class Engine {
 
     // The full search's table and threads, made when first needed.
     search::Threads& full_search();
+    // The search in force.
+    search::Searcher& in_force();
     // The level's move: the full search on its lines within the level's nodes.
     Answer search_level(const Limits& limits, const Reporter& report,
                         const RootMoveObserver* root_move);
@@ -277,8 +280,7 @@ class Engine {
     board::Position pos_;
     // The requests both searches heed: stop, pondering, the check hook.
     search::Control control_;
-    // The classic search.
-    search::Search search_{control_};
+    search::Classic classic_{control_};
     book::Book book_;
     SearchKind kind_ = SearchKind::classic;
     int hash_mb_ = DEFAULT_HASH_MB;

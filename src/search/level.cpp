@@ -94,7 +94,6 @@ void Level::set_elo(int elo) {
 
 void Level::restrict(Limits& limits) const {
     limits.nodes = limits.nodes == 0 ? settings_.nodes : std::min(limits.nodes, settings_.nodes);
-    limits.plain_evaluation = true;
 }
 
 void Level::begin() {

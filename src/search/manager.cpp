@@ -56,9 +56,8 @@ void Manager::report_lines(const Reporter& report, int depth, int lines) {
     }
 }
 
-FullAnswer Manager::run(board::Position& pos, const Limits& limits, const Reporter& report,
-                        const RootMoveObserver* root_move,
-                        const std::function<uint64_t()>* others) {
+Answer Manager::run(board::Position& pos, const Limits& limits, const Reporter& report,
+                    const RootMoveObserver* root_move, const std::function<uint64_t()>* others) {
     pos_ = &pos;
     others_ = others;
     node_limit_ = limits.nodes;
@@ -66,7 +65,7 @@ FullAnswer Manager::run(board::Position& pos, const Limits& limits, const Report
     pondering_ = control_.pondering();
     start_ = std::chrono::steady_clock::now();
 
-    FullAnswer answer;
+    Answer answer;
     if (!main_.begin(pos, limits.root_moves, *this)) {
         // Mated or stalemated: one line with no move.
         if (report && !board::hist_full(pos)) {

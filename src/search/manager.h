@@ -10,17 +10,13 @@
 
 #include "board/position.h"
 #include "search/control.h"
-#include "search/think.h"
+#include "search/limits.h"
+#include "search/searcher.h"
 #include "search/time_plan.h"
 #include "search/tt.h"
 #include "search/worker.h"
 
 namespace search {
-
-struct FullAnswer {
-    board::move best{}; // all zero when there is no legal move
-    board::move ponder{};
-};
 
 class Manager final : public StopCheck {
   public:
@@ -39,9 +35,9 @@ class Manager final : public StopCheck {
     // is called before each root move of the first line is searched.
     // `others` tells the nodes the other threads have searched so far
     // (nullptr: none). The position is given back as it was.
-    FullAnswer run(board::Position& pos, const Limits& limits, const Reporter& report = nullptr,
-                   const RootMoveObserver* root_move = nullptr,
-                   const std::function<uint64_t()>* others = nullptr);
+    Answer run(board::Position& pos, const Limits& limits, const Reporter& report = nullptr,
+               const RootMoveObserver* root_move = nullptr,
+               const std::function<uint64_t()>* others = nullptr);
 
     // The main worker's check: the check hook, then the stop request, the
     // node limit, a ponderhit and the hard limit (none of them in the

@@ -10,17 +10,10 @@
 #include "eval/eval.h"
 #include "search/clock.h"
 #include "search/control.h"
+#include "search/limits.h"
 #include "search/mate.h"
 
 namespace search {
-
-// Called before each legal root move is searched, with the move and its
-// number among the root moves searched so far in this iteration (from 1).
-using RootMoveObserver = std::function<void(const board::move&, int)>;
-
-// True when the root move `m` is among `roots` (by from-square, to-square
-// and promotion piece), or `roots` is empty.
-bool root_move_allowed(std::span<const board::move> roots, const board::move& m);
 
 // What one search keeps from node to node: the clock, the counters, the
 // principal variation, the history table and the evaluation's scratch. One object searches one

@@ -86,7 +86,7 @@ void deepen(Search& s, board::Position& pos, const Limits& limits, const Reporte
         for (int i = 1; i <= limits.depth; ++i) {
             s.follow_pv = 1;
             s.seldepth = 0;
-            s.clock.can_stop = !(limits.complete_first_iteration && i == 1);
+            s.clock.can_stop = !(limits.classic.complete_first_iteration && i == 1);
             const int16_t x = s.search(pos, -MATE, MATE, static_cast<int16_t>(i));
             line_length = s.pv_length[0];
             const bool mate =

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "search/mate.h"
+#include "search/think.h"
 
 namespace search {
 
@@ -58,6 +59,7 @@ bool Threads::resize(int threads) {
             auto h = std::make_unique<Helper>(tt_, control_, done_,
                                               static_cast<int>(helpers_.size()) + 1);
             h->seen = search_number_;
+            h->worker.set_plain_evaluation(plain_eval_);
             Helper& helper = *h;
             helper.thread = std::thread([this, &helper] { work(helper); });
             helpers_.push_back(std::move(h));
@@ -72,6 +74,12 @@ bool Threads::resize(int threads) {
 void Threads::set_multipv(int lines) {
     multipv_ = lines;
     manager_.set_multipv(lines);
+}
+
+void Threads::set_plain_evaluation(bool plain) {
+    plain_eval_ = plain;
+    main_.set_plain_evaluation(plain);
+    for (const auto& h : helpers_) h->worker.set_plain_evaluation(plain);
 }
 
 void Threads::clear() {
@@ -95,7 +103,6 @@ void Threads::work(Helper& h) {
 
 void Threads::help(Helper& h) {
     const Limits& limits = *limits_;
-    h.worker.set_plain_evaluation(limits.plain_evaluation);
     if (!h.worker.begin(h.pos, limits.root_moves, h)) return;
     // Every other helper runs one iteration ahead of the main thread, so that
     // the threads spread over two depths and fill the table for each other.
@@ -107,10 +114,16 @@ void Threads::help(Helper& h) {
     }
 }
 
-FullAnswer Threads::run(board::Position& pos, const Limits& limits, const Reporter& report,
-                        const RootMoveObserver* root_move) {
+Answer Threads::search(board::Position& pos, const Limits& limits, book::Book* book,
+                       const Reporter& report, const RootMoveObserver* root_move) {
+    if (book)
+        if (const auto book_move = book_answer(*book, pos, limits)) return {*book_move, {}, true};
+    return run(pos, limits, report, root_move);
+}
+
+Answer Threads::run(board::Position& pos, const Limits& limits, const Reporter& report,
+                    const RootMoveObserver* root_move) {
     tt_.new_search();
-    main_.set_plain_evaluation(limits.plain_evaluation);
     if (helpers_.empty()) return manager_.run(pos, limits, report, root_move);
     {
         const std::lock_guard<std::mutex> lock(mutex_);
@@ -121,24 +134,28 @@ FullAnswer Threads::run(board::Position& pos, const Limits& limits, const Report
         ++search_number_;
     }
     wake_.notify_all();
-    const FullAnswer answer = manager_.run(pos, limits, report, root_move, &helper_nodes_);
+    const Answer answer = manager_.run(pos, limits, report, root_move, &helper_nodes_);
     done_.store(true, std::memory_order_relaxed);
     std::unique_lock<std::mutex> lock(mutex_);
     finished_.wait(lock, [this] { return running_ == 0; });
     return answer;
 }
 
-BenchResult Threads::bench(int depth) {
+BenchResult Threads::bench() {
     manager_.set_multipv(1);
-    const BenchResult r = bench_with(depth, [this](board::Position& pos, const Limits& limits) {
-        clear();
-        tt_.new_search();
-        main_.set_plain_evaluation(limits.plain_evaluation);
-        manager_.run(pos, limits);
-        return main_.nodes();
-    });
+    const BenchResult r =
+        bench_with(BENCH_DEPTH, [this](board::Position& pos, const Limits& limits) {
+            clear();
+            tt_.new_search();
+            manager_.run(pos, limits);
+            return main_.nodes();
+        });
     manager_.set_multipv(multipv_);
     return r;
+}
+
+int Threads::evaluate(const board::Position& pos) {
+    return main_.static_score(pos);
 }
 
 uint64_t Threads::nodes() const {

@@ -15,16 +15,16 @@
 #include <vector>
 
 #include "board/position.h"
-#include "search/bench.h"
 #include "search/control.h"
+#include "search/limits.h"
 #include "search/manager.h"
-#include "search/think.h"
+#include "search/searcher.h"
 #include "search/tt.h"
 #include "search/worker.h"
 
 namespace search {
 
-class Threads {
+class Threads final : public Searcher {
   public:
     static constexpr int MAX_THREADS = 256;
     // The depth of the full search's benchmark.
@@ -45,20 +45,28 @@ class Threads {
     int size() const { return static_cast<int>(helpers_.size()) + 1; }
 
     void set_multipv(int lines);
+    // Leaves are scored by the static evaluation alone rather than the full
+    // one (the strength levels were measured so).
+    void set_plain_evaluation(bool plain);
     // Forgets every earlier search: the table and each thread's history,
     // killers and counter moves (a new game).
     void clear();
 
+    const char* name() const override { return "full"; }
+    // The book's move, else run.
+    Answer search(board::Position& pos, const Limits& limits, book::Book* book,
+                  const Reporter& report, const RootMoveObserver* root_move) override;
     // Searches `pos` with every thread (see Manager::run); the position
     // is given back as it was. Returns once every helper has stopped.
-    FullAnswer run(board::Position& pos, const Limits& limits, const Reporter& report = nullptr,
-                   const RootMoveObserver* root_move = nullptr);
+    Answer run(board::Position& pos, const Limits& limits, const Reporter& report = nullptr,
+               const RootMoveObserver* root_move = nullptr);
 
     // The benchmark positions, each searched on the main thread alone to
-    // `depth` from a cleared table with one line, on a position of the
-    // benchmark's own.
-    // A stop request ends each search as it ends any other.
-    BenchResult bench(int depth = BENCH_DEPTH);
+    // BENCH_DEPTH from a cleared table with one line, on a position of the
+    // benchmark's own. A stop request ends each search as it ends any other.
+    BenchResult bench() override;
+    // The main thread's evaluation.
+    int evaluate(const board::Position& pos) override;
 
     // The nodes of every thread in the current or last search.
     uint64_t nodes() const;
@@ -76,6 +84,7 @@ class Threads {
     Worker main_;
     Manager manager_;
     int multipv_ = 1;
+    bool plain_eval_ = false;
     std::vector<std::unique_ptr<Helper>> helpers_;
     // The helpers' nodes, for the main thread's reports and node limit.
     const std::function<uint64_t()> helper_nodes_;

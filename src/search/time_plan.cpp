@@ -23,10 +23,10 @@ constexpr double AIM_SHARE = 0.5;
 } // namespace
 
 TimePlan::TimePlan(const Limits& limits)
-    : timed_(limits.budget_ms.has_value()), whole_(limits.whole_budget),
+    : timed_(limits.budget_ms.has_value()), whole_(limits.full.whole_budget),
       soft_ms_(limits.budget_ms.value_or(0)),
-      hard_ms_(
-          std::clamp(limits.hard_ms.value_or(soft_ms_), soft_ms_, HARD_LIMIT_FACTOR * soft_ms_)) {}
+      hard_ms_(std::clamp(limits.full.hard_ms.value_or(soft_ms_), soft_ms_,
+                          HARD_LIMIT_FACTOR * soft_ms_)) {}
 
 void TimePlan::start(const board::move& first) {
     instability_ = 0;

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "board/position.h"
-#include "search/think.h"
+#include "search/limits.h"
 
 namespace search {
 

@@ -153,7 +153,11 @@ void Worker::take_null() {
 }
 
 int Worker::evaluate() {
-    return plain_eval_ ? eval::eval(*pos_, eval_scratch_) : eval::full_eval(*pos_, eval_scratch_);
+    return static_score(*pos_);
+}
+
+int Worker::static_score(const board::Position& pos) {
+    return plain_eval_ ? eval::eval(pos, eval_scratch_) : eval::full_eval(pos, eval_scratch_);
 }
 
 void Worker::update_pv(int ply, const board::move& m) {

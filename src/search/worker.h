@@ -15,8 +15,8 @@
 
 #include "board/position.h"
 #include "eval/eval.h"
+#include "search/limits.h"
 #include "search/ordering.h"
-#include "search/think.h"
 #include "search/tt.h"
 
 namespace search {
@@ -59,6 +59,9 @@ class Worker {
     // Leaves are scored by the static evaluation alone rather than the
     // full one.
     void set_plain_evaluation(bool plain) { plain_eval_ = plain; }
+    // The score of `pos` for the side to move, as the search scores its
+    // leaves. Not while the worker searches.
+    int static_score(const board::Position& pos);
 
     // Sets up a search of `pos`, which the worker plays on until the next:
     // the node count, killers, and the legal root moves that `roots` allow

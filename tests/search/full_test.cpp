@@ -232,7 +232,7 @@ TEST(FullSearch, PlaysOnlyTheRootMovesGivenAndLeavesThePositionAsItWas) {
         if (board::move_str(pos.gen_dat[i].m.b) == "a2a3")
             limits.root_moves.push_back(pos.gen_dat[i].m);
     ASSERT_EQ(limits.root_moves.size(), 1u);
-    const search::FullAnswer a = fs.threads.run(pos, limits);
+    const search::Answer a = fs.threads.run(pos, limits);
     EXPECT_EQ(board::move_str(a.best.b), "a2a3");
     EXPECT_EQ(board_test::Snapshot::take(), before);
 }
@@ -245,8 +245,8 @@ TEST(FullSearch, StopsAtTheNodeLimitAfterTheFirstIteration) {
     limits.budget_ms.reset();
     limits.nodes = 5000;
     int depth = 0;
-    const search::FullAnswer a = fs.threads.run(
-        search_test::pos, limits, [&](const search::Iteration& it) { depth = it.depth; });
+    const search::Answer a = fs.threads.run(search_test::pos, limits,
+                                            [&](const search::Iteration& it) { depth = it.depth; });
     EXPECT_GE(depth, 1);
     EXPECT_LT(depth, 64);
     EXPECT_LT(fs.threads.nodes(), 5000u + 1024u);
@@ -264,15 +264,8 @@ TEST(FullSearch, BenchSignature) {
 // mate now score 0.
 TEST(FullSearch, PlainEvaluationKeepsTheMeasuredSearch) {
     Full fs;
-    const search::BenchResult r = search::bench_with(
-        search::Threads::BENCH_DEPTH, [&](board::Position& pos, const search::Limits& limits) {
-            search::Limits plain = limits;
-            plain.plain_evaluation = true;
-            fs.threads.clear();
-            fs.threads.run(pos, plain);
-            return fs.threads.nodes();
-        });
-    EXPECT_EQ(r.nodes, 1335634u);
+    fs.threads.set_plain_evaluation(true);
+    EXPECT_EQ(fs.threads.bench().nodes, 1335634u);
 }
 
 } // namespace

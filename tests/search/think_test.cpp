@@ -332,7 +332,7 @@ TEST(Think, FirstIterationCanBeMadeToComplete) {
     set_up(fen);
     L.depth = 3;
     S->control.stop_request = true;
-    L.complete_first_iteration = true;
+    L.classic.complete_first_iteration = true;
     const auto reports = think_reports();
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].depth, 1);
@@ -366,7 +366,7 @@ TEST(Think, LongBudgetsAreCutToWhatTheClassicClockMeasures) {
         set_up();
         L.budget_ms = c.budget;
         L.depth = 1;
-        L.complete_first_iteration = true;
+        L.classic.complete_first_iteration = true;
         think_reports();
         EXPECT_TRUE(S->clock.use_clock) << c.budget;
         EXPECT_EQ(S->clock.max_time, c.max_time) << c.budget;

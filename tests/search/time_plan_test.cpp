@@ -12,8 +12,8 @@ search::Limits timed(std::optional<int64_t> budget, std::optional<int64_t> hard 
                      bool whole = false) {
     search::Limits l;
     l.budget_ms = budget;
-    l.hard_ms = hard;
-    l.whole_budget = whole;
+    l.full.hard_ms = hard;
+    l.full.whole_budget = whole;
     return l;
 }
 

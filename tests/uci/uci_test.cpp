@@ -450,7 +450,7 @@ TEST(Uci, DeadlineOfEveryGo) {
                  {"", false}};
     for (const auto& c : whole) {
         engine::Engine e;
-        EXPECT_EQ(uci::read_go(e, c.go, 10).limits.whole_budget, c.whole) << c.go;
+        EXPECT_EQ(uci::read_go(e, c.go, 10).limits.full.whole_budget, c.whole) << c.go;
     }
     // The protocol reports the notes and answers each go once.
     const std::string out = run({moved, "go depth 2 wtime 31"});
@@ -625,6 +625,12 @@ TEST(Uci, Eval) {
     EXPECT_EQ(run({"position startpos", "eval"}), "Eval: 0\n");
     EXPECT_EQ(run({"position startpos moves e2e4", "eval"}), "Eval: -48\n");
     EXPECT_EQ(run({"position fen 4k3/P7/8/8/8/8/8/4K3 w - - 0 1", "eval"}), "Eval: 205\n");
+    // Another search in force scores by its own evaluation, and says which.
+    EXPECT_EQ(run({"position startpos moves e2e4", "eval"}, "full"), "Eval: -67 (full)\n");
+    EXPECT_EQ(
+        run({"setoption name UCI_LimitStrength value true", "position startpos moves e2e4", "eval"},
+            "full"),
+        "Eval: -48 (level)\n");
 }
 
 TEST(Uci, BenchSignatureAndPositionKept) {
