@@ -33,7 +33,7 @@ search::Threads& Engine::full_search() {
     if (!full_) {
         tt_ = std::make_unique<search::TranspositionTable>();
         if (hash_mb_ != DEFAULT_HASH_MB) tt_->resize(static_cast<size_t>(hash_mb_));
-        full_ = std::make_unique<search::Threads>(*tt_, control_);
+        full_ = std::make_unique<search::Threads>(*tt_, control_, params_);
         full_->set_multipv(multipv_);
     }
     return *full_;

@@ -281,6 +281,8 @@ class Engine {
     // The requests both searches heed: stop, pondering, the check hook.
     search::Control control_;
     search::Classic classic_{control_};
+    // The full search's tunable parameters (set only in a tuning build).
+    search::Params params_;
     book::Book book_;
     SearchKind kind_ = SearchKind::classic;
     int hash_mb_ = DEFAULT_HASH_MB;

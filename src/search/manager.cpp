@@ -8,8 +8,8 @@
 
 namespace search {
 
-Manager::Manager(Worker& main, TranspositionTable& tt, Control& control)
-    : main_(main), tt_(tt), control_(control) {}
+Manager::Manager(Worker& main, TranspositionTable& tt, Control& control, const Params& params)
+    : main_(main), tt_(tt), control_(control), params_(params) {}
 
 void Manager::set_multipv(int n) {
     multipv_ = std::clamp(n, 1, MAX_MULTIPV);
@@ -61,7 +61,7 @@ Answer Manager::run(board::Position& pos, const Limits& limits, const Reporter& 
     pos_ = &pos;
     others_ = others;
     node_limit_ = limits.nodes;
-    plan_ = TimePlan(limits);
+    plan_ = TimePlan(limits, params_.get());
     pondering_ = control_.pondering();
     start_ = std::chrono::steady_clock::now();
 

@@ -11,6 +11,7 @@
 #include "board/position.h"
 #include "search/control.h"
 #include "search/limits.h"
+#include "search/params.h"
 #include "search/searcher.h"
 #include "search/time_plan.h"
 #include "search/tt.h"
@@ -22,8 +23,9 @@ class Manager final : public StopCheck {
   public:
     static constexpr int MAX_MULTIPV = 256;
 
-    // The manager of `main`, which searches on `tt`, heeding `control`.
-    Manager(Worker& main, TranspositionTable& tt, Control& control);
+    // The manager of `main`, which searches on `tt`, heeding `control`,
+    // with the search's parameters `params`.
+    Manager(Worker& main, TranspositionTable& tt, Control& control, const Params& params);
 
     // MultiPV: the number of best lines searched and reported.
     void set_multipv(int n);
@@ -52,13 +54,14 @@ class Manager final : public StopCheck {
     Worker& main_;
     TranspositionTable& tt_;
     Control& control_;
+    const ParamsRef params_;
     int multipv_ = 1;
 
     // The running search.
     board::Position* pos_ = nullptr;
     const std::function<uint64_t()>* others_ = nullptr;
     uint64_t node_limit_ = 0;
-    TimePlan plan_{Limits{}};
+    TimePlan plan_{Limits{}, DEFAULT_PARAMS};
     bool pondering_ = false;
     bool can_stop_ = true;
     std::chrono::steady_clock::time_point start_;

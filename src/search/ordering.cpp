@@ -92,13 +92,14 @@ void History::reward(const board::Position& pos, Killers& killers, const board::
         killers[0] = m;
     }
     if (!is_null(previous)) counter_[counter_piece(pos, previous)][previous.b.to] = m;
-    // Each update moves an entry towards +-HISTORY_MAX by a share of the
+    // Each update moves an entry towards +-history_max by a share of the
     // distance, so that entries stay bounded and fresh results count most.
-    const int bonus = std::min(16 * depth * depth, 1600);
+    const Params& p = params_.get();
+    const int bonus = std::min(p.history_bonus * depth * depth, p.history_bonus_most);
     auto& hist = history_[pos.side];
     auto update = [&](const board::move& q, int delta) {
         int16_t& h = hist[q.b.from][q.b.to];
-        h = static_cast<int16_t>(h + delta - h * std::abs(delta) / HISTORY_MAX);
+        h = static_cast<int16_t>(h + delta - h * std::abs(delta) / p.history_max);
     };
     update(m, bonus);
     for (const board::move& q : tried) update(q, -bonus);

@@ -9,6 +9,7 @@
 #include <span>
 
 #include "board/position.h"
+#include "search/params.h"
 
 namespace search {
 
@@ -19,9 +20,6 @@ inline constexpr int KILLER_SCORE = 1 << 27;
 inline constexpr int COUNTER_SCORE = KILLER_SCORE - 2;
 inline constexpr int BAD_CAPTURE = -(1 << 28);
 inline constexpr int UNDER_PROMOTION = -(1 << 29);
-
-// History scores stay within +-HISTORY_MAX.
-inline constexpr int HISTORY_MAX = 16384;
 
 // The moves of one node with their ordering scores.
 struct MoveList {
@@ -42,7 +40,8 @@ using Killers = board::move[2];
 // and to-square.
 class History {
   public:
-    History() { clear(); }
+    // Tables that learn by the search's parameters `params`.
+    explicit History(const Params& params) : params_(params) { clear(); }
 
     // Forgets everything learnt (a new game).
     void clear();
@@ -65,6 +64,8 @@ class History {
     int quiet(int side, const board::move& m) const { return history_[side][m.b.from][m.b.to]; }
 
   private:
+    const ParamsRef params_;
+    // Kept within +-Params::history_max.
     int16_t history_[2][64][64];
     board::move counter_[12][64];
 };

@@ -10,8 +10,9 @@
 namespace search {
 
 struct Threads::Helper final : StopCheck {
-    Helper(TranspositionTable& tt, Control& control, const std::atomic<bool>& done, int number)
-        : worker(tt), id(number), control_(control), done_(done) {}
+    Helper(TranspositionTable& tt, Control& control, const Params& params,
+           const std::atomic<bool>& done, int number)
+        : worker(tt, params), id(number), control_(control), done_(done) {}
 
     // Only the end of the search stops a helper.
     bool stop_now() override {
@@ -32,8 +33,9 @@ struct Threads::Helper final : StopCheck {
     const std::atomic<bool>& done_;
 };
 
-Threads::Threads(TranspositionTable& tt, Control& control)
-    : tt_(tt), control_(control), main_(tt), manager_(main_, tt, control), helper_nodes_([this] {
+Threads::Threads(TranspositionTable& tt, Control& control, const Params& params)
+    : tt_(tt), control_(control), params_(params), main_(tt, params),
+      manager_(main_, tt, control, params), helper_nodes_([this] {
           uint64_t n = 0;
           for (const auto& h : helpers_) n += h->worker.nodes();
           return n;
@@ -56,7 +58,7 @@ bool Threads::resize(int threads) {
     }
     try {
         while (helpers_.size() < wanted) {
-            auto h = std::make_unique<Helper>(tt_, control_, done_,
+            auto h = std::make_unique<Helper>(tt_, control_, params_, done_,
                                               static_cast<int>(helpers_.size()) + 1);
             h->seen = search_number_;
             h->worker.set_plain_evaluation(plain_eval_);

@@ -18,6 +18,7 @@
 #include "search/control.h"
 #include "search/limits.h"
 #include "search/manager.h"
+#include "search/params.h"
 #include "search/searcher.h"
 #include "search/tt.h"
 #include "search/worker.h"
@@ -30,8 +31,9 @@ class Threads final : public Searcher {
     // The depth of the full search's benchmark.
     static constexpr int BENCH_DEPTH = 11;
 
-    // One thread, the caller's, on `tt`, heeding the requests of `control`.
-    Threads(TranspositionTable& tt, Control& control);
+    // One thread, the caller's, on `tt`, heeding the requests of `control`,
+    // with the search's parameters `params` (which must outlive it).
+    Threads(TranspositionTable& tt, Control& control, const Params& params = DEFAULT_PARAMS);
     // Ends and joins the helpers.
     ~Threads();
     Threads(const Threads&) = delete;
@@ -81,6 +83,7 @@ class Threads final : public Searcher {
 
     TranspositionTable& tt_;
     Control& control_;
+    const Params& params_;
     Worker main_;
     Manager manager_;
     int multipv_ = 1;

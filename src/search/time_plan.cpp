@@ -4,29 +4,14 @@
 
 namespace search {
 
-namespace {
-
-// The hard limit is at most this many times the budget.
-constexpr int64_t HARD_LIMIT_FACTOR = 4;
-// The instability of the best move: halved each iteration, one more for
-// each change, and the aim grows by this share of it.
-constexpr double INSTABILITY_DECAY = 0.5;
-constexpr double INSTABILITY_WEIGHT = 0.6;
-// A score that drops by more than this many centipawns from the last
-// iteration's makes the aim this much longer.
-constexpr int SCORE_DROP = 30;
-constexpr double SCORE_DROP_SCALE = 1.4;
-// An iteration begins only while less than this share of the aim is spent:
-// the next takes about as long as all before it.
-constexpr double AIM_SHARE = 0.5;
-
-} // namespace
-
-TimePlan::TimePlan(const Limits& limits)
-    : timed_(limits.budget_ms.has_value()), whole_(limits.full.whole_budget),
+TimePlan::TimePlan(const Limits& limits, const Params& p)
+    : instability_decay_(p.tp_instability_decay / 100.0),
+      instability_weight_(p.tp_instability_weight / 100.0), drop_(p.tp_drop),
+      drop_scale_(p.tp_drop_scale / 100.0), aim_share_(p.tp_aim_share / 100.0),
+      timed_(limits.budget_ms.has_value()), whole_(limits.full.whole_budget),
       soft_ms_(limits.budget_ms.value_or(0)),
       hard_ms_(std::clamp(limits.full.hard_ms.value_or(soft_ms_), soft_ms_,
-                          HARD_LIMIT_FACTOR * soft_ms_)) {}
+                          p.tp_hard_factor * soft_ms_)) {}
 
 void TimePlan::start(const board::move& first) {
     instability_ = 0;
@@ -36,13 +21,14 @@ void TimePlan::start(const board::move& first) {
 
 bool TimePlan::enough(const board::move& best, int score, int64_t elapsed_ms, bool pondering) {
     if (timed_ && !pondering && !whole_) {
-        instability_ *= INSTABILITY_DECAY;
+        // The next iteration takes about as long as all before it.
+        instability_ *= instability_decay_;
         if (best.b != last_best_.b) instability_ += 1.0;
-        double scale = 1.0 + INSTABILITY_WEIGHT * instability_;
-        if (scored_ && score < last_score_ - SCORE_DROP) scale *= SCORE_DROP_SCALE;
+        double scale = 1.0 + instability_weight_ * instability_;
+        if (scored_ && score < last_score_ - drop_) scale *= drop_scale_;
         const double aim =
             std::min(static_cast<double>(soft_ms_) * scale, static_cast<double>(hard_ms_));
-        if (static_cast<double>(elapsed_ms) > aim * AIM_SHARE) return true;
+        if (static_cast<double>(elapsed_ms) > aim * aim_share_) return true;
     }
     last_best_ = best;
     last_score_ = score;

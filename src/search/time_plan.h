@@ -8,14 +8,16 @@
 
 #include "board/position.h"
 #include "search/limits.h"
+#include "search/params.h"
 
 namespace search {
 
 class TimePlan {
   public:
     // The plan of a search within `limits`: from its budget (none: no
-    // deadline at all) and, on a chess clock, the most the clock allows.
-    explicit TimePlan(const Limits& limits);
+    // deadline at all) and, on a chess clock, the most the clock allows; by
+    // the time plan's parameters of `params`.
+    TimePlan(const Limits& limits, const Params& params);
 
     // True when the search has a deadline.
     bool timed() const { return timed_; }
@@ -33,6 +35,13 @@ class TimePlan {
     bool enough(const board::move& best, int score, int64_t elapsed_ms, bool pondering);
 
   private:
+    // The factors of the parameters.
+    double instability_decay_;
+    double instability_weight_;
+    int drop_;
+    double drop_scale_;
+    double aim_share_;
+
     bool timed_;
     bool whole_;
     int64_t soft_ms_;

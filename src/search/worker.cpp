@@ -112,13 +112,22 @@ struct Worker::Frame {
     int pv_length;
 };
 
-Worker::Worker(TranspositionTable& tt)
-    : tt_(tt), frames_(new Frame[MAX_PLY + 1]), root_(new RootMove[board::MAX_GEN_MOVES]) {
+Worker::Worker(TranspositionTable& tt, const Params& params)
+    : tt_(tt), params_(params), frames_(new Frame[MAX_PLY + 1]),
+      root_(new RootMove[board::MAX_GEN_MOVES]), history_(params) {
+    set_reductions();
+    clear();
+}
+
+void Worker::set_reductions() {
+    const Params& p = params_.get();
+    const double base = p.lmr_base / 100.0;
+    const double divisor = p.lmr_divisor / 100.0;
     for (int d = 0; d < 64; ++d)
         for (int n = 0; n < 64; ++n)
-            lmr_[d][n] =
-                d == 0 || n == 0 ? 0 : static_cast<int8_t>(0.75 + std::log(d) * std::log(n) / 2.25);
-    clear();
+            lmr_[d][n] = d == 0 || n == 0
+                             ? 0
+                             : static_cast<int8_t>(base + std::log(d) * std::log(n) / divisor);
 }
 
 Worker::~Worker() = default;
@@ -188,6 +197,7 @@ bool Worker::cannot_mate_here(int ply) const {
 
 int Worker::search(int alpha, int beta, int depth, int ply, bool in_check) {
     const On pos{*pos_};
+    const Params& p = params_.get();
     const bool pv = beta - alpha > 1;
     Frame& f = frames_[ply];
     f.pv_length = 0;
@@ -221,12 +231,14 @@ int Worker::search(int alpha, int beta, int depth, int ply, bool in_check) {
     if (!pv && !in_check && std::abs(beta) < MATE_BOUND) {
         // Reverse futility: far above beta near the leaves, a quiet move will
         // not bring the score down below it.
-        if (depth <= 7 && static_eval - 80 * depth + (improving ? 40 : 0) >= beta)
+        if (depth <= p.rfp_depth &&
+            static_eval - p.rfp_margin * depth + (improving ? p.rfp_improving : 0) >= beta)
             return static_eval;
         // Null move: when passing still holds beta, a real move will too.
-        if (depth >= 2 && static_eval >= beta && !is_null(frames_[ply - 1].current) &&
+        if (depth >= p.nmp_depth && static_eval >= beta && !is_null(frames_[ply - 1].current) &&
             pos.has_pieces()) {
-            const int r = 3 + depth / 4 + std::min((static_eval - beta) / 200, 3);
+            const int r = p.nmp_base + depth / p.nmp_depth_divisor +
+                          std::min((static_eval - beta) / p.nmp_eval_divisor, p.nmp_eval_most);
             f.current = board::move{};
             make_null();
             const int s = -search(-beta, -beta + 1, depth - 1 - r, ply + 1, false);
@@ -238,7 +250,7 @@ int Worker::search(int alpha, int beta, int depth, int ply, bool in_check) {
 
     // With no move from the table, a deep search here is worth less: it
     // also finds the move for the next iteration.
-    if (depth >= 4 && t.move == board::move_bytes{}) --depth;
+    if (depth >= p.iir_depth && t.move == board::move_bytes{}) --depth;
 
     f.list.count = pos.moves(f.list.moves, false);
     score_moves(f, ply, t.move, false);
@@ -254,8 +266,8 @@ int Worker::search(int alpha, int beta, int depth, int ply, bool in_check) {
         const bool quiet = !(m.b.bits & (board::BITS_CAPTURE | board::BITS_PROMOTE));
         const bool may_prune = !in_check && legal > 0 && best > -MATE_BOUND;
         // Captures that lose much, near the leaves.
-        if (may_prune && !quiet && depth <= 5 && order < GOOD_CAPTURE && order > UNDER_PROMOTION &&
-            pos.see(m.b) < -90 * depth)
+        if (may_prune && !quiet && depth <= p.see_depth && order < GOOD_CAPTURE &&
+            order > UNDER_PROMOTION && pos.see(m.b) < -p.see_margin * depth)
             continue;
         if (!make(m)) continue;
         tt_.prefetch(pos.key());
@@ -263,8 +275,10 @@ int Worker::search(int alpha, int beta, int depth, int ply, bool in_check) {
         // Quiet moves that do not check: late ones near the leaves, and those
         // far below alpha there (futility).
         if (may_prune && quiet && !gives_check &&
-            ((depth <= 8 && n_tried >= (3 + depth * depth) / (improving ? 1 : 2)) ||
-             (depth <= 6 && static_eval + 100 + 90 * depth <= alpha))) {
+            ((depth <= p.lmp_depth &&
+              n_tried >= (p.lmp_base + depth * depth) / (improving ? 1 : p.lmp_divisor)) ||
+             (depth <= p.futility_depth &&
+              static_eval + p.futility_base + p.futility_margin * depth <= alpha))) {
             unmake();
             continue;
         }
@@ -276,12 +290,12 @@ int Worker::search(int alpha, int beta, int depth, int ply, bool in_check) {
             s = -search(-beta, -alpha, new_depth, ply + 1, gives_check);
         } else {
             int r = 0;
-            if (depth >= 3 && quiet && !gives_check && !in_check) {
+            if (depth >= p.lmr_depth && quiet && !gives_check && !in_check) {
                 r = lmr_[std::min(depth, 63)][std::min(legal, 63)];
-                if (pv) --r;
-                if (order >= COUNTER_SCORE) --r;
-                if (!improving) ++r;
-                r -= history_.quiet(pos.side() ^ 1, m) / 8192;
+                if (pv) r -= p.lmr_pv;
+                if (order >= COUNTER_SCORE) r -= p.lmr_ordered;
+                if (!improving) r += p.lmr_not_improving;
+                r -= history_.quiet(pos.side() ^ 1, m) / p.lmr_history;
                 r = std::clamp(r, 0, new_depth - 1);
             }
             s = -search(-alpha - 1, -alpha, new_depth - r, ply + 1, gives_check);
@@ -427,6 +441,8 @@ void Worker::sort_root(int from, int to) {
 bool Worker::begin(board::Position& pos_in, std::span<const board::move> roots, StopCheck& check) {
     pos_ = &pos_in;
     check_ = &check;
+    // The parameters may have been set since the last search.
+    if constexpr (TUNING) set_reductions();
     const On pos{pos_in};
     nodes_.store(0, std::memory_order_relaxed);
     stop_ = false;

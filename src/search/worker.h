@@ -17,6 +17,7 @@
 #include "eval/eval.h"
 #include "search/limits.h"
 #include "search/ordering.h"
+#include "search/params.h"
 #include "search/tt.h"
 
 namespace search {
@@ -48,7 +49,8 @@ class Worker {
         std::span<const board::move> line() const { return {pv, static_cast<size_t>(pv_length)}; }
     };
 
-    explicit Worker(TranspositionTable& tt);
+    // A worker on `tt`, with the search's parameters `params`.
+    Worker(TranspositionTable& tt, const Params& params);
     ~Worker();
     Worker(const Worker&) = delete;
     Worker& operator=(const Worker&) = delete;
@@ -87,6 +89,9 @@ class Worker {
   private:
     struct Frame;
 
+    // The late-move reductions from the parameters.
+    void set_reductions();
+
     // `in_check`: the side to move is in check, as the caller found.
     int search(int alpha, int beta, int depth, int ply, bool in_check);
     int quiesce(int alpha, int beta, int ply, bool in_check);
@@ -112,6 +117,7 @@ class Worker {
     int evaluate();
 
     TranspositionTable& tt_;
+    const ParamsRef params_;
     std::unique_ptr<Frame[]> frames_;
     std::unique_ptr<RootMove[]> root_;
     int root_count_ = 0;

@@ -34,7 +34,7 @@ TEST(TimePlan, HardLimitIsTheClocksButAtMostFourTimesTheBudget) {
         {std::nullopt, 5000, -2},  // no deadline
     };
     for (const Case& c : cases) {
-        const search::TimePlan plan(timed(c.budget, c.hard));
+        const search::TimePlan plan(timed(c.budget, c.hard), search::DEFAULT_PARAMS);
         EXPECT_EQ(plan.timed(), c.budget.has_value());
         if (c.last_in_time == -2) {
             EXPECT_FALSE(plan.out_of_time(1'000'000'000));
@@ -49,7 +49,7 @@ TEST(TimePlan, HardLimitIsTheClocksButAtMostFourTimesTheBudget) {
 
 TEST(TimePlan, NoNewIterationPastHalfTheAimWhichGrowsWithChangesAndDrops) {
     // A steady best move: the aim is the budget, and half of it is spent.
-    search::TimePlan plan(timed(1000, 4000));
+    search::TimePlan plan(timed(1000, 4000), search::DEFAULT_PARAMS);
     plan.start(A);
     EXPECT_FALSE(plan.enough(A, 20, 500, false));
     EXPECT_TRUE(plan.enough(A, 20, 501, false));
@@ -69,18 +69,19 @@ TEST(TimePlan, NoNewIterationPastHalfTheAimWhichGrowsWithChangesAndDrops) {
     EXPECT_TRUE(plan.enough(A, 70, 700, false)); // aim 1000
 
     // The aim never passes the hard limit.
-    search::TimePlan tight(timed(1000, 1200));
+    search::TimePlan tight(timed(1000, 1200), search::DEFAULT_PARAMS);
     tight.start(A);
     EXPECT_TRUE(tight.enough(B, 20, 601, false)); // aim 1200, not 1600
 }
 
 TEST(TimePlan, TimeForThisMoveAlonePonderingAndNoDeadlineNeverStopEarly) {
-    for (search::TimePlan plan : {search::TimePlan(timed(1000, std::nullopt, true)),
-                                  search::TimePlan(timed(std::nullopt))}) {
+    for (search::TimePlan plan :
+         {search::TimePlan(timed(1000, std::nullopt, true), search::DEFAULT_PARAMS),
+          search::TimePlan(timed(std::nullopt), search::DEFAULT_PARAMS)}) {
         plan.start(A);
         EXPECT_FALSE(plan.enough(A, 0, 900, false));
     }
-    search::TimePlan plan(timed(1000));
+    search::TimePlan plan(timed(1000), search::DEFAULT_PARAMS);
     plan.start(A);
     EXPECT_FALSE(plan.enough(A, 0, 900, true));
     // After the ponderhit the plan goes on from the iterations seen.
