@@ -69,6 +69,15 @@ std::optional<std::string> Engine::set_threads(int threads) {
            std::to_string(full_->size());
 }
 
+std::span<const ParamInfo> Engine::tunable_params() {
+    if constexpr (search::TUNING) return search::PARAM_TABLE;
+    return {};
+}
+
+void Engine::set_param(const ParamInfo& p, int value) {
+    params_.*p.field = std::clamp(value, p.least, p.most);
+}
+
 void Engine::set_level(std::optional<int> elo) {
     level_on_ = elo.has_value();
     if (elo) level_.set_elo(*elo);

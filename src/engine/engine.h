@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,7 @@
 #include "search/control.h"
 #include "search/level.h"
 #include "search/limits.h"
+#include "search/params.h"
 #include "search/searcher.h"
 #include "search/threads.h"
 #include "search/tt.h"
@@ -72,6 +74,9 @@ inline constexpr int DEFAULT_BUDGET_MS = search::DEFAULT_MAX_TIME;
 
 // What a search may use.
 using Limits = search::Limits;
+
+// A tunable parameter of the full search: name, value, range and step.
+using ParamInfo = search::ParamInfo;
 
 // The budget of a move on a chess clock (see search/budget.h).
 inline constexpr int CLOCK_RESERVE = search::CLOCK_RESERVE;
@@ -216,6 +221,14 @@ class Engine {
     // started at once; the classic search always uses one. The message when
     // not all of them could be started, with those that could be kept.
     std::optional<std::string> set_threads(int threads);
+
+    // The full search's tunable parameters (search/params.h) that can be
+    // set: every one in a tuning build (CMake option CHESS_TUNING), none in
+    // a normal one, where they are constants.
+    static std::span<const ParamInfo> tunable_params();
+    // Sets parameter `p`, one of tunable_params(), to `value`, within its
+    // range; the searches from the next on play with it.
+    void set_param(const ParamInfo& p, int value);
 
     // A strength level: search() then plays at rating `elo` (MIN_ELO to
     // MAX_ELO, clamped) with the full search, whatever search is in force;

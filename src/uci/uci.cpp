@@ -345,6 +345,11 @@ void Protocol::cmd_uci() {
     send("option name UCI_LimitStrength type check default false");
     send("option name UCI_Elo type spin default " + std::to_string(DEFAULT_ELO) + " min " +
          std::to_string(engine::MIN_ELO) + " max " + std::to_string(engine::MAX_ELO));
+    // A tuning build's search parameters, for matches that try other values.
+    for (const engine::ParamInfo& p : engine::Engine::tunable_params())
+        send(std::string("option name ") + p.name + " type spin default " +
+             std::to_string(p.value) + " min " + std::to_string(p.least) + " max " +
+             std::to_string(p.most));
     send("uciok");
 }
 
@@ -424,6 +429,11 @@ void Protocol::cmd_setoption(std::string_view args) {
     }
     if (iequals(name, "Clear Hash")) {
         engine_.clear_hash();
+        return;
+    }
+    for (const engine::ParamInfo& p : engine::Engine::tunable_params()) {
+        if (!iequals(name, p.name)) continue;
+        if (const auto v = spin_value(name, value, p.least, p.most)) engine_.set_param(p, *v);
         return;
     }
     send("info string unknown option: " + name);
