@@ -14,7 +14,7 @@
 
 namespace {
 
-template <int16_t (*Evaluate)(const board::Position&, eval::Scratch&)>
+template <int16_t (*Evaluate)(const board::Board&, eval::Scratch&)>
 void BM_evaluation(benchmark::State& state) {
     board::Position pos;
     eval::Scratch scratch;
@@ -33,7 +33,7 @@ void BM_evaluation(benchmark::State& state) {
 }
 
 // The full search's evaluation with the weights it plays with.
-int16_t full_eval(const board::Position& pos, eval::Scratch& s) {
+int16_t full_eval(const board::Board& pos, eval::Scratch& s) {
     return eval::full_eval(pos, s);
 }
 

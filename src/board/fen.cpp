@@ -198,7 +198,7 @@ std::optional<std::string> set_fen(Position& pos, std::string_view fen) {
     return std::nullopt;
 }
 
-std::string get_fen(const Position& pos) {
+std::string get_fen(const Board& pos) {
     std::string out;
     for (int r = 0; r < 8; ++r) {
         int empties = 0;

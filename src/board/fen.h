@@ -17,6 +17,6 @@ inline constexpr const char* START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNB
 std::optional<std::string> set_fen(Position& pos, std::string_view fen);
 
 // The current position as a six-field FEN.
-std::string get_fen(const Position& pos);
+std::string get_fen(const Board& pos);
 
 } // namespace board

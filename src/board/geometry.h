@@ -62,10 +62,14 @@ inline uint64_t ray_reach(int sq, int d, uint64_t occ) {
     return r;
 }
 
-// The same along each of the directions `dirs` (ended by -1).
-inline uint64_t rays_reach(int sq, const int8_t* dirs, uint64_t occ) {
+// The same along each direction of a slider of kind p (BISHOP, ROOK or
+// QUEEN). The directions are constants of the unrolled loop, so that no ray's
+// nearest blocker waits on a test of its direction.
+template <int p> inline uint64_t slider_reach(int sq, uint64_t occ) {
+    static_assert(p == BISHOP || p == ROOK || p == QUEEN);
     uint64_t r = 0;
-    for (; *dirs != -1; ++dirs) r |= ray_reach(sq, *dirs, occ);
+    for (int d = 0; d < 8; ++d)
+        if (p == QUEEN || (p == BISHOP) == is_diagonal(d)) r |= ray_reach(sq, d, occ);
     return r;
 }
 

@@ -1,6 +1,7 @@
 #include "board/makemove.h"
 
 #include <algorithm>
+#include <type_traits>
 
 #include "board/attack.h"
 #include "board/hash.h"
@@ -10,18 +11,15 @@ namespace board {
 
 namespace {
 
-void move_rook(Position& pos, int from, int to) {
+void move_rook(Board& pos, int from, int to) {
     pos.color[to] = pos.color[from];
     pos.piece[to] = pos.piece[from];
     pos.color[from] = EMPTY;
     pos.piece[from] = EMPTY;
 }
 
-// The rook's home and destination squares of the castling move to `to`, or
-// {-1, -1} for a square no castling move reaches.
-struct rook_move {
-    int home, dest;
-};
+} // namespace
+
 rook_move castling_rook(int to) {
     switch (to) {
     case G1:
@@ -37,9 +35,12 @@ rook_move castling_rook(int to) {
     }
 }
 
+namespace {
+
 // The hash after the legal move just made, from the hash before it: only the
-// squares it changed, the en-passant squares and the side key differ.
-uint16_t hash_after(const Position& pos, const hist_t& h) {
+// squares it changed, the en-passant squares and the side key differ. (Inline
+// in make, as zobrist_after: a call fewer on every move.)
+inline uint16_t hash_after(const Board& pos, const hist_t& h) {
     const move_bytes m = h.m.b;
     const int mover = pos.xside;
     const int moved = (m.bits & BITS_PROMOTE) ? PAWN : pos.piece[m.to];
@@ -58,7 +59,7 @@ uint16_t hash_after(const Position& pos, const hist_t& h) {
 
 // The 64-bit key after the same move, from the key before it, which also
 // follows the castling rights.
-uint64_t zobrist_after(const Position& pos, const hist_t& h, uint64_t before) {
+inline uint64_t zobrist_after(const Board& pos, const hist_t& h, uint64_t before) {
     const ZobristKeys& z = zobrist_keys;
     const move_bytes m = h.m.b;
     const int mover = pos.xside;
@@ -79,7 +80,7 @@ uint64_t zobrist_after(const Position& pos, const hist_t& h, uint64_t before) {
 
 // Tests the castling conditions of a castling move to `to` and moves its rook.
 // The conditions have no effects, so the cheap emptiness tests go first.
-bool castle_rook(Position& pos, int to) {
+bool castle_rook(Board& pos, int to) {
     int from, dest;
     switch (to) {
     case G1:
@@ -114,9 +115,14 @@ bool castle_rook(Position& pos, int to) {
     return true;
 }
 
+// The position a move is played on: with its 64-bit key kept, or its board
+// alone.
+template <bool Keyed> using Played = std::conditional_t<Keyed, Position, Board>;
+
 // Writes the undo record of move m (and the key beside it) and steps ply and
 // hply on.
-inline hist_t& push_record(Position& pos, move_bytes m, int16_t capture) {
+template <bool Keyed>
+inline hist_t& push_record(Played<Keyed>& pos, move_bytes m, int16_t capture) {
     hist_t& h = pos.hist_dat[pos.hply];
     h.m.b = m;
     h.capture = capture;
@@ -124,7 +130,7 @@ inline hist_t& push_record(Position& pos, move_bytes m, int16_t capture) {
     h.ep = pos.ep;
     h.fifty = pos.fifty;
     h.hash = pos.hash;
-    pos.zobrist_dat[pos.hply] = pos.zobrist;
+    if constexpr (Keyed) pos.zobrist_dat[pos.hply] = pos.zobrist;
     ++pos.ply;
     ++pos.hply;
     return h;
@@ -132,7 +138,7 @@ inline hist_t& push_record(Position& pos, move_bytes m, int16_t capture) {
 
 // Steps back to the last undo record and restores the side, the rights, the
 // counters and the keys from it.
-inline const hist_t& pop_record(Position& pos) {
+template <bool Keyed> inline const hist_t& pop_record(Played<Keyed>& pos) {
     pos.side ^= 1;
     pos.xside ^= 1;
     --pos.ply;
@@ -142,16 +148,18 @@ inline const hist_t& pop_record(Position& pos) {
     pos.ep = h.ep;
     pos.fifty = h.fifty;
     pos.hash = h.hash;
-    pos.zobrist = pos.zobrist_dat[pos.hply];
+    if constexpr (Keyed) pos.zobrist = pos.zobrist_dat[pos.hply];
     return h;
 }
 
+template <bool Keyed> void undo(Played<Keyed>& pos);
+
 // makemove, with the test of the mover's king left out when the caller
 // knows the move to be legal.
-inline int16_t make(Position& pos, move_bytes m, bool known_legal) {
+template <bool Keyed> inline int16_t make(Played<Keyed>& pos, move_bytes m, bool known_legal) {
     if ((m.bits & BITS_CASTLE) && !castle_rook(pos, m.to)) return 0;
 
-    hist_t& h = push_record(pos, m, pos.piece[m.to]);
+    hist_t& h = push_record<Keyed>(pos, m, pos.piece[m.to]);
 
     pos.castle = static_cast<int16_t>(pos.castle & castle_mask[m.from] & castle_mask[m.to]);
     if (m.bits & BITS_DOUBLE_PUSH)
@@ -179,26 +187,17 @@ inline int16_t make(Position& pos, move_bytes m, bool known_legal) {
     pos.side ^= 1;
     pos.xside ^= 1;
     if (!known_legal && in_check(pos, pos.xside)) {
-        takeback(pos);
+        undo<Keyed>(pos);
         return 0;
     }
     pos.hash = hash_after(pos, h);
-    pos.zobrist = zobrist_after(pos, h, pos.zobrist);
+    if constexpr (Keyed) pos.zobrist = zobrist_after(pos, h, pos.zobrist);
     return 1;
 }
 
-} // namespace
-
-int16_t makemove(Position& pos, move_bytes m) {
-    return make(pos, m, false);
-}
-
-void make_legal(Position& pos, move_bytes m) {
-    make(pos, m, true);
-}
-
-void takeback(Position& pos) {
-    const hist_t& h = pop_record(pos);
+// takeback, of a move made with the key or on the board alone.
+template <bool Keyed> void undo(Played<Keyed>& pos) {
+    const hist_t& h = pop_record<Keyed>(pos);
     const move_bytes m = h.m.b;
 
     pos.color[m.from] = pos.side;
@@ -226,8 +225,22 @@ void takeback(Position& pos) {
     }
 }
 
+} // namespace
+
+int16_t makemove(Position& pos, move_bytes m) {
+    return make<true>(pos, m, false);
+}
+
+void make_legal(Position& pos, move_bytes m) {
+    make<true>(pos, m, true);
+}
+
+void takeback(Position& pos) {
+    undo<true>(pos);
+}
+
 void make_null(Position& pos) {
-    push_record(pos, move_bytes{}, EMPTY);
+    push_record<true>(pos, move_bytes{}, EMPTY);
     pos.hash ^= hash_side;
     pos.zobrist ^= zobrist_keys.side;
     if (pos.ep != -1) {
@@ -241,7 +254,23 @@ void make_null(Position& pos) {
 }
 
 void take_null(Position& pos) {
-    pop_record(pos);
+    pop_record<true>(pos);
+}
+
+Line::~Line() {
+    while (board_.hply > start_) undo<false>(board_);
+}
+
+int16_t Line::make(move_bytes m) {
+    return board::make<false>(board_, m, false);
+}
+
+void Line::make_legal(move_bytes m) {
+    board::make<false>(board_, m, true);
+}
+
+void Line::takeback() {
+    if (board_.hply > start_) undo<false>(board_);
 }
 
 bool is_legal(Position& pos, move_bytes m) {
@@ -261,7 +290,7 @@ bool has_legal_move(Position& pos, int p) {
                           pos.first_move[p + 1] - pos.first_move[p]);
 }
 
-int16_t reps(const Position& pos) {
+int16_t reps(const Board& pos) {
     // A position read from FEN can carry a larger fifty-move count than the
     // game has records; counting never reaches before the first record.
     int16_t r = 0;

@@ -14,6 +14,13 @@ int16_t makemove(Position& pos, move_bytes m);
 // again: for callers that have proved the move legal from the position.
 void make_legal(Position& pos, move_bytes m);
 
+// The rook's home and destination squares of the castling move to `to`, or
+// {-1, -1} for a square no castling move reaches.
+struct rook_move {
+    int home, dest;
+};
+rook_move castling_rook(int to);
+
 // Undoes the move in hist_dat[hply - 1].
 void takeback(Position& pos);
 
@@ -36,7 +43,7 @@ bool has_legal_move(Position& pos, int p);
 
 // The number of earlier positions since the last capture or pawn move whose
 // hash equals the current one.
-int16_t reps(const Position& pos);
+int16_t reps(const Board& pos);
 
 // The number of earlier positions since the last capture or pawn move that are
 // the current one by the rules of chess: the same pieces on the same squares,
@@ -45,5 +52,34 @@ int16_t reps(const Position& pos);
 // compared whole, by taking the moves back and making them again, so hash
 // collisions count nothing. Needs hply below HIST_STACK_SIZE; changes nothing.
 int16_t repetitions(Position& pos);
+
+// A line of moves played on a position's board without its 64-bit key, for
+// the callers that never read the key (perft and the classic search), which
+// save its update on every move. The line's make, make_legal and takeback do
+// what makemove, make_legal and takeback do to the board, the 16-bit hash
+// included; the key and its records stay as they were when the line began.
+// So that no stale key can be read, the line hands out the position only as
+// its Board, which has no key and which makemove and takeback do not take;
+// and it takes back every move still on it when it ends (an abandoned search
+// included), which leaves the position exactly as it was, key included.
+// takeback takes back the line's own moves only: with none of them on, it
+// does nothing, so that no move made with the key is taken back without it.
+class Line {
+  public:
+    explicit Line(Board& board) : board_(board), start_(board.hply) {}
+    Line(const Line&) = delete;
+    Line& operator=(const Line&) = delete;
+    ~Line();
+
+    Board& board() const { return board_; }
+
+    int16_t make(move_bytes m);
+    void make_legal(move_bytes m);
+    void takeback();
+
+  private:
+    Board& board_;
+    int16_t start_; // hply when the line began
+};
 
 } // namespace board

@@ -12,7 +12,7 @@ namespace {
 // by `history`. Its end is kept here rather than in first_move, so that the
 // records written do not make the compiler read it back each time.
 struct List {
-    const Position& pos;
+    const Board& pos;
     const History& history;
     gen_t* top;
 
@@ -43,7 +43,7 @@ struct List {
 // the one towards file h, then the advances. With `caps_only` the single
 // advance is listed only when it promotes.
 void gen_pawn(List& list, int i, bool caps_only) {
-    const Position& pos = list.pos;
+    const Board& pos = list.pos;
     const int ahead = pos.side == LIGHT ? -8 : 8;
     const bool promoting = pos.side == LIGHT ? i <= 15 : i >= 48;
     const bool at_start = pos.side == LIGHT ? i >= 48 : i <= 15;
@@ -77,7 +77,7 @@ static_assert(increasing(knight_targets) && increasing(king_targets));
 // Moves of a knight, bishop, rook, queen or king on square i, with `occ` the
 // occupied squares.
 void gen_piece(List& list, int i, uint64_t occ, bool caps_only) {
-    const Position& pos = list.pos;
+    const Board& pos = list.pos;
     const int p = pos.piece[i];
     if (p == KNIGHT || p == KING) {
         if (caps_only) {
@@ -115,7 +115,7 @@ void gen_piece(List& list, int i, uint64_t occ, bool caps_only) {
 
 // The en-passant captures, the pawn on the lower file first.
 void gen_ep(List& list) {
-    const Position& pos = list.pos;
+    const Board& pos = list.pos;
     if (pos.ep == -1) return;
     const int behind = pos.side == LIGHT ? 8 : -8;
     for (const int from : {pos.ep + behind - 1, pos.ep + behind + 1}) {
@@ -126,7 +126,7 @@ void gen_ep(List& list) {
 }
 
 // Writes the list from `out` on; returns one past its last record.
-gen_t* gen_all(const Position& pos, const History& history, gen_t* out, bool caps_only) {
+gen_t* gen_all(const Board& pos, const History& history, gen_t* out, bool caps_only) {
     List list{pos, history, out};
     const uint64_t occ = occupied_squares(pos);
     for (uint64_t own = squares_of(pos, pos.side); own;) {
@@ -150,7 +150,7 @@ gen_t* gen_all(const Position& pos, const History& history, gen_t* out, bool cap
 }
 
 // The list at the current ply of the position's move stack.
-void gen_ply(Position& pos, const History& history, bool caps_only) {
+void gen_ply(Board& pos, const History& history, bool caps_only) {
     gen_t* top = gen_all(pos, history, pos.gen_dat + pos.first_move[pos.ply], caps_only);
     pos.first_move[pos.ply + 1] = static_cast<int16_t>(top - pos.gen_dat);
 }
@@ -160,19 +160,19 @@ constexpr History no_history{};
 
 } // namespace
 
-void gen(Position& pos, const History& history) {
+void gen(Board& pos, const History& history) {
     gen_ply(pos, history, false);
 }
 
-void gen_caps(Position& pos, const History& history) {
+void gen_caps(Board& pos, const History& history) {
     gen_ply(pos, history, true);
 }
 
-void gen(Position& pos) {
+void gen(Board& pos) {
     gen_ply(pos, no_history, false);
 }
 
-int gen_into(const Position& pos, gen_t* out, bool caps_only) {
+int gen_into(const Board& pos, gen_t* out, bool caps_only) {
     return static_cast<int>(gen_all(pos, no_history, out, caps_only) - out);
 }
 

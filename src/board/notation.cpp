@@ -18,7 +18,7 @@ std::string move_str(move_bytes m) {
     return {str, 5};
 }
 
-int parse_move(const Position& pos, const char* s) {
+int parse_move(const Board& pos, const char* s) {
     // Each test stops at a terminator, so short text is never read past.
     if (s[0] < 'a' || s[0] > 'h') return -1;
     if (s[1] < '0' || s[1] > '9') return -1;

@@ -30,7 +30,7 @@ std::string move_str(move_bytes m);
 // index in gen_dat, or -1. A fifth character N, B or R picks that
 // under-promotion; anything else picks the queen. `s` needs four readable
 // characters (or a terminator before them).
-int parse_move(const Position& pos, const char* s);
+int parse_move(const Board& pos, const char* s);
 
 // The standard algebraic notation of the move at gen_dat[i] of the current
 // ply's list: "e4", "exd6", "Nbd7", "R1e1", "Qh4xe1", "e8=Q+", "O-O-O", "Qh4#".

@@ -14,18 +14,9 @@ namespace board {
 
 namespace {
 
-// Takes back what was made if the count is abandoned.
-struct Unwind {
-    Position& pos;
-    int16_t base = pos.ply;
-    ~Unwind() {
-        while (pos.ply > base) takeback(pos);
-    }
-};
-
 // Throws when the move list of the current ply, or a move made from it, might
 // not fit on the stacks.
-void check_room(const Position& pos) {
+void check_room(const Board& pos) {
     if (!gen_room(pos) || pos.hply >= HIST_STACK_SIZE)
         throw std::length_error("perft: the line does not fit on the move stacks");
 }
@@ -67,7 +58,7 @@ bool attacked(const Node& n, int sq, uint64_t occ) {
     return false;
 }
 
-void analyse(const Position& pos, Node& n) {
+void analyse(const Board& pos, Node& n) {
     n.own = squares_of(pos, pos.side);
     n.enemy = squares_of(pos, pos.xside);
     n.occ = n.own | n.enemy;
@@ -122,7 +113,8 @@ uint64_t pawn_moves(uint64_t to, uint64_t last_row) {
 // the king lifted off the board (so that it does not shield the squares
 // behind it); castling and en passant are made and taken back, which tests
 // them exactly.
-uint64_t count_quiet_position(Position& pos, const Node& n) {
+uint64_t count_quiet_position(Line& line, const Node& n) {
+    const Board& pos = line.board();
     const uint64_t own = n.own, enemy = n.enemy, occ = n.occ;
     const uint64_t free = ~occ;
     const bool light = pos.side == LIGHT;
@@ -161,13 +153,13 @@ uint64_t count_quiet_position(Position& pos, const Node& n) {
             targets = knight_masks[sq];
             break;
         case BISHOP:
-            targets = rays_reach(sq, diagonal_dirs, occ);
+            targets = slider_reach<BISHOP>(sq, occ);
             break;
         case ROOK:
-            targets = rays_reach(sq, straight_dirs, occ);
+            targets = slider_reach<ROOK>(sq, occ);
             break;
         default:
-            targets = rays_reach(sq, queen_dirs, occ);
+            targets = slider_reach<QUEEN>(sq, occ);
             break;
         }
         targets &= ~own;
@@ -180,10 +172,10 @@ uint64_t count_quiet_position(Position& pos, const Node& n) {
     // between them empty and the two the king crosses unattacked, which is
     // what makemove tests. En passant and any other castling are made and
     // taken back.
-    auto try_move = [&pos, &total](int from, int to, int bits) {
+    auto try_move = [&line, &total](int from, int to, int bits) {
         const move_bytes mv{static_cast<int8_t>(from), static_cast<int8_t>(to), 0,
                             static_cast<int8_t>(bits)};
-        if (makemove(pos, mv)) ++total, takeback(pos);
+        if (line.make(mv)) ++total, line.takeback();
     };
     const int corner_rights = light ? pos.castle & 3 : pos.castle >> 2 & 3;
     const int home = light ? E1 : E8;
@@ -212,56 +204,60 @@ uint64_t count_quiet_position(Position& pos, const Node& n) {
 }
 
 // The number of legal moves of the current position.
-uint64_t count_legal(Position& pos, const Node& n) {
-    if (!n.check) return count_quiet_position(pos, n);
+uint64_t count_legal(Line& line, const Node& n) {
+    if (!n.check) return count_quiet_position(line, n);
+    Board& pos = line.board();
     gen(pos);
     uint64_t total = 0;
     for (int i = pos.first_move[pos.ply]; i < pos.first_move[pos.ply + 1]; ++i)
-        if (makemove(pos, pos.gen_dat[i].m.b)) ++total, takeback(pos);
+        if (line.make(pos.gen_dat[i].m.b)) ++total, line.takeback();
     return total;
 }
 
 // Inner plies make every generated move; those the node proves legal are made
 // without makemove's test of the king.
-uint64_t count(Position& pos, int depth) {
+uint64_t count(Line& line, int depth) {
     if (depth == 0) return 1;
+    Board& pos = line.board();
     check_room(pos);
     Node n;
     analyse(pos, n);
-    if (depth == 1) return count_legal(pos, n);
+    if (depth == 1) return count_legal(line, n);
     gen(pos);
     uint64_t total = 0;
     for (int i = pos.first_move[pos.ply]; i < pos.first_move[pos.ply + 1]; ++i) {
         const move_bytes m = pos.gen_dat[i].m.b;
         if (plainly_legal(n, m))
-            make_legal(pos, m);
-        else if (!makemove(pos, m))
+            line.make_legal(m);
+        else if (!line.make(m))
             continue;
-        total += count(pos, depth - 1);
-        takeback(pos);
+        total += count(line, depth - 1);
+        line.takeback();
     }
     return total;
 }
 
 } // namespace
 
-uint64_t perft(Position& pos, int depth) {
-    Unwind unwind{pos};
-    return count(pos, depth);
+// The counts play their lines without the 64-bit key, which they never read;
+// the line takes back what a count abandoned by an exception left made.
+uint64_t perft(Board& pos, int depth) {
+    Line line(pos);
+    return count(line, depth);
 }
 
-uint64_t perft_divide(Position& pos, int depth,
+uint64_t perft_divide(Board& pos, int depth,
                       const std::function<void(move_bytes, uint64_t)>& each) {
     if (depth <= 0) return 1;
-    Unwind unwind{pos};
+    Line line(pos);
     check_room(pos);
     gen(pos);
     uint64_t total = 0;
     for (int i = pos.first_move[pos.ply]; i < pos.first_move[pos.ply + 1]; ++i) {
         const move_bytes m = pos.gen_dat[i].m.b;
-        if (!makemove(pos, m)) continue;
-        const uint64_t n = count(pos, depth - 1);
-        takeback(pos);
+        if (!line.make(m)) continue;
+        const uint64_t n = count(line, depth - 1);
+        line.takeback();
         total += n;
         each(m, n);
     }

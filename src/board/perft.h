@@ -15,11 +15,10 @@ namespace board {
 // whose legality the board shows directly. Throws
 // std::length_error, with the position restored, when the line would not fit
 // on the move or undo stacks.
-uint64_t perft(Position& pos, int depth);
+uint64_t perft(Board& pos, int depth);
 
 // perft split by root move: calls `each` with every legal move of the
 // position, in generation order, and its count; returns the total.
-uint64_t perft_divide(Position& pos, int depth,
-                      const std::function<void(move_bytes, uint64_t)>& each);
+uint64_t perft_divide(Board& pos, int depth, const std::function<void(move_bytes, uint64_t)>& each);
 
 } // namespace board

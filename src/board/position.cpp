@@ -7,7 +7,7 @@
 
 namespace board {
 
-Position::Position() : first_move{}, gen_dat{}, hist_dat{}, zobrist_dat{} {
+Position::Position() : zobrist_dat{} {
     init_board(*this);
 }
 

@@ -12,12 +12,11 @@ namespace board {
 // keeps and the generator scores quiet moves by.
 using History = int16_t[64][64];
 
-// A position with the stacks that a game and a search on it use: a value,
-// copied whole for a search of its own. A new Position is the initial
-// position.
-struct Position {
-    Position();
-
+// A position's board with the stacks that a game and a search on it use:
+// everything of a Position but its 64-bit key. Perft and the classic search
+// play their lines on a Board (Line, makemove.h), and so cannot read a key
+// that they do not keep. A Board exists only as the board of a Position.
+struct Board {
     int16_t color[64]; // LIGHT, DARK or EMPTY
     int16_t piece[64]; // PAWN ... KING or EMPTY
     int16_t side;      // side to move
@@ -26,7 +25,6 @@ struct Position {
     int16_t ep;        // en-passant target square, -1 for none
     int16_t fifty;     // half-moves since the last capture or pawn move
     uint16_t hash;     // position hash
-    uint64_t zobrist;  // 64-bit position key, castling rights included
     int16_t ply;       // depth below the start of the current search or game step
     int16_t hply;      // records on hist_dat
 
@@ -47,9 +45,24 @@ struct Position {
 
     // The move lists of each ply (first_move[p] to first_move[p + 1] on
     // gen_dat) and the undo records.
-    int16_t first_move[MAX_PLY];
-    gen_t gen_dat[GEN_STACK_SIZE];
-    hist_t hist_dat[HIST_STACK_SIZE];
+    int16_t first_move[MAX_PLY]{};
+    gen_t gen_dat[GEN_STACK_SIZE]{};
+    hist_t hist_dat[HIST_STACK_SIZE]{};
+
+  protected:
+    Board() = default;
+    Board(const Board&) = default;
+    Board& operator=(const Board&) = default;
+};
+
+// A position with its 64-bit key and the keys of the positions its undo
+// records were made in, which every function that takes a Position keeps
+// exact: a value, copied whole for a search of its own. A new Position is the
+// initial position.
+struct Position : Board {
+    Position();
+
+    uint64_t zobrist; // 64-bit position key, castling rights included
     // zobrist_dat[i]: the 64-bit key of the position in which hist_dat[i] was
     // made, beside it.
     uint64_t zobrist_dat[HIST_STACK_SIZE];
@@ -57,7 +70,7 @@ struct Position {
 
 // True when the undo stack has no room for another move and the test that
 // follows it: the game, or a line of the search, can go no further.
-inline bool hist_full(const Position& p) {
+inline bool hist_full(const Board& p) {
     return p.hply >= HIST_STACK_SIZE - 1;
 }
 

@@ -14,7 +14,7 @@ namespace {
 // `occ`, that attacks sq over the pieces of `occ`; -1 when there is none.
 // Pieces already traded off are left out of `occ`, which also uncovers the
 // sliders behind them.
-int least_attacker(const Position& pos, int sq, int s, uint64_t occ) {
+int least_attacker(const Board& pos, int sq, int s, uint64_t occ) {
     const uint64_t own = squares_of(pos, s) & occ;
     // Pawns of s attack sq from the row behind it, seen from s.
     const int col = col_of(sq);
@@ -49,7 +49,7 @@ int least_attacker(const Position& pos, int sq, int s, uint64_t occ) {
 
 } // namespace
 
-int see(const Position& pos, move_bytes m) {
+int see(const Board& pos, move_bytes m) {
     const int to = m.to;
     int gain[40];
     int d = 0;

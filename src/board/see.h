@@ -15,6 +15,6 @@ inline constexpr int see_value[6] = {100, 300, 300, 500, 900, 20000};
 // starts, in see_value units: 0 for a quiet move that nothing can take, the
 // captured piece's value for an undefended capture, and so on. Pins and
 // checks are not looked at.
-int see(const Position& pos, move_bytes m);
+int see(const Board& pos, move_bytes m);
 
 } // namespace board

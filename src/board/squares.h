@@ -47,17 +47,17 @@ inline uint64_t squares_where(const int16_t* a, int16_t v) {
 }
 
 // The squares holding a piece of colour c.
-inline uint64_t squares_of(const Position& pos, int c) {
+inline uint64_t squares_of(const Board& pos, int c) {
     return squares_where(pos.color, static_cast<int16_t>(c));
 }
 
 // The squares holding a piece of either colour.
-inline uint64_t occupied_squares(const Position& pos) {
+inline uint64_t occupied_squares(const Board& pos) {
     return ~squares_where(pos.color, EMPTY);
 }
 
 // The squares holding piece p of colour c.
-inline uint64_t squares_of(const Position& pos, int c, int p) {
+inline uint64_t squares_of(const Board& pos, int c, int p) {
 #ifdef __SSE2__
     using namespace detail;
     const __m128i ck = _mm_set1_epi16(static_cast<int16_t>(c));

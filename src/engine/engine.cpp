@@ -237,6 +237,18 @@ bool Engine::in_check() const {
     return board::in_check(pos_, pos_.side) != 0;
 }
 
+int Engine::castling() const {
+    return pos_.castle;
+}
+
+int Engine::ep_square() const {
+    return pos_.ep;
+}
+
+int Engine::fifty() const {
+    return pos_.fifty;
+}
+
 uint16_t Engine::key() const {
     return pos_.hash;
 }

@@ -54,6 +54,21 @@ using Outcome = board::outcome;
 inline constexpr int LIGHT = board::LIGHT;
 inline constexpr int DARK = board::DARK;
 inline constexpr int EMPTY = board::EMPTY;
+// The kinds of piece, as piece() gives them.
+inline constexpr int PAWN = board::PAWN;
+inline constexpr int KNIGHT = board::KNIGHT;
+inline constexpr int BISHOP = board::BISHOP;
+inline constexpr int ROOK = board::ROOK;
+inline constexpr int QUEEN = board::QUEEN;
+inline constexpr int KING = board::KING;
+
+// True when a move takes a piece (en passant too), and when it promotes.
+constexpr bool captures(const board::move& m) {
+    return (m.b.bits & board::BITS_CAPTURE) != 0;
+}
+constexpr bool promotes(const board::move& m) {
+    return (m.b.bits & board::BITS_PROMOTE) != 0;
+}
 
 // The score of a mate at ply 0; scores beyond the bounds are mates.
 inline constexpr int16_t MATE = search::MATE;
@@ -180,6 +195,12 @@ class Engine {
     uint16_t key() const;
     // True when the side to move is in check.
     bool in_check() const;
+    // The castling rights (bits 1 and 2: White's king and queen side, 4 and
+    // 8: Black's), the en-passant target square (-1 for none) and the
+    // half-moves since the last capture or pawn move.
+    int castling() const;
+    int ep_square() const;
+    int fifty() const;
 
     // The static score for the side to move as the search in force scores
     // its leaves, and the name of that search: "classic", "full", or
@@ -307,7 +328,9 @@ class Engine {
     std::unique_ptr<search::Threads> full_;
 };
 
-// The board's pseudo-random generator, for the game's screens.
+// The board's pseudo-random generator, for the game's screens, and the
+// well-mixed 64-bit draw for the engine's own choices.
 using Random = board::Random;
+using board::splitmix64;
 
 } // namespace engine

@@ -1,6 +1,7 @@
 #include "eval/eval.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "board/geometry.h"
 #include "board/position.h"
@@ -98,29 +99,33 @@ template <int c> int16_t pawn_term(const Scratch& s, int sq) {
     return static_cast<int16_t>(r);
 }
 
-// Colour c's passed pawns among `pawns`, once the pawn summary is noted.
-template <int c> uint64_t passed_pawns(const Scratch& s, uint64_t pawns) {
-    uint64_t r = 0;
-    for (uint64_t m = pawns; m;) {
-        const int sq = board::pop_square(m);
-        if (passed<c>(s, sq)) r |= uint64_t{1} << sq;
-    }
-    return r;
+// The squares of `m` and those beside them on the same row.
+constexpr uint64_t with_neighbours(uint64_t m) {
+    return m | (m & ~board::FILE_H) << 1 | (m & ~board::FILE_A) >> 1;
+}
+
+// Colour c's passed pawns among `own`, as passed<c> judges them: those with
+// no pawn of `enemy` before them on their file or a file beside. The tests
+// are masks without branches, so that a new pawn structure costs the search
+// no mispredicted jumps.
+template <int c> uint64_t passed_pawns(uint64_t own, uint64_t enemy) {
+    // The squares behind each enemy pawn, as colour c sees it, from the next
+    // row on: LIGHT's pawns move towards lower squares, DARK's towards higher.
+    uint64_t behind = c == LIGHT ? enemy << 8 : enemy >> 8;
+    for (const int shift : {8, 16, 32}) behind |= c == LIGHT ? behind << shift : behind >> shift;
+    return own & ~with_neighbours(behind);
 }
 
 // How many of `pawns` are doubled (all but one on each file) and how many
-// isolated (none of them on a file beside).
+// isolated (none of them on a file beside), without branches.
 void count_weak(uint64_t pawns, int8_t& doubled, int8_t& isolated) {
-    int d = 0, i = 0;
-    for (int f = 0; f < 8; ++f) {
-        const uint64_t file = board::FILE_A << f;
-        const int n = board::count_squares(pawns & file);
-        if (n == 0) continue;
-        d += n - 1;
-        if (!(pawns & (((file & ~board::FILE_H) << 1) | ((file & ~board::FILE_A) >> 1)))) i += n;
-    }
-    doubled = static_cast<int8_t>(d);
-    isolated = static_cast<int8_t>(i);
+    uint64_t files = pawns; // bit f: a pawn on file index f
+    for (const int shift : {32, 16, 8}) files |= files >> shift;
+    files &= 0xFF;
+    const uint64_t alone = files & ~((files << 1) | (files >> 1));
+    const int n = board::count_squares(pawns);
+    doubled = static_cast<int8_t>(n - board::count_squares(files));
+    isolated = static_cast<int8_t>(board::count_squares(pawns & alone * board::FILE_A));
 }
 
 // The shelter term of file index f for colour c's king.
@@ -170,7 +175,8 @@ const pawn_entry& pawn_structure(Scratch& s, uint64_t light, uint64_t dark) {
         light * 0x9E3779B97F4A7C15u ^ (dark + 0x632BE59BD9B4E019u) * 0xC2B2AE3D27D4EB4Fu;
     pawn_entry& e = s.pawn_table[mix >> (64 - PAWN_TABLE_BITS)];
     if (e.valid && e.pawns[LIGHT] == light && e.pawns[DARK] == dark) {
-        std::copy_n(&e.rank[0][0], 20, &s.pawn_rank[0][0]);
+        // memcpy, which says that the two do not overlap, is copied inline.
+        std::memcpy(s.pawn_rank, e.rank, sizeof s.pawn_rank);
         std::copy_n(e.passed, 2, s.passed);
         std::copy_n(e.doubled, 2, s.doubled);
         std::copy_n(e.isolated, 2, s.isolated);
@@ -185,16 +191,21 @@ const pawn_entry& pawn_structure(Scratch& s, uint64_t light, uint64_t dark) {
     int score[2] = {0, 0};
     for (uint64_t m = light; m;) score[LIGHT] += eval_light_pawn(s, board::pop_square(m));
     for (uint64_t m = dark; m;) score[DARK] += eval_dark_pawn(s, board::pop_square(m));
-    s.passed[LIGHT] = passed_pawns<LIGHT>(s, light);
-    s.passed[DARK] = passed_pawns<DARK>(s, dark);
-    count_weak(light, s.doubled[LIGHT], s.isolated[LIGHT]);
-    count_weak(dark, s.doubled[DARK], s.isolated[DARK]);
+    // The terms of the full evaluation, written to the entry and the scratch
+    // alike rather than copied from one to the other: a copy reads in one
+    // wide load what was just stored in narrow ones, which waits.
+    const uint64_t passed[2] = {passed_pawns<LIGHT>(light, dark), passed_pawns<DARK>(dark, light)};
+    int8_t doubled[2], isolated[2];
+    count_weak(light, doubled[LIGHT], isolated[LIGHT]);
+    count_weak(dark, doubled[DARK], isolated[DARK]);
+    for (const int c : {LIGHT, DARK}) {
+        e.passed[c] = s.passed[c] = passed[c];
+        e.doubled[c] = s.doubled[c] = doubled[c];
+        e.isolated[c] = s.isolated[c] = isolated[c];
+    }
     e.valid = true;
     e.pawns[LIGHT] = light;
     e.pawns[DARK] = dark;
-    std::copy_n(s.passed, 2, e.passed);
-    std::copy_n(s.doubled, 2, e.doubled);
-    std::copy_n(s.isolated, 2, e.isolated);
     std::copy_n(&s.pawn_rank[0][0], 20, &e.rank[0][0]);
     e.score[LIGHT] = static_cast<int16_t>(score[LIGHT]);
     e.score[DARK] = static_cast<int16_t>(score[DARK]);
@@ -234,7 +245,7 @@ template <int c> int king_term(const Scratch& s, int sq) {
 // Sums the same terms as two passes over the board would, visiting only the
 // occupied squares, kind by kind: pawns through their structure entry, then
 // the pieces, then the kings, whose term needs the opponent's piece material.
-int16_t eval(const board::Position& pos, Scratch& s, const Squares& sq) {
+int16_t eval(const board::Board& pos, Scratch& s, const Squares& sq) {
     const uint64_t(&mine)[2] = sq.mine;
     const uint64_t(&kind)[6] = sq.kind;
     const uint64_t pawns[2] = {kind[board::PAWN] & mine[LIGHT], kind[board::PAWN] & mine[DARK]};
@@ -253,19 +264,6 @@ int16_t eval(const board::Position& pos, Scratch& s, const Squares& sq) {
     // For the side to move.
     return static_cast<int16_t>(pos.side == LIGHT ? score[LIGHT] - score[DARK]
                                                   : score[DARK] - score[LIGHT]);
-}
-
-Squares squares(const board::Position& pos) {
-    Squares sq;
-    sq.mine[LIGHT] = board::squares_of(pos, LIGHT);
-    sq.mine[DARK] = board::squares_of(pos, DARK);
-    for (int p = board::PAWN; p <= board::KING; ++p)
-        sq.kind[p] = board::squares_where(pos.piece, static_cast<int16_t>(p));
-    return sq;
-}
-
-int16_t eval(const board::Position& pos, Scratch& s) {
-    return eval(pos, s, squares(pos));
 }
 
 int16_t eval_light_pawn(const Scratch& s, int sq) {

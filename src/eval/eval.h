@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "board/position.h"
+#include "board/squares.h"
 
 namespace eval {
 
@@ -118,12 +119,22 @@ struct Squares {
     uint64_t mine[2];
     uint64_t kind[6];
 };
-Squares squares(const board::Position& pos);
+inline Squares squares(const board::Board& pos) {
+    Squares sq;
+    sq.mine[board::LIGHT] = board::squares_of(pos, board::LIGHT);
+    sq.mine[board::DARK] = board::squares_of(pos, board::DARK);
+    for (int p = board::PAWN; p <= board::KING; ++p)
+        sq.kind[p] = board::squares_where(pos.piece, static_cast<int16_t>(p));
+    return sq;
+}
 
 // The score of the position for the side to move; `sq` its squares, for a
-// caller that has them already.
-int16_t eval(const board::Position& pos, Scratch& s);
-int16_t eval(const board::Position& pos, Scratch& s, const Squares& sq);
+// caller that has them already. The squares are found inline, at the
+// caller, so that the score is one call.
+int16_t eval(const board::Board& pos, Scratch& s, const Squares& sq);
+inline int16_t eval(const board::Board& pos, Scratch& s) {
+    return eval(pos, s, squares(pos));
+}
 
 // A pawn's square-table and structure terms, material not included, from
 // the pawn summary of the last eval.

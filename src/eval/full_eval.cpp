@@ -37,11 +37,11 @@ uint64_t reach(int kind, int sq, uint64_t occ) {
     case board::KNIGHT:
         return board::knight_masks[sq];
     case board::BISHOP:
-        return board::rays_reach(sq, board::diagonal_dirs, occ);
+        return board::slider_reach<board::BISHOP>(sq, occ);
     case board::ROOK:
-        return board::rays_reach(sq, board::straight_dirs, occ);
+        return board::slider_reach<board::ROOK>(sq, occ);
     default:
-        return board::rays_reach(sq, board::queen_dirs, occ);
+        return board::slider_reach<board::QUEEN>(sq, occ);
     }
 }
 
@@ -188,7 +188,7 @@ int lead_scale(const Sides& b, const Scratch& s, int leader) {
 
 } // namespace
 
-int16_t full_eval(const board::Position& pos, Scratch& s, const FullWeights& w) {
+int16_t full_eval(const board::Board& pos, Scratch& s, const FullWeights& w) {
     Sides b{squares(pos), {}};
     const int base = eval(pos, s, b); // also fills the pawn summary and material
     for (int c : {LIGHT, DARK}) {

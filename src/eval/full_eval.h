@@ -17,6 +17,6 @@
 namespace eval {
 
 // The score of the position for the side to move.
-int16_t full_eval(const board::Position& pos, Scratch& s, const FullWeights& w = FULL_WEIGHTS);
+int16_t full_eval(const board::Board& pos, Scratch& s, const FullWeights& w = FULL_WEIGHTS);
 
 } // namespace eval

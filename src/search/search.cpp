@@ -16,7 +16,7 @@ namespace {
 
 // No deeper: the next ply has no row in first_move or pv, the longest list
 // might not fit on gen_dat, or a move made here would fill hist_dat.
-bool at_horizon(const board::Position& pos) {
+bool at_horizon(const board::Board& pos) {
     return !board::gen_room(pos) || board::hist_full(pos);
 }
 
@@ -26,7 +26,7 @@ int16_t negate(int16_t x) {
 
 } // namespace
 
-void Search::count_node(const board::Position& pos) {
+void Search::count_node(const board::Board& pos) {
     nodes = static_cast<int16_t>(nodes + 1);
     ++nodes_total;
     if (pos.ply > seldepth) seldepth = pos.ply;
@@ -34,7 +34,7 @@ void Search::count_node(const board::Position& pos) {
 }
 
 // m followed by the line of the next ply becomes this ply's line.
-void Search::update_pv(const board::Position& pos, const board::move& m) {
+void Search::update_pv(const board::Board& pos, const board::move& m) {
     const int ply = pos.ply;
     pv[ply][ply] = m;
     for (int j = ply + 1; j < pv_length[ply + 1]; ++j) pv[ply][j] = pv[ply + 1][j];
@@ -45,8 +45,19 @@ bool Search::root_move_allowed(const board::move& m) const {
     return search::root_move_allowed(root_moves, m);
 }
 
-int16_t Search::search(board::Position& pos, int16_t alpha, int16_t beta, int16_t depth) {
-    if (depth == 0) return quiesce(pos, alpha, beta);
+int16_t Search::search(board::Board& pos, int16_t alpha, int16_t beta, int16_t depth) {
+    board::Line line(pos);
+    return search(line, alpha, beta, depth);
+}
+
+int16_t Search::quiesce(board::Board& pos, int16_t alpha, int16_t beta) {
+    board::Line line(pos);
+    return quiesce(line, alpha, beta);
+}
+
+int16_t Search::search(board::Line& line, int16_t alpha, int16_t beta, int16_t depth) {
+    if (depth == 0) return quiesce(line, alpha, beta);
+    board::Board& pos = line.board();
     count_node(pos);
     pv_length[pos.ply] = pos.ply;
     if (pos.ply > 0 && board::reps(pos)) return 0;
@@ -63,12 +74,12 @@ int16_t Search::search(board::Position& pos, int16_t alpha, int16_t beta, int16_
         sort(pos, i);
         const board::move m = pos.gen_dat[i].m;
         if (pos.ply == 0 && !root_move_allowed(m)) continue;
-        if (!board::makemove(pos, m.b)) continue;
+        if (!line.make(m.b)) continue;
         f = true;
         if (pos.ply == 1 && root_move_observer) (*root_move_observer)(m, ++root_number);
         const int16_t x =
-            negate(search(pos, negate(beta), negate(alpha), static_cast<int16_t>(depth - 1)));
-        board::takeback(pos);
+            negate(search(line, negate(beta), negate(alpha), static_cast<int16_t>(depth - 1)));
+        line.takeback();
         if (x > alpha) {
             int16_t& h = history[m.b.from][m.b.to];
             h = static_cast<int16_t>(h + depth);
@@ -82,7 +93,8 @@ int16_t Search::search(board::Position& pos, int16_t alpha, int16_t beta, int16_
     return alpha;
 }
 
-int16_t Search::quiesce(board::Position& pos, int16_t alpha, int16_t beta) {
+int16_t Search::quiesce(board::Line& line, int16_t alpha, int16_t beta) {
+    board::Board& pos = line.board();
     count_node(pos);
     pv_length[pos.ply] = pos.ply;
     if (at_horizon(pos)) return eval::eval(pos, eval_scratch);
@@ -96,9 +108,9 @@ int16_t Search::quiesce(board::Position& pos, int16_t alpha, int16_t beta) {
     for (int i = pos.first_move[pos.ply]; i < pos.first_move[pos.ply + 1]; ++i) {
         sort(pos, i);
         const board::move m = pos.gen_dat[i].m;
-        if (!board::makemove(pos, m.b)) continue;
-        const int16_t x = negate(quiesce(pos, negate(beta), negate(alpha)));
-        board::takeback(pos);
+        if (!line.make(m.b)) continue;
+        const int16_t x = negate(quiesce(line, negate(beta), negate(alpha)));
+        line.takeback();
         if (x > alpha) {
             if (x >= beta) return beta;
             alpha = x;
@@ -108,7 +120,7 @@ int16_t Search::quiesce(board::Position& pos, int16_t alpha, int16_t beta) {
     return alpha;
 }
 
-void Search::sort_pv(board::Position& pos) {
+void Search::sort_pv(board::Board& pos) {
     follow_pv = 0;
     const int16_t want = pv[0][pos.ply].u();
     for (int i = pos.first_move[pos.ply]; i < pos.first_move[pos.ply + 1]; ++i) {
@@ -121,7 +133,7 @@ void Search::sort_pv(board::Position& pos) {
     }
 }
 
-void Search::sort(board::Position& pos, int from) {
+void Search::sort(board::Board& pos, int from) {
     int bs = -1;
     int bi = from;
     for (int i = from; i < pos.first_move[pos.ply + 1]; ++i) {

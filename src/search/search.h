@@ -6,6 +6,7 @@
 #include <functional>
 #include <span>
 
+#include "board/makemove.h"
 #include "board/position.h"
 #include "eval/eval.h"
 #include "search/clock.h"
@@ -24,19 +25,22 @@ class Search {
     explicit Search(Control& control) : control(control) {}
 
     // Fail-hard negamax alpha-beta to `depth` from the position, for the side
-    // to move, with a check extension; depth 0 hands over to quiesce.
-    int16_t search(board::Position& pos, int16_t alpha, int16_t beta, int16_t depth);
+    // to move, with a check extension; depth 0 hands over to quiesce. The
+    // search plays its moves on a board::Line, without the 64-bit key, which
+    // it never reads; an abandoned search leaves the position as it found it.
+    int16_t search(board::Board& pos, int16_t alpha, int16_t beta, int16_t depth);
 
-    // Captures and promotions only, from the stand-pat score of eval.
-    int16_t quiesce(board::Position& pos, int16_t alpha, int16_t beta);
+    // Captures and promotions only, from the stand-pat score of eval; on a
+    // line as search.
+    int16_t quiesce(board::Board& pos, int16_t alpha, int16_t beta);
 
     // Clears follow_pv, and sets it again after raising the current ply's
     // principal-variation move, if the list holds it, above every other move.
-    void sort_pv(board::Position& pos);
+    void sort_pv(board::Board& pos);
 
     // Brings the best-scored move from gen_dat[from] onwards to
     // gen_dat[from]; ties go to the first.
-    static void sort(board::Position& pos, int from);
+    static void sort(board::Board& pos, int from);
 
     // True when the root move `m` may be played.
     bool root_move_allowed(const board::move& m) const;
@@ -80,8 +84,12 @@ class Search {
     const RootMoveObserver* root_move_observer = nullptr;
 
   private:
-    void count_node(const board::Position& pos);
-    void update_pv(const board::Position& pos, const board::move& m);
+    // search and quiesce from a node of the line.
+    int16_t search(board::Line& line, int16_t alpha, int16_t beta, int16_t depth);
+    int16_t quiesce(board::Line& line, int16_t alpha, int16_t beta);
+
+    void count_node(const board::Board& pos);
+    void update_pv(const board::Board& pos, const board::move& m);
 };
 
 } // namespace search

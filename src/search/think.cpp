@@ -102,8 +102,8 @@ void deepen(Search& s, board::Position& pos, const Limits& limits, const Reporte
             if (mate) break;
         }
     } catch (const Abandoned&) {
-        while (pos.ply != 0) board::takeback(pos);
-        // An iteration abandoned before a root move raised its score left its
+        // The search has taken its moves back as it was abandoned. An
+        // iteration abandoned before a root move raised its score left its
         // line empty: the line of the last completed iteration stands.
         if (s.pv_length[0] == 0) s.pv_length[0] = line_length;
     }

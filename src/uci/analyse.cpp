@@ -16,6 +16,7 @@
 #include "engine/engine.h"
 #include "pgn/clocks.h"
 #include "pgn/pgn.h"
+#include "uci/end_signals.h"
 #include "uci/uci.h"
 
 namespace uci {
@@ -115,13 +116,14 @@ class Progress {
         const double elapsed = seconds(now);
         std::string left = "?";
         if (done > 0)
-            left = clock_text(elapsed / static_cast<double>(done) * static_cast<double>(positions_ - done));
+            left = clock_text(elapsed / static_cast<double>(done) *
+                              static_cast<double>(positions_ - done));
         else if (movetime_)
             left = clock_text(*movetime_ / 1000.0 * static_cast<double>(positions_));
         constexpr int WIDTH = 24;
         const int filled = static_cast<int>(WIDTH * done / (positions_ > 0 ? positions_ : 1));
-        std::fprintf(stderr, "\rgame %d of %d  move %zu of %d  [%s%s]  %s left\033[K", game,
-                     games_, r.moves().size(), r.positions() - 1,
+        std::fprintf(stderr, "\rgame %d of %d  move %zu of %d  [%s%s]  %s left\033[K", game, games_,
+                     r.moves().size(), r.positions() - 1,
                      std::string(static_cast<std::size_t>(filled), '#').c_str(),
                      std::string(static_cast<std::size_t>(WIDTH - filled), '.').c_str(),
                      left.c_str());
@@ -209,12 +211,7 @@ int analyse(const std::vector<std::string>& args) {
         " a move)";
 
     stop_target = &e->stop_flag();
-    struct sigaction action {};
-    action.sa_handler = on_end_signal;
-    sigemptyset(&action.sa_mask);
-    struct sigaction old_int {}, old_term {};
-    sigaction(SIGINT, &action, &old_int);
-    sigaction(SIGTERM, &action, &old_term);
+    const EndSignals signals(on_end_signal);
 
     long positions = 0;
     for (const pgn::PgnGame& g : games) positions += static_cast<long>(g.moves.size()) + 1;
@@ -233,7 +230,8 @@ int analyse(const std::vector<std::string>& args) {
         progress.update(k, review, true);
         while (review.step()) progress.update(k, review);
         if (review.stopped()) break;
-        const std::string game_text = pgn::pgn_text(analysis::annotated(games[i], review, annotator));
+        const std::string game_text =
+            pgn::pgn_text(analysis::annotated(games[i], review, annotator));
         written += game_text;
         ++finished;
         if (s.output.empty()) {
@@ -255,8 +253,6 @@ int analyse(const std::vector<std::string>& args) {
             status = 1;
         }
 
-    sigaction(SIGINT, &old_int, nullptr);
-    sigaction(SIGTERM, &old_term, nullptr);
     stop_target = nullptr;
     if (caught != 0) {
         progress.clear();

@@ -8,21 +8,25 @@
 
 #include "engine/engine.h"
 #include "uci/analyse.h"
+#include "uci/datagen.h"
 #include "uci/uci.h"
 
 namespace {
 
 constexpr const char* usage =
-    "Usage: chess-engine [bench | analyse [OPTION]... FILE.pgn | --help | --version]\n"
+    "Usage: chess-engine [bench | analyse [OPTION]... FILE.pgn | datagen [OPTION]... |\n"
+    "                     --help | --version]\n"
     "Speaks the UCI engine protocol on standard input and output, for chess GUIs\n"
     "and tournament tools.\n"
     "  bench      runs the search benchmark and exits\n"
     "  analyse    analyses the games of a PGN file (chess-engine analyse --help)\n"
+    "  datagen    makes training data from the engine's games against itself\n"
+    "             (chess-engine datagen --help)\n"
     "  --help     shows this text\n"
     "  --version  shows the version\n";
 
-// bench, --help and --version answer and succeed; analyse runs the analysis;
-// any other argument is an error.
+// bench, --help and --version answer and succeed; analyse runs the analysis,
+// datagen the self-play; any other argument is an error.
 int answer_arguments(int argc, char** argv) {
     if (std::strcmp(argv[1], "analyse") == 0) {
         const std::vector<std::string> args(argv + 2, argv + argc);
@@ -31,6 +35,14 @@ int answer_arguments(int argc, char** argv) {
             return 0;
         }
         return uci::analyse(args);
+    }
+    if (std::strcmp(argv[1], "datagen") == 0) {
+        const std::vector<std::string> args(argv + 2, argv + argc);
+        if (args.size() == 1 && args[0] == "--help") {
+            std::fputs(uci::DATAGEN_USAGE, stdout);
+            return 0;
+        }
+        return uci::datagen(args);
     }
     if (argc == 2 && std::strcmp(argv[1], "bench") == 0) {
         engine::Engine engine;

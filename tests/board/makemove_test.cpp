@@ -1,7 +1,12 @@
-// Making and taking back moves, castling rules and repetition counting.
+// Making and taking back moves, with and without the 64-bit key, castling
+// rules and repetition counting.
 #include "fixture.h"
 
+#include <algorithm>
 #include <cstring>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "board/attack.h"
 #include "board/hash.h"
@@ -13,6 +18,16 @@ using board_test::set_up;
 using board_test::Snapshot;
 
 namespace {
+
+// Castling both ways, en passant, promotions with and without capture, checks
+// and pins, for both sides to move.
+constexpr const char* EVERY_KIND_OF_MOVE[] = {
+    "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+    "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R b KQkq - 0 1",
+    "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+    "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3",
+    "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+};
 
 // Makes the move that `text` names in the ply-0 list and returns makemove's result.
 int16_t make_text(const char* text) {
@@ -47,16 +62,7 @@ TEST(MakeMove, E2E4RecordAndTakeback) {
 }
 
 TEST(MakeMove, EveryMoveTakesBackExactly) {
-    // Castling both ways, en passant, promotions with and without capture,
-    // checks and pins, for both sides to move.
-    const char* fens[] = {
-        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
-        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R b KQkq - 0 1",
-        "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
-        "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3",
-        "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
-    };
-    for (const char* fen : fens) {
+    for (const char* fen : EVERY_KIND_OF_MOVE) {
         set_up(fen);
         gen(pos);
         const Snapshot before = Snapshot::take();
@@ -343,4 +349,78 @@ TEST(MakeMove, FiftyMoveCounterNeverWraps) {
     EXPECT_EQ(pos.fifty, INT16_MAX);
     takeback(pos);
     EXPECT_EQ(pos.fifty, INT16_MAX - 1);
+}
+
+namespace {
+
+// What the code that plays a Line reaches has no 64-bit key, and the
+// functions that keep the key take no Board: a key the line leaves stale
+// cannot be read or played on while the line has moves on.
+template <class T>
+concept HasKey = requires(T& t) {
+    t.zobrist;
+    t.zobrist_dat;
+};
+static_assert(HasKey<Position>);
+static_assert(!HasKey<Board>);
+static_assert(std::is_same_v<decltype(std::declval<const Line&>().board()), Board&>);
+static_assert(!std::is_invocable_v<decltype(&makemove), Board&, move_bytes>);
+static_assert(!std::is_invocable_v<decltype(&make_legal), Board&, move_bytes>);
+static_assert(!std::is_invocable_v<decltype(&takeback), Board&>);
+static_assert(!std::is_invocable_v<decltype(&make_null), Board&>);
+static_assert(!std::is_invocable_v<decltype(&set_hash), Board&>);
+// A Board is only ever the board of a Position, and a line is not copied.
+static_assert(!std::is_default_constructible_v<Board> && !std::is_copy_constructible_v<Board>);
+static_assert(!std::is_copy_constructible_v<Line> && !std::is_copy_assignable_v<Line>);
+
+// The board and the 16-bit hash of a snapshot, the 64-bit key left out.
+Snapshot board_of(Snapshot s) {
+    s.zobrist = 0;
+    return s;
+}
+
+} // namespace
+
+TEST(Line, PlaysAsMakemoveLeavingTheKeyAndTakesBackWhatItMade) {
+    for (const char* fen : EVERY_KIND_OF_MOVE) {
+        set_up(fen);
+        gen(pos);
+        const Snapshot before = Snapshot::take();
+        const std::vector<uint64_t> keys(pos.zobrist_dat, pos.zobrist_dat + pos.hply);
+        for (int i = pos.first_move[0]; i < pos.first_move[1]; ++i) {
+            const move_bytes m = pos.gen_dat[i].m.b;
+            Position keyed = pos;
+            const int16_t made = makemove(keyed, m);
+            {
+                Line line(pos);
+                ASSERT_EQ(line.make(m), made) << fen << ' ' << move_str(m);
+                // The board and the hash as makemove leaves them, the key
+                // as it was.
+                EXPECT_EQ(board_of(Snapshot::take()), board_of(Snapshot::take(keyed)))
+                    << fen << ' ' << move_str(m);
+                EXPECT_EQ(pos.zobrist, before.zobrist);
+                if (made) {
+                    // One move deeper, left on the line when it ends.
+                    gen(pos);
+                    for (int j = pos.first_move[1]; j < pos.first_move[2]; ++j)
+                        if (line.make(pos.gen_dat[j].m.b)) break;
+                }
+            }
+            EXPECT_EQ(Snapshot::take(), before) << fen << ' ' << move_str(m);
+            EXPECT_TRUE(std::equal(keys.begin(), keys.end(), pos.zobrist_dat));
+        }
+    }
+    // A line takes back none of the moves made before it began.
+    set_up();
+    play({"e2e4"});
+    const Snapshot after_e4 = Snapshot::take();
+    {
+        Line line(pos);
+        line.takeback();
+        EXPECT_EQ(Snapshot::take(), after_e4);
+        line.make_legal(pos.gen_dat[pos.first_move[0]].m.b);
+        line.takeback();
+        line.takeback();
+    }
+    EXPECT_EQ(Snapshot::take(), after_e4);
 }

@@ -1,7 +1,7 @@
 # Reads the #include "..." lines of every source file under SOURCE_DIR and
 # fails, naming the file and the include, when one runs against the layers:
 #   the front ends (game, uci) -> analysis -> pgn -> engine -> search ->
-#   eval, book -> board;
+#   eval, nnue, book -> board; uci -> datagen (the self-play data) -> pgn;
 #   console (the text console) and process (a child program on pipes)
 #   include nothing of the engine, and only the game includes them; nothing
 #   includes the front ends.
@@ -17,16 +17,18 @@ endif()
 # What each folder may include besides itself.
 set(may_include_board "")
 set(may_include_eval board)
+set(may_include_nnue board)
 set(may_include_book board)
-set(may_include_search eval book board)
-set(may_include_engine search eval book board)
+set(may_include_search eval nnue book board)
+set(may_include_engine search eval nnue book board)
 set(may_include_pgn engine)
 set(may_include_analysis pgn engine)
+set(may_include_datagen pgn engine)
 set(may_include_console "")
 set(may_include_process "")
 set(may_include_game analysis pgn engine console process)
-set(may_include_uci analysis pgn engine)
-set(layers board eval book search engine pgn analysis console process game uci)
+set(may_include_uci analysis datagen pgn engine)
+set(layers board eval nnue book search engine pgn analysis datagen console process game uci)
 
 get_filename_component(SOURCE_DIR "${SOURCE_DIR}" ABSOLUTE)
 file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*.h ${SOURCE_DIR}/*.cpp)
