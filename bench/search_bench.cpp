@@ -10,6 +10,7 @@
 #include "eval/eval.h"
 #include "eval/full_eval.h"
 #include "search/bench.h"
+#include "search/control.h"
 
 namespace {
 
@@ -37,7 +38,8 @@ int16_t full_eval(const board::Board& pos, eval::Scratch& s) {
 }
 
 void BM_search(benchmark::State& state) {
-    const auto s = std::make_unique<search::Search>();
+    search::Control control;
+    const auto s = std::make_unique<search::Search>(control);
     uint64_t nodes = 0;
     for (auto _ : state) nodes += search::bench(*s, static_cast<int>(state.range(0))).nodes;
     state.counters["nodes/s"] =

@@ -1,18 +1,22 @@
 // Fits the weights of the full search's evaluation to reference scores.
-// Usage: tune DATA [PASSES]
+// Usage: tune DATA [PASSES] [--out FILE]
+//        tune --write FILE
 //   DATA    lines of "FEN<TAB>centipawns", the score of a quiet position for
 //           its side to move by a reference (bench/tune-data makes them)
 //   PASSES  the most passes over the weights for each step (default 50)
+//   FILE    where the weights go, as the include FULL_WEIGHTS is built from
+//           (default: src/eval/full_weights.inc of this source tree)
 // The fit brings the expected score of the evaluation, by the analysis'
 // logistic function, as near as it can to that of the reference score (the
 // least mean square), starting from the weights in force. It is a local
 // search: each weight in turn moves up or down by a step while that lowers
-// the error, in passes over all of them until none moves, with a step of 4
-// centipawns and then of 1. Prints the error and the weights found after
-// each pass, in the form of FULL_WEIGHTS, so that a long fit can be stopped.
+// the error and the weight stays within its range, in passes over all of
+// them until none moves, with four times the weight's step and then its
+// step (eval/full_weights.h gives both; a step of 0 leaves the weight as it
+// is). It prints the error after each pass and writes the weights found to
+// FILE, so that a long fit can be stopped; a rebuild then plays with them.
+// --write writes the weights in force, as the build has them, to FILE.
 #include <algorithm>
-#include <array>
-#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
@@ -28,12 +32,9 @@
 #include "board/fen.h"
 #include "board/position.h"
 #include "eval/full_eval.h"
+#include "eval/full_weights.h"
 
 namespace {
-
-constexpr std::size_t WEIGHTS = sizeof(eval::FullWeights) / sizeof(int);
-using Vector = std::array<int, WEIGHTS>;
-static_assert(sizeof(Vector) == sizeof(eval::FullWeights));
 
 // A position as the evaluation reads it, and its reference score.
 struct Sample {
@@ -107,103 +108,157 @@ double error(const std::vector<Sample>& samples, const eval::FullWeights& w) {
     return sum / static_cast<double>(samples.size());
 }
 
-// The typical mobility, where the mobility term is zero, stays as it is:
-// moving it would trade with the extra material.
-bool fixed(std::size_t i) {
-    constexpr std::size_t base = offsetof(eval::FullWeights, mobility_base) / sizeof(int);
-    return i >= base && i < base + 6;
+// A weight as the fit moves it: where it is in the record, its range and
+// its step.
+struct Slot {
+    int* value;
+    int least, most, step;
+};
+
+void add_slots(std::vector<Slot>& out, int& v, int least, int most, int step) {
+    out.push_back({&v, least, most, step});
 }
 
-// The least a weight may be: the divisors of the king attack stay at least 1.
-int lowest(std::size_t i) {
-    constexpr std::size_t queen = offsetof(eval::FullWeights, king_attack_queen) / sizeof(int);
-    return i == queen || i == queen + 1 ? 1 : -10000;
+void add_slots(std::vector<Slot>& out, eval::Tapered& t, int least, int most, int step) {
+    add_slots(out, t.mg, least, most, step);
+    add_slots(out, t.eg, least, most, step);
 }
 
-void print(eval::Tapered t) {
-    std::printf("{%d, %d}", t.mg, t.eg);
+template <class T, std::size_t N>
+void add_slots(std::vector<Slot>& out, T (&a)[N], int least, int most, int step) {
+    for (T& x : a) add_slots(out, x, least, most, step);
 }
 
-// n pairs, a square table four to a line.
-void print(const eval::Tapered* t, int n) {
-    std::printf("{");
-    for (int i = 0; i < n; ++i) {
-        std::printf(i == 0 ? "" : n == 32 && i % 4 == 0 ? ",\n             " : ", ");
-        print(t[i]);
+// Every weight of `w`, field by field as the table declares them.
+std::vector<Slot> slots(eval::FullWeights& w) {
+    std::vector<Slot> out;
+#define CHESS_WEIGHT_SLOTS(name, type, dimensions, least, most, step)                              \
+    add_slots(out, w.name, least, most, step);
+    CHESS_FULL_WEIGHTS(CHESS_WEIGHT_SLOTS)
+#undef CHESS_WEIGHT_SLOTS
+    return out;
+}
+
+void put(std::string& out, int v) {
+    out += std::to_string(v);
+}
+
+void put(std::string& out, const eval::Tapered& t) {
+    out += '{';
+    put(out, t.mg);
+    out += ", ";
+    put(out, t.eg);
+    out += '}';
+}
+
+// A list in braces; a table of squares four to a line.
+template <class T, std::size_t N> void put(std::string& out, const T (&a)[N]) {
+    out += '{';
+    for (std::size_t i = 0; i < N; ++i) {
+        if (i > 0) out += N == 32 && i % 4 == 0 ? ",\n             " : ", ";
+        put(out, a[i]);
     }
-    std::printf("}");
+    out += '}';
 }
 
-void print(const int* p, int n) {
-    std::printf("{");
-    for (int i = 0; i < n; ++i) std::printf(i == 0 ? "%d" : ", %d", p[i]);
-    std::printf("}");
+// A field's value after its "= ": a table of tables a row to a line.
+template <class T> void put_field(std::string& out, const T& value) {
+    out += ' ';
+    put(out, value);
 }
 
-// The weights as the initialiser of FULL_WEIGHTS.
-void print(const Vector& v) {
-    const eval::FullWeights w = std::bit_cast<eval::FullWeights>(v);
-    const auto field = [](const char* name, auto&&... value) {
-        std::printf("    .%s = ", name);
-        print(value...);
-        std::printf(",\n");
-    };
-    field("extra_value", w.extra_value, 6);
-    field("mobility", w.mobility, 6);
-    field("mobility_base", w.mobility_base, 6);
-    field("attack_units", w.attack_units, 6);
-    std::printf(
-        "    .king_attack_queen = %d,\n    .king_attack = %d,\n    .king_attack_cap = %d,\n",
-        w.king_attack_queen, w.king_attack, w.king_attack_cap);
-    field("bishop_pair", w.bishop_pair);
-    field("pawn_threat", w.pawn_threat);
-    field("minor_on_major", w.minor_on_major);
-    field("rook_on_queen", w.rook_on_queen);
-    field("hanging", w.hanging);
-    field("passed_ending", w.passed_ending, 8);
-    std::printf("    .passed_king_distance = %d,\n    .tempo = %d,\n    .square =\n        {\n",
-                w.passed_king_distance, w.tempo);
-    for (const auto& kind : w.square) {
-        std::printf("            ");
-        print(kind, 32);
-        std::printf(",\n");
+template <class T, std::size_t N, std::size_t M>
+void put_field(std::string& out, const T (&a)[N][M]) {
+    out += "\n        {\n";
+    for (const auto& row : a) {
+        out += "            ";
+        put(out, row);
+        out += ",\n";
     }
-    std::printf("        },\n");
-    field("passed_middle", w.passed_middle, 8);
-    field("rook_open", w.rook_open);
-    field("rook_semi_open", w.rook_semi_open);
-    field("doubled", w.doubled);
-    field("isolated", w.isolated);
-    field("supported", w.supported);
-    field("king_open_file", w.king_open_file);
+    out += "        }";
+}
+
+// The weights as the include FULL_WEIGHTS is built from: one designated
+// initialiser per field, in the table's order.
+std::string include_text(const eval::FullWeights& w) {
+    std::string out = "// Written by bench/tune from the table of eval/full_weights.h: the fitted\n"
+                      "// weights of the full evaluation. Not to be edited by hand.\n";
+#define CHESS_WEIGHT_TEXT(name, type, dimensions, least, most, step)                               \
+    out += "    ." #name " =";                                                                     \
+    put_field(out, w.name);                                                                        \
+    out += ",\n";
+    CHESS_FULL_WEIGHTS(CHESS_WEIGHT_TEXT)
+#undef CHESS_WEIGHT_TEXT
+    return out;
+}
+
+// Writes the weights to `path` whole: to a file beside it, then renamed, so
+// that a fit stopped while writing leaves the last weights.
+void write_weights(const std::string& path, const eval::FullWeights& w) {
+    const std::string part = path + ".part";
+    {
+        std::ofstream out(part, std::ios::trunc);
+        out << include_text(w);
+        if (!out.flush()) {
+            std::cerr << "tune: cannot write " << part << "\n";
+            std::exit(2);
+        }
+    }
+    if (std::rename(part.c_str(), path.c_str()) != 0) {
+        std::cerr << "tune: cannot write " << path << "\n";
+        std::exit(2);
+    }
+}
+
+int usage() {
+    std::cerr << "usage: tune DATA [PASSES] [--out FILE]\n       tune --write FILE\n";
+    return 2;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2 || argc > 3) {
-        std::cerr << "usage: tune DATA [PASSES]\n";
-        return 2;
+    std::vector<std::string> args(argv + 1, argv + argc);
+    std::string out = CHESS_WEIGHTS_INCLUDE;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] != "--out" && args[i] != "--write") continue;
+        if (i + 1 >= args.size()) return usage();
+        if (args[i] == "--write") {
+            if (args.size() != 2) return usage();
+            write_weights(args[1], eval::FULL_WEIGHTS);
+            return 0;
+        }
+        out = args[i + 1];
+        args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
+                   args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+        break;
     }
-    const int passes = argc == 3 ? std::stoi(argv[2]) : 50;
-    const std::vector<Sample> samples = read_samples(argv[1]);
-    Vector v = std::bit_cast<Vector>(eval::FULL_WEIGHTS);
-    double best = error(samples, std::bit_cast<eval::FullWeights>(v));
+    if (args.empty() || args.size() > 2) return usage();
+    int passes = 50;
+    if (args.size() == 2) {
+        const char* end = args[1].data() + args[1].size();
+        if (std::from_chars(args[1].data(), end, passes).ptr != end || passes < 0) return usage();
+    }
+    const std::vector<Sample> samples = read_samples(args[0].c_str());
+    eval::FullWeights w = eval::FULL_WEIGHTS;
+    const std::vector<Slot> weights = slots(w);
+    double best = error(samples, w);
     std::printf("%zu positions, error %.7f\n", samples.size(), best);
     std::fflush(stdout);
-    for (int step : {4, 1}) {
+    for (int times : {4, 1}) {
         for (int pass = 0; pass < passes; ++pass) {
             bool better = false;
-            for (std::size_t i = 0; i < WEIGHTS; ++i) {
-                if (fixed(i)) continue;
+            for (const Slot& s : weights) {
+                const int step = times * s.step;
+                if (step == 0) continue;
                 // Up while that lowers the error, else down while it does.
                 for (int d : {step, -step}) {
                     bool moved = false;
-                    while (v[i] + d >= lowest(i)) {
-                        v[i] += d;
-                        const double e = error(samples, std::bit_cast<eval::FullWeights>(v));
+                    while (*s.value + d >= s.least && *s.value + d <= s.most) {
+                        *s.value += d;
+                        const double e = error(samples, w);
                         if (e >= best) {
-                            v[i] -= d;
+                            *s.value -= d;
                             break;
                         }
                         best = e;
@@ -212,8 +267,8 @@ int main(int argc, char** argv) {
                     if (moved) break;
                 }
             }
-            std::printf("step %d pass %d: error %.7f\n", step, pass + 1, best);
-            print(v);
+            std::printf("steps x%d pass %d: error %.7f\n", times, pass + 1, best);
+            write_weights(out, w);
             std::fflush(stdout);
             if (!better) break;
         }

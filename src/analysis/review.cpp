@@ -62,15 +62,16 @@ std::optional<Searched> search_position(engine::Engine& e, const engine::Limits&
 }
 
 engine::Limits analysis_limits(int movetime_ms, int depth) {
+    // Limits of the full search (search_position), which always completes
+    // its first iteration.
     engine::Limits limits;
-    limits.complete_first_iteration = true;
     if (depth > 0) {
         limits.depth = depth;
         limits.budget_ms.reset();
     } else {
         limits.depth = INT_MAX; // the time ends it, or a mate found
         limits.budget_ms = movetime_ms;
-        limits.whole_budget = true;
+        limits.full.whole_budget = true;
     }
     return limits;
 }

@@ -273,14 +273,21 @@ void Line::takeback() {
     if (board_.hply > start_) undo<false>(board_);
 }
 
-bool has_legal_move(Position& pos, int p) {
-    for (int i = pos.first_move[p]; i < pos.first_move[p + 1]; ++i) {
-        if (makemove(pos, pos.gen_dat[i].m.b)) {
-            takeback(pos);
-            return true;
-        }
-    }
+bool is_legal(Position& pos, move_bytes m) {
+    if (!makemove(pos, m)) return false;
+    takeback(pos);
+    return true;
+}
+
+bool has_legal_move(Position& pos, const gen_t* moves, int count) {
+    for (int i = 0; i < count; ++i)
+        if (is_legal(pos, moves[i].m.b)) return true;
     return false;
+}
+
+bool has_legal_move(Position& pos, int p) {
+    return has_legal_move(pos, pos.gen_dat + pos.first_move[p],
+                          pos.first_move[p + 1] - pos.first_move[p]);
 }
 
 int16_t reps(const Board& pos) {

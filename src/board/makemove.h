@@ -32,7 +32,13 @@ void takeback(Position& pos);
 void make_null(Position& pos);
 void take_null(Position& pos);
 
-// True when makemove accepts a move of ply p's generated list.
+// True when makemove accepts the generated move m: it is legal. The position
+// is given back as it was; the caller keeps hply below HIST_STACK_SIZE.
+bool is_legal(Position& pos, move_bytes m);
+
+// True when makemove accepts one of the `count` generated moves of `moves`
+// (a list of the position), and when it accepts one of ply p's list.
+bool has_legal_move(Position& pos, const gen_t* moves, int count);
 bool has_legal_move(Position& pos, int p);
 
 // The number of earlier positions since the last capture or pawn move whose

@@ -46,12 +46,6 @@ int parse_move(const Board& pos, const char* s) {
 
 namespace {
 
-bool legal(Position& pos, move_bytes m) {
-    if (!makemove(pos, m)) return false;
-    takeback(pos);
-    return true;
-}
-
 // The piece kind of a SAN letter, or -1.
 int kind_of(char c) {
     for (int k = KNIGHT; k <= KING; ++k)
@@ -76,7 +70,7 @@ const char* check_mark(Position& pos, move_bytes m) {
 
 std::string san(Position& pos, int i) {
     const move_bytes m = pos.gen_dat[i].m.b;
-    if (!legal(pos, m)) return {};
+    if (!is_legal(pos, m)) return {};
     char sq[2];
     std::string text;
     const int kind = pos.piece[m.from];
@@ -93,7 +87,7 @@ std::string san(Position& pos, int i) {
         bool rival = false, same_file = false, same_rank = false;
         for (int j = pos.first_move[pos.ply]; j < pos.first_move[pos.ply + 1]; ++j) {
             const move_bytes o = pos.gen_dat[j].m.b;
-            if (o.to != m.to || o.from == m.from || pos.piece[o.from] != kind || !legal(pos, o))
+            if (o.to != m.to || o.from == m.from || pos.piece[o.from] != kind || !is_legal(pos, o))
                 continue;
             rival = true;
             same_file |= col_of(o.from) == col_of(m.from);
@@ -173,7 +167,7 @@ int find_san(Position& pos, std::string_view text) {
             if (from_rank >= 0 && row_of(m.from) != from_rank) continue;
             if ((m.bits & BITS_PROMOTE) ? m.promote != promote : promote >= 0) continue;
         }
-        if (!legal(pos, m)) continue;
+        if (!is_legal(pos, m)) continue;
         if (found >= 0) return -1;
         found = i;
     }

@@ -173,8 +173,7 @@ Candidates Book::find_candidates(board::Position& pos, Deadline deadline,
         const board::move m = pos.gen_dat[i].m;
         if (allowed && !allowed(m)) continue;
         // A move that makemove refuses would be asked for again and again.
-        if (!board::makemove(pos, m.b)) continue;
-        board::takeback(pos);
+        if (!board::is_legal(pos, m.b)) continue;
         add_vote(c, m);
     }
     return c;

@@ -100,8 +100,7 @@ Game play_game(engine::Engine& e, const GameSettings& s, uint64_t seed, uint64_t
     engine::Limits limits;
     limits.depth = INT_MAX; // the node limit ends each search
     limits.budget_ms.reset();
-    limits.nodes = s.nodes;
-    limits.complete_first_iteration = true;
+    limits.nodes = s.nodes; // the full search completes its first iteration whatever
 
     Game g;
     for (int tries = 0; tries < MAX_OPENING_TRIES; ++tries) {

@@ -11,7 +11,6 @@
 #include "board/movegen.h"
 #include "board/notation.h"
 #include "board/perft.h"
-#include "eval/eval.h"
 
 namespace engine {
 
@@ -25,11 +24,16 @@ Engine::Engine()
     prepare_root();
 }
 
+search::Searcher& Engine::in_force() {
+    if (kind_ == SearchKind::full) return full_search();
+    return classic_;
+}
+
 search::Threads& Engine::full_search() {
     if (!full_) {
         tt_ = std::make_unique<search::TranspositionTable>();
         if (hash_mb_ != DEFAULT_HASH_MB) tt_->resize(static_cast<size_t>(hash_mb_));
-        full_ = std::make_unique<search::Threads>(*tt_);
+        full_ = std::make_unique<search::Threads>(*tt_, control_, params_);
         full_->set_multipv(multipv_);
     }
     return *full_;
@@ -65,6 +69,15 @@ std::optional<std::string> Engine::set_threads(int threads) {
            std::to_string(full_->size());
 }
 
+std::span<const ParamInfo> Engine::tunable_params() {
+    if constexpr (search::TUNING) return search::PARAM_TABLE;
+    return {};
+}
+
+void Engine::set_param(const ParamInfo& p, int value) {
+    params_.*p.field = std::clamp(value, p.least, p.most);
+}
+
 void Engine::set_level(std::optional<int> elo) {
     level_on_ = elo.has_value();
     if (elo) level_.set_elo(*elo);
@@ -96,9 +109,7 @@ int Engine::listed(const Move& m) const {
 }
 
 bool Engine::legal(const Move& m) {
-    if (!board::makemove(pos_, m.b)) return false;
-    board::takeback(pos_);
-    return true;
+    return board::is_legal(pos_, m.b);
 }
 
 std::vector<Move> Engine::legal_moves() {
@@ -242,8 +253,11 @@ uint16_t Engine::key() const {
     return pos_.hash;
 }
 
-int Engine::eval() {
-    return eval::eval(pos_, search_.eval_scratch);
+Engine::Evaluation Engine::eval() {
+    // A level scores by the static evaluation, as the classic search does.
+    if (level_on_) return {classic_.evaluate(pos_), "level"};
+    search::Searcher& s = in_force();
+    return {s.evaluate(pos_), s.name()};
 }
 
 uint64_t Engine::perft_divide(int depth, const std::function<void(MoveBytes, uint64_t)>& each) {
@@ -259,9 +273,8 @@ uint64_t Engine::perft_divide(int depth, const std::function<void(MoveBytes, uin
 
 BenchResult Engine::bench() {
     // A stop left over from the last search must not cut the benchmark short.
-    search_.clock.stop_request.store(false);
-    if (kind_ == SearchKind::full) return full_search().bench(search_.clock);
-    return search::bench(search_);
+    control_.stop_request.store(false);
+    return in_force().bench();
 }
 
 std::size_t Engine::bench_positions() {
@@ -279,32 +292,9 @@ void Engine::close_book() {
 Answer Engine::search(const Limits& limits, const Reporter& report,
                       const RootMoveObserver* root_move) {
     prepare_root();
-    if (kind_ == SearchKind::full || level_on_) {
-        // The book first, as in the classic search.
-        if (const auto book_move = search::book_answer(book_, pos_, limits)) {
-            Answer a;
-            a.best = *book_move;
-            a.from_book = true;
-            prepare_root();
-            return a;
-        }
-        return level_on_ ? search_level(limits, report, root_move)
-                         : search_full(limits, report, root_move);
-    }
-    bool searched = false;
-    search::think(
-        search_, pos_, limits, &book_,
-        [&](const Iteration& it) {
-            searched = true;
-            if (report) report(it);
-        },
-        root_move);
-
-    Answer a;
-    a.best = search_.pv[0][0];
-    a.from_book = !searched && a.best.u() != 0;
-    if (searched && search_.pv_length[0] >= 2) a.ponder = search_.pv[0][1];
-    // The search sorted the list: back to the generator's order.
+    const Answer a = level_on_ ? search_level(limits, report, root_move)
+                               : in_force().search(pos_, limits, &book_, report, root_move);
+    // The search may have sorted the list: back to the generator's order.
     prepare_root();
     return a;
 }
@@ -312,10 +302,7 @@ Answer Engine::search(const Limits& limits, const Reporter& report,
 Answer Engine::search_full(const Limits& limits, const Reporter& report,
                            const RootMoveObserver* root_move) {
     prepare_root();
-    const search::FullAnswer f = full_search().run(pos_, limits, search_.clock, report, root_move);
-    Answer a;
-    a.best = f.best;
-    a.ponder = f.ponder;
+    const Answer a = full_search().run(pos_, limits, report, root_move);
     prepare_root();
     return a;
 }
@@ -326,46 +313,48 @@ Answer Engine::search_level(const Limits& limits, const Reporter& report,
     level_.restrict(held);
     search::Threads& threads = full_search();
     threads.set_multipv(level_.settings().lines);
+    threads.set_plain_evaluation(true);
     level_.begin();
-    const search::FullAnswer f = threads.run(
-        pos_, held, search_.clock,
+    const Answer f = threads.search(
+        pos_, held, &book_,
         [&](const Iteration& it) {
             level_.record(it);
             if (report) report(it);
         },
         root_move);
+    threads.set_plain_evaluation(false);
     threads.set_multipv(multipv_);
+    if (f.from_book) return f;
     const search::LevelLine line = level_.choose(pos_, limits.root_moves, {f.best, f.ponder, 0});
-    prepare_root();
     return Answer{line.m, line.reply, false};
 }
 
 void Engine::stop() {
-    search_.clock.stop_request.store(true);
+    control_.stop_request.store(true);
 }
 
 void Engine::set_stop_request(bool stopped) {
-    search_.clock.stop_request.store(stopped);
+    control_.stop_request.store(stopped);
 }
 
 std::atomic<bool>& Engine::stop_flag() {
-    return search_.clock.stop_request;
+    return control_.stop_request;
 }
 
 void Engine::start_pondering() {
-    search_.clock.start_pondering();
+    control_.start_pondering();
 }
 
 void Engine::ponderhit() {
-    search_.clock.ponderhit();
+    control_.ponderhit();
 }
 
 void Engine::stop_pondering() {
-    search_.clock.stop_pondering();
+    control_.stop_pondering();
 }
 
 void Engine::set_check_hook(CheckHook hook) {
-    search_.clock.check_hook = std::move(hook);
+    control_.check_hook = std::move(hook);
 }
 
 } // namespace engine

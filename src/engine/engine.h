@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,10 +24,13 @@
 #include "book/book.h"
 #include "search/bench.h"
 #include "search/budget.h"
+#include "search/classic.h"
 #include "search/clock.h"
+#include "search/control.h"
 #include "search/level.h"
-#include "search/search.h"
-#include "search/think.h"
+#include "search/limits.h"
+#include "search/params.h"
+#include "search/searcher.h"
 #include "search/threads.h"
 #include "search/tt.h"
 
@@ -86,6 +90,9 @@ inline constexpr int DEFAULT_BUDGET_MS = search::DEFAULT_MAX_TIME;
 // What a search may use.
 using Limits = search::Limits;
 
+// A tunable parameter of the full search: name, value, range and step.
+using ParamInfo = search::ParamInfo;
+
 // The budget of a move on a chess clock (see search/budget.h).
 inline constexpr int CLOCK_RESERVE = search::CLOCK_RESERVE;
 using search::clock_budget;
@@ -93,14 +100,7 @@ using search::clock_hard_limit;
 using search::clock_nearly_out;
 
 // The answer of a search.
-struct Answer {
-    // All zero when the side to move has no legal move (or the game is full).
-    Move best{};
-    // The expected reply, all zero when the line has none.
-    Move ponder{};
-    // The book gave the move; no iteration ran.
-    bool from_book = false;
-};
+using Answer = search::Answer;
 
 inline constexpr int BENCH_DEPTH = search::BENCH_DEPTH;
 
@@ -111,7 +111,7 @@ enum class SearchKind { classic, full };
 // Hash: the full search's table in megabytes.
 inline constexpr int DEFAULT_HASH_MB = search::TranspositionTable::DEFAULT_MB;
 inline constexpr int MAX_HASH_MB = search::TranspositionTable::MAX_MB;
-inline constexpr int MAX_MULTIPV = search::FullSearch::MAX_MULTIPV;
+inline constexpr int MAX_MULTIPV = search::Manager::MAX_MULTIPV;
 // The ratings a strength level takes (see set_level).
 inline constexpr int MIN_ELO = search::MIN_ELO;
 inline constexpr int MAX_ELO = search::MAX_ELO;
@@ -202,8 +202,15 @@ class Engine {
     int ep_square() const;
     int fifty() const;
 
-    // The static score for the side to move.
-    int eval();
+    // The static score for the side to move as the search in force scores
+    // its leaves, and the name of that search: "classic", "full", or
+    // "level" at a strength level (the full search on the static
+    // evaluation).
+    struct Evaluation {
+        int score;
+        const char* search;
+    };
+    Evaluation eval();
     // Per root move, its perft count to `depth`; returns the total. Throws
     // std::length_error when the depth is too deep for the move stacks.
     uint64_t perft_divide(int depth, const std::function<void(MoveBytes, uint64_t)>& each);
@@ -235,6 +242,14 @@ class Engine {
     // started at once; the classic search always uses one. The message when
     // not all of them could be started, with those that could be kept.
     std::optional<std::string> set_threads(int threads);
+
+    // The full search's tunable parameters (search/params.h) that can be
+    // set: every one in a tuning build (CMake option CHESS_TUNING), none in
+    // a normal one, where they are constants.
+    static std::span<const ParamInfo> tunable_params();
+    // Sets parameter `p`, one of tunable_params(), to `value`, within its
+    // range; the searches from the next on play with it.
+    void set_param(const ParamInfo& p, int value);
 
     // A strength level: search() then plays at rating `elo` (MIN_ELO to
     // MAX_ELO, clamped) with the full search, whatever search is in force;
@@ -290,13 +305,18 @@ class Engine {
 
     // The full search's table and threads, made when first needed.
     search::Threads& full_search();
+    // The search in force.
+    search::Searcher& in_force();
     // The level's move: the full search on its lines within the level's nodes.
     Answer search_level(const Limits& limits, const Reporter& report,
                         const RootMoveObserver* root_move);
 
     board::Position pos_;
-    // The classic search; its clock is the clock of the full search too.
-    search::Search search_;
+    // The requests both searches heed: stop, pondering, the check hook.
+    search::Control control_;
+    search::Classic classic_{control_};
+    // The full search's tunable parameters (set only in a tuning build).
+    search::Params params_;
     book::Book book_;
     SearchKind kind_ = SearchKind::classic;
     int hash_mb_ = DEFAULT_HASH_MB;

@@ -51,8 +51,8 @@ std::string time_control_tag(const TimeControl& tc) {
 
 engine::Limits clock_limits(engine::Limits limits, int64_t left, int64_t increment) {
     limits.budget_ms = engine::clock_budget(left, increment, 0, MOVE_OVERHEAD_MS);
-    limits.hard_ms = engine::clock_hard_limit(left, MOVE_OVERHEAD_MS);
-    limits.complete_first_iteration = true;
+    limits.full.hard_ms = engine::clock_hard_limit(left, MOVE_OVERHEAD_MS);
+    limits.classic.complete_first_iteration = true;
     if (engine::clock_nearly_out(left, MOVE_OVERHEAD_MS)) limits.depth = 1;
     return limits;
 }

@@ -7,8 +7,8 @@
 #include <span>
 
 #include "board/position.h"
+#include "search/limits.h"
 #include "search/search.h"
-#include "search/think.h"
 
 namespace search {
 

@@ -1,7 +1,5 @@
 #include "search/clock.h"
 
-#include <chrono>
-
 namespace search {
 
 int16_t ms_reading(int64_t ms) {
@@ -9,10 +7,7 @@ int16_t ms_reading(int64_t ms) {
 }
 
 int16_t get_ms() {
-    // A monotonic clock: only differences of readings are ever used, and a
-    // change of the wall clock must not end or prolong a search.
-    const auto now = std::chrono::steady_clock::now().time_since_epoch();
-    return ms_reading(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+    return ms_reading(steady_ms());
 }
 
 void Clock::start(const std::optional<int>& budget_ms, uint64_t limit) {
@@ -26,9 +21,9 @@ void Clock::start(const std::optional<int>& budget_ms, uint64_t limit) {
 
 // Runs the front end's hook; the time it held the search up moves the start
 // and the deadline on (in 16-bit arithmetic, as the readings wrap).
-void Clock::run_check_hook() {
+void Clock::run_check_hook(const CheckHook& hook) {
     const int16_t before = get_ms();
-    if (!check_hook()) return;
+    if (!hook()) return;
     const int16_t held = static_cast<int16_t>(get_ms() - before);
     start_time = static_cast<int16_t>(start_time + held);
     stop_time = static_cast<int16_t>(stop_time + held);
@@ -36,35 +31,15 @@ void Clock::run_check_hook() {
 
 // True when the clock or the node limit ends the search. After a ponderhit
 // the deadline is set anew from the moment of the hit.
-bool Clock::out_of_budget(uint64_t nodes_total) {
+bool Clock::out_of_budget(Control& control, uint64_t nodes_total) {
     if (node_limit != 0 && nodes_total >= node_limit) return true;
     if (!use_clock) return false;
-    const int state = ponder_state_.load(std::memory_order_acquire);
-    if (state == PONDERING) return false;
-    if (state == PONDER_HIT) {
-        start_time = ponderhit_time_.load(std::memory_order_relaxed);
+    if (control.pondering()) return false;
+    if (const std::optional<int64_t> hit = control.take_ponderhit()) {
+        start_time = ms_reading(*hit);
         stop_time = static_cast<int16_t>(start_time + max_time);
-        ponder_state_.store(NOT_PONDERING, std::memory_order_relaxed);
     }
     return time_up(get_ms());
-}
-
-void Clock::start_pondering() {
-    ponder_state_.store(PONDERING);
-}
-
-void Clock::ponderhit() {
-    ponderhit_time_.store(get_ms(), std::memory_order_relaxed);
-    int expected = PONDERING;
-    ponder_state_.compare_exchange_strong(expected, PONDER_HIT, std::memory_order_release);
-}
-
-void Clock::stop_pondering() {
-    ponder_state_.store(NOT_PONDERING);
-}
-
-bool Clock::pondering() const {
-    return ponder_state_.load(std::memory_order_acquire) == PONDERING;
 }
 
 bool Clock::time_up(int16_t now) const {
@@ -73,11 +48,12 @@ bool Clock::time_up(int16_t now) const {
     return elapsed >= budget;
 }
 
-void Clock::checkup(uint64_t nodes_total) {
+void Clock::checkup(Control& control, uint64_t nodes_total) {
     ++checkup_calls;
-    if (check_hook) run_check_hook();
+    if (control.check_hook) run_check_hook(control.check_hook);
     if (!can_stop) return;
-    if (stop_request.load(std::memory_order_relaxed) || out_of_budget(nodes_total)) {
+    if (control.stop_request.load(std::memory_order_relaxed) ||
+        out_of_budget(control, nodes_total)) {
         stop_search = 1;
         throw Abandoned{};
     }

@@ -2,10 +2,10 @@
 // search, and the check that abandons a search whose time is up.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
-#include <functional>
 #include <optional>
+
+#include "search/control.h"
 
 namespace search {
 
@@ -15,15 +15,6 @@ inline constexpr int16_t DEFAULT_MAX_TIME = 5000;
 // The largest budget the 16-bit clock measures: the classic search cuts a
 // longer one to it.
 inline constexpr int64_t MAX_BUDGET = 32767;
-
-// A function a front end may register (empty: none). checkup calls it at
-// every clock check, before anything else, so that requests that came while
-// the search runs (a suspend, an end) are acted on at once rather than after
-// the move. It returns true when it held the search up (the program was
-// stopped, say); that time does not count against the budget. It must leave
-// the engine's state alone. It may keep state of the front end's (the game
-// redraws its chess clock from it).
-using CheckHook = std::function<bool()>;
 
 // Thrown by checkup to abandon the search; caught by deepen.
 struct Abandoned {};
@@ -35,8 +26,9 @@ int16_t ms_reading(int64_t ms);
 // The clock in milliseconds, as a 16-bit reading.
 int16_t get_ms();
 
-// The clock of one search object: its budget and deadline, the requests that
-// end it, and the check the search makes every 1024 nodes.
+// The clock of the classic search: its 16-bit budget and deadline, its node
+// limit, and the check the search makes every 1024 nodes, which also heeds
+// the requests of the engine's Control.
 class Clock {
   public:
     // Starts the clock of a search: the budget of `budget_ms` (from 0 to
@@ -49,20 +41,11 @@ class Clock {
     // reading nor the deadline wrapping around matters.
     bool time_up(int16_t now) const;
 
-    // Called every 1024 nodes with the nodes of the search so far: returns
-    // while the search may go on, else sets stop_search and throws Abandoned.
-    void checkup(uint64_t nodes_total);
-
-    // Pondering: while a search ponders, checkup applies no deadline.
-    // ponderhit, which may be called from another thread, starts the budget
-    // max_time from the moment of the call; the search takes it over at its
-    // next check.
-    void start_pondering();
-    void ponderhit();
-    // Ends pondering; the search then keeps the deadline it has.
-    void stop_pondering();
-    // True from start_pondering until ponderhit or stop_pondering.
-    bool pondering() const;
+    // Called every 1024 nodes with the nodes of the search so far: runs the
+    // check hook of `control`, then returns while the search may go on, else
+    // sets stop_search and throws Abandoned. While `control` ponders there is
+    // no deadline; a ponderhit starts the budget max_time from its moment.
+    void checkup(Control& control, uint64_t nodes_total);
 
     // The time budget in milliseconds, from 0 to 32767.
     int16_t max_time = DEFAULT_MAX_TIME;
@@ -85,21 +68,10 @@ class Clock {
     // The number of checkup calls so far; lets tests see when the node
     // counter triggers a check.
     uint32_t checkup_calls = 0;
-    CheckHook check_hook = nullptr;
-
-    // Asks the running search to stop at its next check. May be set from
-    // another thread or a signal handler; whoever sets it clears it before
-    // the next search.
-    std::atomic<bool> stop_request{false};
-    static_assert(std::atomic<bool>::is_always_lock_free);
 
   private:
-    void run_check_hook();
-    bool out_of_budget(uint64_t nodes_total);
-
-    enum Ponder : int { NOT_PONDERING, PONDERING, PONDER_HIT };
-    std::atomic<int> ponder_state_{NOT_PONDERING};
-    std::atomic<int16_t> ponderhit_time_{0};
+    void run_check_hook(const CheckHook& hook);
+    bool out_of_budget(Control& control, uint64_t nodes_total);
 };
 
 } // namespace search

@@ -37,15 +37,8 @@ int loss_score(int score) {
 
 // True when the side to move is in check and has no legal move.
 bool mated(board::Position& pos, board::gen_t* buffer) {
-    if (!board::in_check(pos, pos.side)) return false;
-    const int n = board::gen_into(pos, buffer, false);
-    for (int i = 0; i < n; ++i) {
-        if (board::makemove(pos, buffer[i].m.b)) {
-            board::takeback(pos);
-            return false;
-        }
-    }
-    return true;
+    return board::in_check(pos, pos.side) &&
+           !board::has_legal_move(pos, buffer, board::gen_into(pos, buffer, false));
 }
 
 } // namespace
@@ -101,7 +94,6 @@ void Level::set_elo(int elo) {
 
 void Level::restrict(Limits& limits) const {
     limits.nodes = limits.nodes == 0 ? settings_.nodes : std::min(limits.nodes, settings_.nodes);
-    limits.plain_evaluation = true;
 }
 
 void Level::begin() {
@@ -161,8 +153,7 @@ LevelLine Level::choose(board::Position& pos, std::span<const board::move> root_
     const int n = board::gen_into(pos, moves_, false);
     for (int i = 0; i < n; ++i) {
         const board::move m = moves_[i].m;
-        if (!root_move_allowed(root_moves, m) || !board::makemove(pos, m.b)) continue;
-        board::takeback(pos);
+        if (!root_move_allowed(root_moves, m) || !board::is_legal(pos, m.b)) continue;
         if (!allows_mate_in_one(pos, m)) return LevelLine{m, board::move{}, 0};
     }
     return answer;

@@ -6,14 +6,15 @@
 // missed tactic or a loose piece rather than a random move. Above
 // MATE_GUARD_ELO it never plays a move that allows mate in one while a move
 // that avoids it exists. Its draws come from a seeded generator, so that a
-// seed gives the same moves again.
+// seed gives the same moves again. A level searches with the static
+// evaluation alone, as its ratings were measured.
 #pragma once
 
 #include <cstdint>
 #include <span>
 
 #include "board/position.h"
-#include "search/think.h"
+#include "search/limits.h"
 
 namespace search {
 

@@ -41,13 +41,6 @@ void Search::update_pv(const board::Board& pos, const board::move& m) {
     pv_length[ply] = pv_length[ply + 1];
 }
 
-bool root_move_allowed(std::span<const board::move> roots, const board::move& m) {
-    if (roots.empty()) return true;
-    for (const board::move& r : roots)
-        if (r.u() == m.u() && r.b.promote == m.b.promote) return true;
-    return false;
-}
-
 bool Search::root_move_allowed(const board::move& m) const {
     return search::root_move_allowed(root_moves, m);
 }

@@ -10,28 +10,20 @@
 #include "board/position.h"
 #include "eval/eval.h"
 #include "search/clock.h"
+#include "search/control.h"
+#include "search/limits.h"
+#include "search/mate.h"
 
 namespace search {
-
-// The side to move mated at ply p scores -MATE + p, its opponent MATE - p;
-// -MATE and MATE are also the window of every root search. A score beyond
-// MATE_BOUND either way can only be a mate.
-inline constexpr int16_t MATE = 10000;
-inline constexpr int16_t MATE_BOUND = 9000;
-
-// Called before each legal root move is searched, with the move and its
-// number among the root moves searched so far in this iteration (from 1).
-using RootMoveObserver = std::function<void(const board::move&, int)>;
-
-// True when the root move `m` is among `roots` (by from-square, to-square
-// and promotion piece), or `roots` is empty.
-bool root_move_allowed(std::span<const board::move> roots, const board::move& m);
 
 // What one search keeps from node to node: the clock, the counters, the
 // principal variation, the history table and the evaluation's scratch. One object searches one
 // position at a time; each thread of search needs one of its own.
 class Search {
   public:
+    // A search that heeds the requests of `control`.
+    explicit Search(Control& control) : control(control) {}
+
     // Fail-hard negamax alpha-beta to `depth` from the position, for the side
     // to move, with a check extension; depth 0 hands over to quiesce. The
     // search plays its moves on a board::Line, without the 64-bit key, which
@@ -54,8 +46,10 @@ class Search {
     bool root_move_allowed(const board::move& m) const;
 
     // The clock check, with the nodes of the search so far.
-    void checkup() { clock.checkup(nodes_total); }
+    void checkup() { clock.checkup(control, nodes_total); }
 
+    // The engine's requests: stop, pondering, the check hook.
+    Control& control;
     Clock clock;
 
     // Nodes of the current search: a 16-bit counter that wraps and drives

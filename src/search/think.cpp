@@ -12,23 +12,6 @@ namespace search {
 
 namespace {
 
-// Makes the move of the generated list at the current ply whose record equals
-// `m`; false when the list has none or it is not legal.
-bool make_listed(board::Position& pos, const board::move& m) {
-    if (!board::gen_room(pos)) return false;
-    board::gen(pos);
-    for (int i = pos.first_move[pos.ply]; i < pos.first_move[pos.ply + 1]; ++i)
-        if (pos.gen_dat[i].m.b == m.b) return board::makemove(pos, m.b) != 0;
-    return false;
-}
-
-// True when the side to move has no legal move; generates the current ply.
-bool no_legal_move(board::Position& pos) {
-    if (!board::gen_room(pos)) return false;
-    board::gen(pos);
-    return !board::has_legal_move(pos, pos.ply);
-}
-
 // Puts the first legal move of the ply-0 list that the root moves allow into
 // pv[0][0], as a line of its own; leaves pv[0][0] all zero when there is none,
 // or when the game has no room for another move (the search's horizon).
@@ -38,8 +21,7 @@ void first_legal_move(Search& s, board::Position& pos) {
     board::gen(pos, s.history);
     for (int i = pos.first_move[0]; i < pos.first_move[1]; ++i) {
         const board::move m = pos.gen_dat[i].m;
-        if (!s.root_move_allowed(m) || !board::makemove(pos, m.b)) continue;
-        board::takeback(pos);
+        if (!s.root_move_allowed(m) || !board::is_legal(pos, m.b)) continue;
         s.pv[0][0] = m;
         s.pv_length[0] = 1;
         return;
@@ -76,16 +58,6 @@ void think(Search& s, board::Position& pos, const Limits& limits, book::Book* bo
     deepen(s, pos, limits, report, root_move);
 }
 
-bool line_mates(Search& s, board::Position& pos, int16_t x) {
-    const int distance = MATE - (x < 0 ? -x : x);
-    if (distance < 0 || s.pv_length[0] != distance) return false;
-    bool mate = true;
-    for (int i = 0; i < distance && mate; ++i) mate = make_listed(pos, s.pv[0][i]);
-    mate = mate && board::in_check(pos, pos.side) && no_legal_move(pos);
-    while (pos.ply != 0) board::takeback(pos);
-    return mate;
-}
-
 void deepen(Search& s, board::Position& pos, const Limits& limits, const Reporter& report,
             const RootMoveObserver* root_move) {
     s.root_move_observer = root_move;
@@ -114,10 +86,12 @@ void deepen(Search& s, board::Position& pos, const Limits& limits, const Reporte
         for (int i = 1; i <= limits.depth; ++i) {
             s.follow_pv = 1;
             s.seldepth = 0;
-            s.clock.can_stop = !(limits.complete_first_iteration && i == 1);
+            s.clock.can_stop = !(limits.classic.complete_first_iteration && i == 1);
             const int16_t x = s.search(pos, -MATE, MATE, static_cast<int16_t>(i));
             line_length = s.pv_length[0];
-            const bool mate = (x > MATE_BOUND || x < -MATE_BOUND) && line_mates(s, pos, x);
+            const bool mate =
+                (x > MATE_BOUND || x < -MATE_BOUND) &&
+                line_mates(pos, std::span(s.pv[0], static_cast<size_t>(s.pv_length[0])), x);
             if (report) {
                 const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                                     std::chrono::steady_clock::now() - started)

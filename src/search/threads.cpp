@@ -4,24 +4,40 @@
 #include <exception>
 #include <thread>
 
+#include "search/mate.h"
+#include "search/think.h"
+
 namespace search {
 
-struct Threads::Helper {
-    Helper(TranspositionTable& tt, int number) : search(tt), id(number) {}
+struct Threads::Helper final : StopCheck {
+    Helper(TranspositionTable& tt, Control& control, const Params& params,
+           const std::atomic<bool>& done, int number)
+        : worker(tt, params), id(number), control_(control), done_(done) {}
 
-    FullSearch search;
+    // Only the end of the search stops a helper.
+    bool stop_now() override {
+        return done_.load(std::memory_order_relaxed) ||
+               control_.stop_request.load(std::memory_order_relaxed);
+    }
+
+    Worker worker;
     board::Position pos;
     const int id;
     // The last search it was woken for; a new helper waits for the next one.
     uint64_t seen = 0;
     bool quit = false;
     std::thread thread;
+
+  private:
+    Control& control_;
+    const std::atomic<bool>& done_;
 };
 
-Threads::Threads(TranspositionTable& tt)
-    : tt_(tt), main_(tt), helper_nodes_([this] {
+Threads::Threads(TranspositionTable& tt, Control& control, const Params& params)
+    : tt_(tt), control_(control), params_(params), main_(tt, params),
+      manager_(main_, tt, control, params), helper_nodes_([this] {
           uint64_t n = 0;
-          for (const auto& h : helpers_) n += h->search.nodes();
+          for (const auto& h : helpers_) n += h->worker.nodes();
           return n;
       }) {}
 
@@ -42,8 +58,10 @@ bool Threads::resize(int threads) {
     }
     try {
         while (helpers_.size() < wanted) {
-            auto h = std::make_unique<Helper>(tt_, static_cast<int>(helpers_.size()) + 1);
+            auto h = std::make_unique<Helper>(tt_, control_, params_, done_,
+                                              static_cast<int>(helpers_.size()) + 1);
             h->seen = search_number_;
+            h->worker.set_plain_evaluation(plain_eval_);
             Helper& helper = *h;
             helper.thread = std::thread([this, &helper] { work(helper); });
             helpers_.push_back(std::move(h));
@@ -57,13 +75,19 @@ bool Threads::resize(int threads) {
 
 void Threads::set_multipv(int lines) {
     multipv_ = lines;
-    main_.set_multipv(lines);
+    manager_.set_multipv(lines);
+}
+
+void Threads::set_plain_evaluation(bool plain) {
+    plain_eval_ = plain;
+    main_.set_plain_evaluation(plain);
+    for (const auto& h : helpers_) h->worker.set_plain_evaluation(plain);
 }
 
 void Threads::clear() {
     tt_.clear();
     main_.clear();
-    for (const auto& h : helpers_) h->search.clear();
+    for (const auto& h : helpers_) h->worker.clear();
 }
 
 void Threads::work(Helper& h) {
@@ -73,44 +97,67 @@ void Threads::work(Helper& h) {
         if (h.quit) return;
         h.seen = search_number_;
         lock.unlock();
-        h.search.help(h.pos, *limits_, *clock_, done_, h.id);
+        help(h);
         lock.lock();
         if (--running_ == 0) finished_.notify_all();
     }
 }
 
-FullAnswer Threads::run(board::Position& pos, const Limits& limits, Clock& clock,
-                        const Reporter& report, const RootMoveObserver* root_move) {
+void Threads::help(Helper& h) {
+    const Limits& limits = *limits_;
+    if (!h.worker.begin(h.pos, limits.root_moves, h)) return;
+    // Every other helper runs one iteration ahead of the main thread, so that
+    // the threads spread over two depths and fill the table for each other.
+    const int max_depth = std::clamp(limits.depth, 1, Worker::MAX_PLY - 1);
+    for (int depth = 1 + h.id % 2; depth <= max_depth; ++depth) {
+        if (done_.load(std::memory_order_relaxed)) break;
+        if (!h.worker.iterate(depth, 1, nullptr)) break;
+        if (mate_confirmed(h.worker.root(0).score, depth)) break;
+    }
+}
+
+Answer Threads::search(board::Position& pos, const Limits& limits, book::Book* book,
+                       const Reporter& report, const RootMoveObserver* root_move) {
+    if (book)
+        if (const auto book_move = book_answer(*book, pos, limits)) return {*book_move, {}, true};
+    return run(pos, limits, report, root_move);
+}
+
+Answer Threads::run(board::Position& pos, const Limits& limits, const Reporter& report,
+                    const RootMoveObserver* root_move) {
     tt_.new_search();
-    if (helpers_.empty()) return main_.run(pos, limits, clock, report, root_move);
+    if (helpers_.empty()) return manager_.run(pos, limits, report, root_move);
     {
         const std::lock_guard<std::mutex> lock(mutex_);
         done_.store(false, std::memory_order_relaxed);
         limits_ = &limits;
-        clock_ = &clock;
         for (const auto& h : helpers_) h->pos = pos;
         running_ = static_cast<int>(helpers_.size());
         ++search_number_;
     }
     wake_.notify_all();
-    const FullAnswer answer = main_.run(pos, limits, clock, report, root_move, &helper_nodes_);
+    const Answer answer = manager_.run(pos, limits, report, root_move, &helper_nodes_);
     done_.store(true, std::memory_order_relaxed);
     std::unique_lock<std::mutex> lock(mutex_);
     finished_.wait(lock, [this] { return running_ == 0; });
     return answer;
 }
 
-BenchResult Threads::bench(Clock& clock, int depth) {
-    main_.set_multipv(1);
+BenchResult Threads::bench() {
+    manager_.set_multipv(1);
     const BenchResult r =
-        bench_with(depth, [this, &clock](board::Position& pos, const Limits& limits) {
+        bench_with(BENCH_DEPTH, [this](board::Position& pos, const Limits& limits) {
             clear();
             tt_.new_search();
-            main_.run(pos, limits, clock);
+            manager_.run(pos, limits);
             return main_.nodes();
         });
-    main_.set_multipv(multipv_);
+    manager_.set_multipv(multipv_);
     return r;
+}
+
+int Threads::evaluate(const board::Position& pos) {
+    return main_.static_score(pos);
 }
 
 uint64_t Threads::nodes() const {

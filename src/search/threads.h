@@ -15,20 +15,25 @@
 #include <vector>
 
 #include "board/position.h"
-#include "search/bench.h"
-#include "search/clock.h"
-#include "search/full.h"
-#include "search/think.h"
+#include "search/control.h"
+#include "search/limits.h"
+#include "search/manager.h"
+#include "search/params.h"
+#include "search/searcher.h"
 #include "search/tt.h"
+#include "search/worker.h"
 
 namespace search {
 
-class Threads {
+class Threads final : public Searcher {
   public:
     static constexpr int MAX_THREADS = 256;
+    // The depth of the full search's benchmark.
+    static constexpr int BENCH_DEPTH = 11;
 
-    // One thread, the caller's, on `tt`.
-    explicit Threads(TranspositionTable& tt);
+    // One thread, the caller's, on `tt`, heeding the requests of `control`,
+    // with the search's parameters `params` (which must outlive it).
+    Threads(TranspositionTable& tt, Control& control, const Params& params = DEFAULT_PARAMS);
     // Ends and joins the helpers.
     ~Threads();
     Threads(const Threads&) = delete;
@@ -42,20 +47,28 @@ class Threads {
     int size() const { return static_cast<int>(helpers_.size()) + 1; }
 
     void set_multipv(int lines);
+    // Leaves are scored by the static evaluation alone rather than the full
+    // one (the strength levels were measured so).
+    void set_plain_evaluation(bool plain);
     // Forgets every earlier search: the table and each thread's history,
     // killers and counter moves (a new game).
     void clear();
 
-    // Searches `pos` with every thread (see FullSearch::run); the position
+    const char* name() const override { return "full"; }
+    // The book's move, else run.
+    Answer search(board::Position& pos, const Limits& limits, book::Book* book,
+                  const Reporter& report, const RootMoveObserver* root_move) override;
+    // Searches `pos` with every thread (see Manager::run); the position
     // is given back as it was. Returns once every helper has stopped.
-    FullAnswer run(board::Position& pos, const Limits& limits, Clock& clock,
-                   const Reporter& report = nullptr, const RootMoveObserver* root_move = nullptr);
+    Answer run(board::Position& pos, const Limits& limits, const Reporter& report = nullptr,
+               const RootMoveObserver* root_move = nullptr);
 
     // The benchmark positions, each searched on the main thread alone to
-    // `depth` from a cleared table with one line, on a position of the
-    // benchmark's own.
-    // A stop request of `clock` ends each search as it ends any other.
-    BenchResult bench(Clock& clock, int depth = FullSearch::BENCH_DEPTH);
+    // BENCH_DEPTH from a cleared table with one line, on a position of the
+    // benchmark's own. A stop request ends each search as it ends any other.
+    BenchResult bench() override;
+    // The main thread's evaluation.
+    int evaluate(const board::Position& pos) override;
 
     // The nodes of every thread in the current or last search.
     uint64_t nodes() const;
@@ -63,10 +76,18 @@ class Threads {
   private:
     struct Helper;
     void work(Helper& h);
+    // The search of a helper: it fills the shared table and decides
+    // nothing, and it ends at the depth limit, at a stop request or when the
+    // main thread's search has ended.
+    void help(Helper& h);
 
     TranspositionTable& tt_;
-    FullSearch main_;
+    Control& control_;
+    const Params& params_;
+    Worker main_;
+    Manager manager_;
     int multipv_ = 1;
+    bool plain_eval_ = false;
     std::vector<std::unique_ptr<Helper>> helpers_;
     // The helpers' nodes, for the main thread's reports and node limit.
     const std::function<uint64_t()> helper_nodes_;
@@ -77,7 +98,6 @@ class Threads {
     std::condition_variable wake_, finished_;
     uint64_t search_number_ = 0;
     const Limits* limits_ = nullptr;
-    const Clock* clock_ = nullptr;
     int running_ = 0;
     // Set when the main thread's search has ended: the helpers stop.
     std::atomic<bool> done_{false};

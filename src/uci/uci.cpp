@@ -345,6 +345,11 @@ void Protocol::cmd_uci() {
     send("option name UCI_LimitStrength type check default false");
     send("option name UCI_Elo type spin default " + std::to_string(DEFAULT_ELO) + " min " +
          std::to_string(engine::MIN_ELO) + " max " + std::to_string(engine::MAX_ELO));
+    // A tuning build's search parameters, for matches that try other values.
+    for (const engine::ParamInfo& p : engine::Engine::tunable_params())
+        send(std::string("option name ") + p.name + " type spin default " +
+             std::to_string(p.value) + " min " + std::to_string(p.least) + " max " +
+             std::to_string(p.most));
     send("uciok");
 }
 
@@ -366,7 +371,7 @@ void Protocol::cmd_setoption(std::string_view args) {
     }
     if (iequals(name, "Move Overhead")) {
         if (const auto v = spin_value("Move Overhead", value, 0, MAX_MOVE_OVERHEAD,
-                                       "a number of milliseconds"))
+                                      "a number of milliseconds"))
             move_overhead_ = *v;
         return;
     }
@@ -424,6 +429,11 @@ void Protocol::cmd_setoption(std::string_view args) {
     }
     if (iequals(name, "Clear Hash")) {
         engine_.clear_hash();
+        return;
+    }
+    for (const engine::ParamInfo& p : engine::Engine::tunable_params()) {
+        if (!iequals(name, p.name)) continue;
+        if (const auto v = spin_value(name, value, p.least, p.most)) engine_.set_param(p, *v);
         return;
     }
     send("info string unknown option: " + name);
@@ -506,11 +516,11 @@ GoRequest read_go(engine::Engine& e, std::string_view args, int move_overhead) {
         limits.budget_ms.reset();
     } else if (g.movetime) {
         limits.budget_ms = movetime_budget(*g.movetime, move_overhead);
-        limits.whole_budget = true;
+        limits.full.whole_budget = true;
     } else if (left) {
         limits.budget_ms = engine::clock_budget(*left, g.inc[s].value_or(0),
                                                 g.movestogo.value_or(0), move_overhead);
-        limits.hard_ms = engine::clock_hard_limit(*left, move_overhead);
+        limits.full.hard_ms = engine::clock_hard_limit(*left, move_overhead);
     } else if (clock_given || !(g.depth || g.nodes || g.mate)) {
         limits.budget_ms = engine::DEFAULT_BUDGET_MS;
         if (clock_given)
@@ -535,7 +545,7 @@ GoRequest read_go(engine::Engine& e, std::string_view args, int move_overhead) {
     limits.nodes = g.nodes ? static_cast<uint64_t>(*g.nodes) : 0;
     limits.root_moves = std::move(g.searchmoves);
     // Every search here answers with a move and a score, however short its time.
-    limits.complete_first_iteration = true;
+    limits.classic.complete_first_iteration = true;
     r.infinite = g.infinite;
     r.ponder = g.ponder;
     return r;
@@ -655,7 +665,11 @@ void Protocol::cmd_display() {
 }
 
 void Protocol::cmd_eval() {
-    send("Eval: " + std::to_string(engine_.eval()));
+    // The classic search's as it always was; another's with its name.
+    const engine::Engine::Evaluation e = engine_.eval();
+    std::string line = "Eval: " + std::to_string(e.score);
+    if (std::string_view(e.search) != "classic") line += std::string(" (") + e.search + ")";
+    send(line);
 }
 
 void Protocol::cmd_bench(std::string_view args) {

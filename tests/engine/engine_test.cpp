@@ -194,7 +194,7 @@ TEST_F(EngineTest, LimitsEndTheSearch) {
     l = Limits{};
     l.depth = 64;
     l.budget_ms = 0;
-    l.complete_first_iteration = true;
+    l.classic.complete_first_iteration = true;
     s = run_search(e, l);
     ASSERT_GE(s.iterations.size(), 1u);
     EXPECT_EQ(s.iterations[0].depth, 1);
@@ -213,7 +213,7 @@ TEST_F(EngineTest, LimitsEndTheSearch) {
 TEST_F(EngineTest, StopRequestEndsTheSearchAndIsCleared) {
     e.set_stop_request(true);
     Limits l = depth_limits(64);
-    l.complete_first_iteration = true;
+    l.classic.complete_first_iteration = true;
     Searched s = run_search(e, l);
     EXPECT_GE(s.iterations.size(), 1u);
     EXPECT_LT(s.iterations.size(), 8u);

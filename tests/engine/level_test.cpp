@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "board/fen.h"
 #include "engine/engine.h"
+#include "search/threads.h"
+#include "search/tt.h"
 
 namespace {
 
@@ -115,21 +119,41 @@ TEST(EngineLevel, SearchesNoMoreThanItsNodesAndLeavesTheSearchInForce) {
 // the full search on the static evaluation, not those of its own.
 TEST(EngineLevel, SearchesWithTheStaticEvaluation) {
     const auto scores = [](bool level, bool plain) {
-        Engine e;
-        EXPECT_FALSE(e.set_fen(positions[2]));
-        if (level) e.set_level(engine::MAX_ELO);
         engine::Limits l = no_deadline();
         l.depth = 7;
-        l.plain_evaluation = plain;
         std::vector<int> out;
         const auto record = [&](const engine::Iteration& it) { out.push_back(it.score); };
-        if (level)
+        if (level) {
+            Engine e;
+            EXPECT_FALSE(e.set_fen(positions[2]));
+            e.set_level(engine::MAX_ELO);
             e.search(l, record);
-        else
-            e.search_full(l, record);
+        } else {
+            // The full search as a fresh engine makes it, on the evaluation
+            // asked for.
+            search::TranspositionTable tt;
+            search::Control control;
+            search::Threads full(tt, control);
+            full.set_plain_evaluation(plain);
+            const auto pos = std::make_unique<board::Position>();
+            EXPECT_FALSE(board::set_fen(*pos, positions[2]));
+            full.run(*pos, l, record);
+        }
         return out;
     };
     const std::vector<int> at_level = scores(true, false);
     EXPECT_EQ(at_level, scores(false, true));
     EXPECT_NE(at_level, scores(false, false));
+
+    // After a level's search the full search is on its own evaluation again.
+    Engine e;
+    ASSERT_FALSE(e.set_fen(positions[2]));
+    e.set_level(engine::MAX_ELO);
+    engine::Limits l = no_deadline();
+    l.depth = 7;
+    e.search(l);
+    e.clear_hash();
+    std::vector<int> after;
+    e.search_full(l, [&](const engine::Iteration& it) { after.push_back(it.score); });
+    EXPECT_EQ(after, scores(false, false));
 }

@@ -221,13 +221,13 @@ TEST(GameClock, TheComputersLimitsKeepToItsClock) {
     } cases[] = {{300000, 3000}, {5000, 0}, {1000, 0}, {200, 0}, {3600000, 0}};
     for (const auto& c : cases) {
         const engine::Limits l = clock_limits(base, c.left, c.increment);
-        ASSERT_TRUE(l.budget_ms && l.hard_ms) << c.left;
-        EXPECT_TRUE(l.complete_first_iteration);
+        ASSERT_TRUE(l.budget_ms && l.full.hard_ms) << c.left;
+        EXPECT_TRUE(l.classic.complete_first_iteration);
         // Never planned beyond the clock less the overhead and the reserve.
         const int64_t most =
             std::max<int64_t>(0, c.left - MOVE_OVERHEAD_MS - engine::CLOCK_RESERVE);
         EXPECT_LE(*l.budget_ms, most) << c.left;
-        EXPECT_LE(*l.hard_ms, most) << c.left;
+        EXPECT_LE(*l.full.hard_ms, most) << c.left;
         EXPECT_EQ(l.depth, c.left - MOVE_OVERHEAD_MS < engine::CLOCK_RESERVE ? 1 : INT_MAX)
             << c.left;
     }

@@ -46,7 +46,7 @@ TEST_F(CheckHook, CalledAtEveryCheckWithoutChangingTheSearch) {
 
     set_up(fen);
     L.depth = 4;
-    S->clock.check_hook = counting_hook;
+    S->control.check_hook = counting_hook;
     search_test::deepen();
     EXPECT_EQ(S->nodes_total, nodes);
     EXPECT_EQ(search_test::pv_texts(), line);
@@ -60,7 +60,7 @@ TEST_F(CheckHook, CalledAtEveryCheckWithoutChangingTheSearch) {
 
 TEST_F(CheckHook, TimeHeldUpIsNotSpent) {
     set_up();
-    S->clock.check_hook = counting_hook;
+    S->control.check_hook = counting_hook;
     S->clock.use_clock = true;
     hold_ms = 700;
     for (const bool held : {true, false}) {

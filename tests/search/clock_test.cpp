@@ -62,7 +62,7 @@ TEST(Clock, CheckupAbandonsOnlyWhenItMay) {
     S->clock.stop_search = 0;
     S->clock.use_clock = false;
     EXPECT_NO_THROW(S->checkup()) << "no deadline";
-    S->clock.stop_request = true;
+    S->control.stop_request = true;
     EXPECT_THROW(S->checkup(), search::Abandoned) << "a stop request without a deadline";
     EXPECT_EQ(S->clock.stop_search, 1);
 
@@ -70,7 +70,7 @@ TEST(Clock, CheckupAbandonsOnlyWhenItMay) {
     S->clock.use_clock = true;
     EXPECT_NO_THROW(S->checkup()) << "an iteration that must complete";
     S->clock.can_stop = true;
-    S->clock.stop_request = false;
+    S->control.stop_request = false;
 }
 
 TEST(Clock, NodeLimitAndPondering) {
@@ -82,27 +82,27 @@ TEST(Clock, NodeLimitAndPondering) {
     S->clock.stop_time = now; // no time left
 
     // Pondering: no deadline applies, a stop request still does.
-    S->clock.start_pondering();
+    S->control.start_pondering();
     EXPECT_NO_THROW(S->checkup());
-    S->clock.stop_request = true;
+    S->control.stop_request = true;
     EXPECT_THROW(S->checkup(), search::Abandoned);
-    S->clock.stop_request = false;
+    S->control.stop_request = false;
 
     // ponderhit: the budget of 30 s runs from now.
-    S->clock.ponderhit();
+    S->control.ponderhit();
     EXPECT_NO_THROW(S->checkup());
     EXPECT_EQ(static_cast<int16_t>(S->clock.stop_time - S->clock.start_time), 30000);
     // With no budget the next check after the hit ends the search.
     S->clock.max_time = 0;
-    S->clock.start_pondering();
-    S->clock.ponderhit();
+    S->control.start_pondering();
+    S->control.ponderhit();
     EXPECT_THROW(S->checkup(), search::Abandoned);
     // A ponderhit with no pondering search changes nothing.
-    S->clock.stop_pondering();
+    S->control.stop_pondering();
     S->clock.max_time = 30000;
     S->clock.start_time = now;
     S->clock.stop_time = static_cast<int16_t>(now + 30000);
-    S->clock.ponderhit();
+    S->control.ponderhit();
     EXPECT_NO_THROW(S->checkup());
     EXPECT_EQ(S->clock.start_time, now);
 

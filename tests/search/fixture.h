@@ -5,6 +5,7 @@
 
 #include "../board/fixture.h"
 #include "search/clock.h"
+#include "search/control.h"
 #include "search/search.h"
 #include "search/think.h"
 
@@ -12,7 +13,9 @@ namespace search_test {
 
 using board_test::pos;
 
-// The search object of the current test, and the limits its searches get.
+// The search object of the current test with the requests it heeds, and the
+// limits its searches get.
+inline std::unique_ptr<search::Control> C;
 inline std::unique_ptr<search::Search> S;
 inline search::Limits L;
 
@@ -20,7 +23,9 @@ inline search::Limits L;
 // object, and limits of depth 2 without a deadline.
 inline void set_up(const char* fen = nullptr) {
     board_test::set_up(fen);
-    S = std::make_unique<search::Search>();
+    S.reset();
+    C = std::make_unique<search::Control>();
+    S = std::make_unique<search::Search>(*C);
     L = search::Limits{};
     L.budget_ms.reset();
 }

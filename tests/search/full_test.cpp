@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "fixture.h"
-#include "search/full.h"
 #include "search/threads.h"
 #include "search/tt.h"
 
@@ -21,11 +20,11 @@ bool holds(const TranspositionTable& tt, uint64_t key) {
     return tt.probe(key, e);
 }
 
-// The full search of a test: its table, its threads and its clock.
+// The full search of a test: its table, its requests and its threads.
 struct Full {
     TranspositionTable tt;
-    search::Threads threads{tt};
-    search::Clock clock;
+    search::Control control;
+    search::Threads threads{tt, control};
 };
 
 TEST(TranspositionTable, MateScoresAreStoredRelativeToTheNode) {
@@ -108,7 +107,7 @@ std::vector<search::Iteration> reports(Full& fs, const char* fen, int depth,
     search::Limits limits;
     limits.depth = depth;
     limits.budget_ms.reset();
-    fs.threads.run(search_test::pos, limits, fs.clock, [&](const search::Iteration& it) {
+    fs.threads.run(search_test::pos, limits, [&](const search::Iteration& it) {
         out.push_back(it);
         if (lines) {
             std::vector<std::string> line;
@@ -233,7 +232,7 @@ TEST(FullSearch, PlaysOnlyTheRootMovesGivenAndLeavesThePositionAsItWas) {
         if (board::move_str(pos.gen_dat[i].m.b) == "a2a3")
             limits.root_moves.push_back(pos.gen_dat[i].m);
     ASSERT_EQ(limits.root_moves.size(), 1u);
-    const search::FullAnswer a = fs.threads.run(pos, limits, fs.clock);
+    const search::Answer a = fs.threads.run(pos, limits);
     EXPECT_EQ(board::move_str(a.best.b), "a2a3");
     EXPECT_EQ(board_test::Snapshot::take(), before);
 }
@@ -246,8 +245,8 @@ TEST(FullSearch, StopsAtTheNodeLimitAfterTheFirstIteration) {
     limits.budget_ms.reset();
     limits.nodes = 5000;
     int depth = 0;
-    const search::FullAnswer a = fs.threads.run(
-        search_test::pos, limits, fs.clock, [&](const search::Iteration& it) { depth = it.depth; });
+    const search::Answer a = fs.threads.run(search_test::pos, limits,
+                                            [&](const search::Iteration& it) { depth = it.depth; });
     EXPECT_GE(depth, 1);
     EXPECT_LT(depth, 64);
     EXPECT_LT(fs.threads.nodes(), 5000u + 1024u);
@@ -256,7 +255,7 @@ TEST(FullSearch, StopsAtTheNodeLimitAfterTheFirstIteration) {
 
 TEST(FullSearch, BenchSignature) {
     Full fs;
-    EXPECT_EQ(fs.threads.bench(fs.clock).nodes, 1290471u);
+    EXPECT_EQ(fs.threads.bench().nodes, 1290471u);
 }
 
 // The strength levels search with the static evaluation alone, as they did
@@ -264,20 +263,9 @@ TEST(FullSearch, BenchSignature) {
 // searched before the fuller evaluation, but where positions that no side can
 // mate now score 0.
 TEST(FullSearch, PlainEvaluationKeepsTheMeasuredSearch) {
-    TranspositionTable tt;
-    search::FullSearch fs(tt);
-    search::Clock clock;
-    const search::BenchResult r = search::bench_with(
-        search::FullSearch::BENCH_DEPTH, [&](board::Position& pos, const search::Limits& limits) {
-            search::Limits plain = limits;
-            plain.plain_evaluation = true;
-            tt.clear();
-            fs.clear();
-            tt.new_search();
-            fs.run(pos, plain, clock);
-            return fs.nodes();
-        });
-    EXPECT_EQ(r.nodes, 1335634u);
+    Full fs;
+    fs.threads.set_plain_evaluation(true);
+    EXPECT_EQ(fs.threads.bench().nodes, 1335634u);
 }
 
 } // namespace

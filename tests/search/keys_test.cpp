@@ -56,12 +56,12 @@ void set_up_game() {
 // its own.
 std::pair<uint16_t, uint64_t> full_search(board::Position& p) {
     search::TranspositionTable tt;
-    search::Threads threads(tt);
-    search::Clock clock;
+    search::Control control;
+    search::Threads threads(tt, control);
     search::Limits limits;
     limits.depth = 7;
     limits.budget_ms.reset();
-    const search::FullAnswer a = threads.run(p, limits, clock);
+    const search::Answer a = threads.run(p, limits);
     return {static_cast<uint16_t>(a.best.u()), threads.nodes()};
 }
 

@@ -287,10 +287,10 @@ TEST(Search, NodeCheckEvery1024NodesAndAfterTheWrap) {
     // A check that finds a stop request abandons the search.
     set_up();
     S->nodes = 1023;
-    S->clock.stop_request = true;
+    S->control.stop_request = true;
     EXPECT_THROW(S->quiesce(pos, -search::MATE, search::MATE), search::Abandoned);
     EXPECT_EQ(S->clock.stop_search, 1);
-    S->clock.stop_request = false;
+    S->control.stop_request = false;
 }
 
 TEST(Search, MoveStackNeverOverflowsWithManyQueens) {

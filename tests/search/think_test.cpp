@@ -114,10 +114,10 @@ TEST(Think, EndsWithALegalMoveWhenThereIsOne) {
     // A search stopped before its first root move: the first legal move.
     const char* fen = "qqqqkqqq/1q6/8/8/8/8/6Q1/QQQQKQQQ w - - 0 1";
     set_up(fen);
-    S->clock.stop_request = true;
+    S->control.stop_request = true;
     L.depth = 3;
     EXPECT_TRUE(think_reports().empty());
-    S->clock.stop_request = false;
+    S->control.stop_request = false;
     EXPECT_NE(S->pv[0][0].u(), 0);
     EXPECT_EQ(S->pv[0][0].b, first_legal().b);
 
@@ -180,9 +180,9 @@ TEST(Think, RootMovesRestrictTheSearch) {
     set_up();
     allow({"h2h4", "b1a3"});
     L.depth = 3;
-    S->clock.stop_request = true;
+    S->control.stop_request = true;
     think_reports();
-    S->clock.stop_request = false;
+    S->control.stop_request = false;
     EXPECT_EQ(S->pv[0][0].b,
               first_legal([](const std::string& t) { return t == "h2h4" || t == "b1a3"; }).b);
     // A promotion is told apart by its piece.
@@ -298,10 +298,10 @@ TEST(Think, AbandonedSearchRestoresThePosition) {
         if (by_clock) {
             L.budget_ms = 0;
         } else {
-            S->clock.stop_request = true;
+            S->control.stop_request = true;
         }
         const auto reports = think_reports();
-        S->clock.stop_request = false;
+        S->control.stop_request = false;
         EXPECT_EQ(S->clock.stop_search, 1);
         EXPECT_EQ(S->nodes, 1024) << "abandoned at the first check";
         EXPECT_LT(reports.size(), 10u);
@@ -325,21 +325,21 @@ TEST(Think, FirstIterationCanBeMadeToComplete) {
 
     set_up(fen);
     L.depth = 3;
-    S->clock.stop_request = true;
+    S->control.stop_request = true;
     EXPECT_TRUE(think_reports().empty());
     EXPECT_EQ(S->pv_length[0], 1) << "only the first legal move";
 
     set_up(fen);
     L.depth = 3;
-    S->clock.stop_request = true;
-    L.complete_first_iteration = true;
+    S->control.stop_request = true;
+    L.classic.complete_first_iteration = true;
     const auto reports = think_reports();
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].depth, 1);
     EXPECT_NE(S->pv[0][0].u(), 0);
     EXPECT_EQ(S->clock.stop_search, 1) << "the second iteration was abandoned";
     EXPECT_TRUE(S->clock.can_stop);
-    S->clock.stop_request = false;
+    S->control.stop_request = false;
 }
 
 TEST(Think, DefaultBudgetOutlastsTheFirstCheck) {
@@ -366,7 +366,7 @@ TEST(Think, LongBudgetsAreCutToWhatTheClassicClockMeasures) {
         set_up();
         L.budget_ms = c.budget;
         L.depth = 1;
-        L.complete_first_iteration = true;
+        L.classic.complete_first_iteration = true;
         think_reports();
         EXPECT_TRUE(S->clock.use_clock) << c.budget;
         EXPECT_EQ(S->clock.max_time, c.max_time) << c.budget;

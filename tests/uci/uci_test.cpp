@@ -11,6 +11,7 @@
 #include "board/makemove.h"
 #include "board/position.h"
 #include "search/clock.h"
+#include "search/params.h"
 #include "support/process.h"
 #include "uci/uci.h"
 
@@ -450,7 +451,7 @@ TEST(Uci, DeadlineOfEveryGo) {
                  {"", false}};
     for (const auto& c : whole) {
         engine::Engine e;
-        EXPECT_EQ(uci::read_go(e, c.go, 10).limits.whole_budget, c.whole) << c.go;
+        EXPECT_EQ(uci::read_go(e, c.go, 10).limits.full.whole_budget, c.whole) << c.go;
     }
     // The protocol reports the notes and answers each go once.
     const std::string out = run({moved, "go depth 2 wtime 31"});
@@ -625,6 +626,41 @@ TEST(Uci, Eval) {
     EXPECT_EQ(run({"position startpos", "eval"}), "Eval: 0\n");
     EXPECT_EQ(run({"position startpos moves e2e4", "eval"}), "Eval: -48\n");
     EXPECT_EQ(run({"position fen 4k3/P7/8/8/8/8/8/4K3 w - - 0 1", "eval"}), "Eval: 205\n");
+    // Another search in force scores by its own evaluation, and says which.
+    EXPECT_EQ(run({"position startpos moves e2e4", "eval"}, "full"), "Eval: -67 (full)\n");
+    EXPECT_EQ(
+        run({"setoption name UCI_LimitStrength value true", "position startpos moves e2e4", "eval"},
+            "full"),
+        "Eval: -48 (level)\n");
+}
+
+// A tuning build announces the full search's parameters and plays with
+// what setoption sets; a normal build has none of them.
+TEST(Uci, TuningBuildSetsTheSearchParameters) {
+    const auto params = engine::Engine::tunable_params();
+    const std::string announced = run({"uci"});
+    const std::string set = run({"setoption name rfp_margin value 60", "bench"}, "full");
+    if (!search::TUNING) {
+        EXPECT_TRUE(params.empty());
+        EXPECT_FALSE(contains(announced, "option name rfp_margin"));
+        EXPECT_TRUE(contains(set, "info string unknown option: rfp_margin"));
+        EXPECT_TRUE(contains(set, "Nodes searched: " + FULL_BENCH_NODES + "\n"));
+        return;
+    }
+    ASSERT_FALSE(params.empty());
+    for (const engine::ParamInfo& p : params)
+        EXPECT_TRUE(contains(announced, std::string("option name ") + p.name +
+                                            " type spin default " + std::to_string(p.value) +
+                                            " min " + std::to_string(p.least) + " max " +
+                                            std::to_string(p.most) + "\n"))
+            << p.name;
+    // The defaults are the table's: the benchmark keeps its signature, and
+    // another margin changes it.
+    EXPECT_TRUE(contains(run({"bench"}, "full"), "Nodes searched: " + FULL_BENCH_NODES + "\n"));
+    EXPECT_FALSE(contains(set, "Nodes searched: " + FULL_BENCH_NODES + "\n"));
+    EXPECT_TRUE(contains(set, "Nodes searched: "));
+    EXPECT_TRUE(contains(run({"setoption name RFP_MARGIN value 9999"}),
+                         "info string RFP_MARGIN 9999 is out of range, using 200"));
 }
 
 TEST(Uci, BenchSignatureAndPositionKept) {
