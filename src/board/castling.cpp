@@ -34,7 +34,7 @@ void set_castling(Board& p, const int8_t (&king)[2], const int8_t (&rook)[4]) {
         const int k = king[r >> 1], home = rook[r];
         const int king_to = castle_king_to(r), rook_to = castle_rook_to(r);
         c.rook[r] = rook[r];
-        c.path[r] = span(k, king_to) & ~bit(k);
+        c.path[r] = (span(k, king_to) & ~bit(k)) | bit(king_to);
         c.empty[r] = (span(k, king_to) | span(home, rook_to)) & ~bit(k) & ~bit(home);
         p.castle_mask[home] &= static_cast<uint8_t>(~(1u << r));
     }

@@ -22,8 +22,8 @@ struct CastleSquares {
     int8_t king[2];    // the king's home square of each colour
     int8_t rook[4];    // the rook's home square of each right
     uint64_t empty[4]; // the squares each right needs empty
-    uint64_t path[4];  // the squares the king crosses and reaches (none when
-                       // it stays on its home square)
+    uint64_t path[4];  // the squares the king crosses and reaches (its home
+                       // square, when it stays there)
 };
 
 // A position's board with the stacks that a game and a search on it use:

@@ -1,6 +1,7 @@
 #include "pgn/pgn.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -262,6 +263,7 @@ void Reader::note_words(std::string_view text) {
 
 std::optional<std::string> Reader::set_up() {
     positioned_ = true;
+    engine_.set_chess960(is_chess960(game_));
     if (const std::string* fen = game_.tag("FEN")) {
         if (auto error = engine_.set_fen(*fen)) return at(fen_line_) + "FEN tag: " + *error;
         game_.fen = *fen;
@@ -578,6 +580,16 @@ std::string move_label(const Numbering& start, std::size_t index) {
            (half % 2 == 0 ? "." : "...");
 }
 
+bool is_chess960(const PgnGame& game) {
+    const std::string* variant = game.tag("Variant");
+    if (variant == nullptr) return false;
+    std::string name;
+    for (const char c : *variant)
+        if (c != ' ' && c != '-' && c != '_')
+            name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return name == "chess960" || name == "fischerandom" || name == "fischerrandom";
+}
+
 const std::string* PgnGame::tag(std::string_view name) const {
     for (const PgnTag& t : tags)
         if (t.name == name) return &t.value;
@@ -713,6 +725,7 @@ std::optional<std::string> read_pgn(std::string_view text, std::string_view name
 }
 
 void play_out(const PgnGame& game, engine::Engine& engine) {
+    engine.set_chess960(is_chess960(game));
     if (game.fen.empty())
         engine.new_game();
     else
