@@ -24,6 +24,12 @@ int16_t negate(int16_t x) {
     return static_cast<int16_t>(-x);
 }
 
+// In Chess960 a castling move and a king's step can share their squares
+// (f1 to g1, with the rook on h1): the castling flag tells them apart.
+bool same_castling(const board::move& a, const board::move& b) {
+    return ((a.b.bits ^ b.b.bits) & board::BITS_CASTLE) == 0;
+}
+
 } // namespace
 
 void Search::count_node(const board::Board& pos) {
@@ -44,7 +50,7 @@ void Search::update_pv(const board::Board& pos, const board::move& m) {
 bool root_move_allowed(std::span<const board::move> roots, const board::move& m) {
     if (roots.empty()) return true;
     for (const board::move& r : roots)
-        if (r.u() == m.u() && r.b.promote == m.b.promote) return true;
+        if (r.u() == m.u() && r.b.promote == m.b.promote && same_castling(r, m)) return true;
     return false;
 }
 
@@ -129,9 +135,9 @@ int16_t Search::quiesce(board::Line& line, int16_t alpha, int16_t beta) {
 
 void Search::sort_pv(board::Board& pos) {
     follow_pv = 0;
-    const int16_t want = pv[0][pos.ply].u();
+    const board::move want = pv[0][pos.ply];
     for (int i = pos.first_move[pos.ply]; i < pos.first_move[pos.ply + 1]; ++i) {
-        if (pos.gen_dat[i].m.u() == want) {
+        if (pos.gen_dat[i].m.u() == want.u() && same_castling(pos.gen_dat[i].m, want)) {
             follow_pv = 1;
             // The highest score a record holds, so that sort picks it first.
             pos.gen_dat[i].score = std::numeric_limits<int16_t>::max();
