@@ -88,7 +88,8 @@ Review::Review(engine::Engine& engine, const pgn::PgnGame& game, Searcher search
         e.set_fen(game_.fen);
     standings_.reserve(game_.moves.size() + 1);
     for (std::size_t k = 0;; ++k) {
-        standings_.push_back({e.fen(), e.side() == engine::LIGHT, e.in_check(), e.legal_moves().size(),
+        standings_.push_back({e.fen(), e.side() == engine::LIGHT, e.in_check(),
+                              e.legal_moves().size(),
                               e.outcome() == engine::Outcome::repetition ||
                                   e.outcome() == engine::Outcome::fifty_moves});
         if (k == game_.moves.size()) break;

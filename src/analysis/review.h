@@ -121,6 +121,7 @@ std::string game_summary(const std::array<SideSummary, 2>& sides);
 // mistake, $4 a blunder), its evaluation as "{ [%eval 0.35] }" and, when
 // marked, the better line as a variation with the evaluation after its first
 // move. The notes the game had are left out.
-pgn::PgnGame annotated(const pgn::PgnGame& game, const Review& review, const std::string& annotator);
+pgn::PgnGame annotated(const pgn::PgnGame& game, const Review& review,
+                       const std::string& annotator);
 
 } // namespace analysis

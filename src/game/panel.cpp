@@ -105,11 +105,11 @@ std::vector<std::string> search_lines(const SearchSummary& search, const HintSum
     }
     if (search.kind == SearchSummary::Kind::book) return {"Book move", "", ""};
     if (search.kind == SearchSummary::Kind::search)
-        return {
-            formatted("Depth %d  Score %s", search.depth, score_text(search).c_str()),
-            formatted("Nodes %llu", static_cast<unsigned long long>(search.nodes)),
-            formatted("Time %llu.%02llu s", static_cast<unsigned long long>(search.time_ms / 1000),
-                      static_cast<unsigned long long>(search.time_ms % 1000 / 10))};
+        return {formatted("Depth %d  Score %s", search.depth, score_text(search).c_str()),
+                formatted("Nodes %llu", static_cast<unsigned long long>(search.nodes)),
+                formatted("Time %llu.%02llu s",
+                          static_cast<unsigned long long>(search.time_ms / 1000),
+                          static_cast<unsigned long long>(search.time_ms % 1000 / 10))};
     return {"", "", ""};
 }
 
@@ -120,9 +120,9 @@ ReviewLines review_lines(const analysis::Review& review, const pgn::Numbering& s
         const analysis::MoveReview& m = moves[i];
         const analysis::Judgement j = m.judgement.judgement;
         if (j == analysis::Judgement::none) continue;
-        const char* marks = j == analysis::Judgement::blunder  ? "??"
+        const char* marks = j == analysis::Judgement::blunder   ? "??"
                             : j == analysis::Judgement::mistake ? "?"
-                                                                 : "?!";
+                                                                : "?!";
         std::string line = pgn::move_label(start, m.ply);
         if (!line.ends_with("...")) line += ' ';
         line += m.san + marks;
@@ -152,6 +152,17 @@ std::string strength_text(std::optional<int> elo, int depth) {
     return elo ? formatted("Level %d", *elo) : formatted("Depth %d", depth);
 }
 
+std::string with_start_position(const std::string& strength, const std::string& fen) {
+    const std::optional<int> n = engine::chess960_number(fen);
+    const std::string number = n ? " #" + std::to_string(*n) : std::string();
+    std::string corner = "Chess960" + number;
+    if (strength.size() + 1 + corner.size() > PANEL_WIDTH) corner = "960" + number;
+    const std::size_t room = PANEL_WIDTH - corner.size();
+    std::string row = strength.substr(0, room > 0 ? room - 1 : 0);
+    row.resize(room, ' ');
+    return row + corner;
+}
+
 void draw_computer_side(int side) {
     const char* text = side == engine::LIGHT  ? "Computer: White"
                        : side == engine::DARK ? "Computer: Black"
@@ -164,9 +175,8 @@ std::string clock_line(int64_t white_ms, int64_t black_ms) {
     std::string white = "White " + w, black = "Black " + b;
     // The names leave no blank between the times: their initials.
     if (white.size() + black.size() >= PANEL_WIDTH) white = "W " + w, black = "B " + b;
-    const std::size_t gap = white.size() + black.size() < PANEL_WIDTH
-                                ? PANEL_WIDTH - white.size() - black.size()
-                                : 1;
+    const std::size_t gap =
+        white.size() + black.size() < PANEL_WIDTH ? PANEL_WIDTH - white.size() - black.size() : 1;
     return white + std::string(gap, ' ') + black;
 }
 

@@ -163,8 +163,8 @@ class Reader {
 bool binary(std::string_view text) {
     for (const char c : text) {
         const auto u = static_cast<unsigned char>(c);
-        if (u == 127 || (u < ' ' && std::string_view("\t\n\v\f\r\x1a").find(c) ==
-                                          std::string_view::npos))
+        if (u == 127 ||
+            (u < ' ' && std::string_view("\t\n\v\f\r\x1a").find(c) == std::string_view::npos))
             return true;
     }
     return false;
@@ -526,7 +526,8 @@ std::optional<std::string> replace_file(const OutputFile& file, std::string_view
     if (fd < 0)
         return file.path + ": not saved: cannot create a temporary file: " + std::strerror(errno);
     const auto failed = [&](const char* what, bool open) {
-        const std::string message = file.path + ": not saved: " + what + ": " + std::strerror(errno);
+        const std::string message =
+            file.path + ": not saved: " + what + ": " + std::strerror(errno);
         if (open) close(fd);
         unlink(temporary.c_str());
         return message;
@@ -657,12 +658,15 @@ std::string pgn_text(const PgnGame& game) {
         else
             put_tag(name, value != nullptr ? *value : name == "Date" ? "????.??.??" : "?");
     }
+    // A Chess960 game's variant before its position, as other programs write it.
+    const bool chess960 = is_chess960(game);
+    if (chess960) put_tag("Variant", *game.tag("Variant"));
     if (!game.fen.empty()) {
         put_tag("SetUp", "1");
         put_tag("FEN", game.fen);
     }
     for (const PgnTag& t : game.tags) {
-        bool written = t.name == "SetUp" || t.name == "FEN";
+        bool written = t.name == "SetUp" || t.name == "FEN" || (chess960 && t.name == "Variant");
         for (const std::string_view name : ROSTER) written |= t.name == name;
         if (!written) put_tag(t.name, t.value);
     }

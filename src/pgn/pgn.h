@@ -85,11 +85,11 @@ std::string move_label(const Numbering& start, std::size_t index);
 PgnGame new_pgn_game(std::string date, std::string white, std::string black, std::string fen = {});
 
 // The game in the export format: the seven standard tags in their order
-// (missing ones as "?"), SetUp and FEN for a game from a set-up position, the
-// other tags in their order, an empty line, the numbered movetext with its
-// notes and the result at its end in lines of at most 80 characters (a
-// comment's own line breaks kept), and an empty line. Black's move is
-// numbered where the movetext begins and after a note.
+// (missing ones as "?"), a Chess960 game's Variant tag, SetUp and FEN for a
+// game from a set-up position, the other tags in their order, an empty line, the numbered movetext
+// with its notes and the result at its end in lines of at most 80 characters (a comment's own line
+// breaks kept), and an empty line. Black's move is numbered where the movetext begins and after a
+// note.
 std::string pgn_text(const PgnGame& game);
 
 // What a text's unfinished last game is read for: like any other game, or

@@ -68,8 +68,7 @@ std::string info_line(const engine::Engine& e, const engine::Iteration& it) {
     if (it.hashfull >= 0) line += " hashfull " + std::to_string(it.hashfull);
     if (it.pv_length > 0) {
         line += " pv";
-        for (int i = 0; i < it.pv_length; ++i)
-            line += std::string(" ") + e.uci_text(it.pv[i]);
+        for (int i = 0; i < it.pv_length; ++i) line += std::string(" ") + e.uci_text(it.pv[i]);
     }
     return line;
 }
@@ -367,7 +366,7 @@ void Protocol::cmd_setoption(std::string_view args) {
     }
     if (iequals(name, "Move Overhead")) {
         if (const auto v = spin_value("Move Overhead", value, 0, MAX_MOVE_OVERHEAD,
-                                       "a number of milliseconds"))
+                                      "a number of milliseconds"))
             move_overhead_ = *v;
         return;
     }
@@ -583,8 +582,8 @@ void Protocol::go_search(std::string_view args, uint64_t go) {
     const engine::RootMoveObserver root_move = [&](const engine::Move& m, int number) {
         // Only a search that lasts tells which move it is on.
         if (std::chrono::steady_clock::now() - started < std::chrono::seconds(1)) return;
-        send("info depth " + std::to_string(depth_now) + " currmove " +
-             engine_.uci_text(m) + " currmovenumber " + std::to_string(number));
+        send("info depth " + std::to_string(depth_now) + " currmove " + engine_.uci_text(m) +
+             " currmovenumber " + std::to_string(number));
     };
     const engine::Answer answer = engine_.search(
         limits,

@@ -49,10 +49,11 @@ test_support::Outcome analyse(const std::vector<std::string>& args, const std::s
     return test_support::run(CHESS_ENGINE_PATH, all, input, options);
 }
 
-const std::string TWO_GAMES = "[Event \"first\"]\n[White \"W\"]\n[Black \"B\"]\n[Result \"0-1\"]\n\n"
-                              "1. f3 e5 2. g4 Qh4# 0-1\n\n"
-                              "[Event \"second\"]\n[FEN \"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1\"]\n"
-                              "[SetUp \"1\"]\n\n1. e4 Kd7 2. Kd2 {a note} Kd6 *\n";
+const std::string TWO_GAMES =
+    "[Event \"first\"]\n[White \"W\"]\n[Black \"B\"]\n[Result \"0-1\"]\n\n"
+    "1. f3 e5 2. g4 Qh4# 0-1\n\n"
+    "[Event \"second\"]\n[FEN \"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1\"]\n"
+    "[SetUp \"1\"]\n\n1. e4 Kd7 2. Kd2 {a note} Kd6 *\n";
 
 struct Analyse : ::testing::Test {
     void SetUp() override {
@@ -143,7 +144,8 @@ TEST_F(Analyse, RefusesAnUnreadableFileBeforeWritingAnything) {
 TEST_F(Analyse, WritesEveryGameAnnotated) {
     const fs::path games = dir / "games.pgn", out = dir / "out.pgn";
     write_file(games, TWO_GAMES);
-    const test_support::Outcome to_file = analyse({"--depth", "3", "--output", out.string(), games.string()});
+    const test_support::Outcome to_file =
+        analyse({"--depth", "3", "--output", out.string(), games.string()});
     ASSERT_EQ(to_file.status, 0) << to_file.err;
     EXPECT_EQ(to_file.out, "");
     const std::string text = read_file(out);
@@ -164,7 +166,8 @@ TEST_F(Analyse, WritesEveryGameAnnotated) {
         EXPECT_TRUE(back[i].notes[0][0].starts_with("{ White: ")) << back[i].notes[0][0];
         for (std::size_t m = 1; m <= back[i].moves.size(); ++m) {
             bool eval = false;
-            for (const std::string& token : back[i].notes[m]) eval |= token.starts_with("{ [%eval ");
+            for (const std::string& token : back[i].notes[m])
+                eval |= token.starts_with("{ [%eval ");
             EXPECT_TRUE(eval) << "game " << i << " move " << m;
         }
     }
@@ -181,7 +184,8 @@ TEST_F(Analyse, WritesEveryGameAnnotated) {
         return;
     }
     const auto moves = [](const fs::path& file) {
-        return test_support::run(PGN_EXTRACT, {"-Wuci", "-C", "-N", "-V", "--notags", "-s", file.string()});
+        return test_support::run(PGN_EXTRACT,
+                                 {"-Wuci", "-C", "-N", "-V", "--notags", "-s", file.string()});
     };
     const test_support::Outcome original = moves(games), annotated = moves(out);
     EXPECT_EQ(original.status, 0);
@@ -189,6 +193,38 @@ TEST_F(Analyse, WritesEveryGameAnnotated) {
     EXPECT_EQ(annotated.err, "");
     EXPECT_EQ(annotated.out, original.out);
     EXPECT_NE(original.out.find("f2f3 e7e5 g2g4 d8h4"), std::string::npos) << original.out;
+}
+
+// A Chess960 game, its variant named as another program writes it: read
+// with its rights by rook and its castling, searched, written back with its
+// variant, start and moves (the better lines in the same notation).
+TEST_F(Analyse, AnalysesChess960Games) {
+    const std::string game = "[Event \"960\"]\n[Variant \"fischerandom\"]\n"
+                             "[FEN \"bqnnrkrb/pppppppp/8/8/8/8/PPPPPPPP/BQNNRKRB w GEge - 0 1\"]\n"
+                             "[SetUp \"1\"]\n\n1. O-O Nb6 2. Nd3 Ne6 3. Nc3 O-O-O 4. a3 *\n";
+    const test_support::Outcome r = analyse({"--depth", "3", "-"}, game);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<pgn::PgnGame> in = read_games(game), back = read_games(r.out);
+    ASSERT_EQ(back.size(), 1u) << r.out;
+    EXPECT_EQ(back[0].moves, in[0].moves);
+    EXPECT_EQ(back[0].fen, in[0].fen);
+    EXPECT_TRUE(pgn::is_chess960(back[0]));
+    EXPECT_NE(r.out.find("[Result \"*\"]\n[Variant \"fischerandom\"]\n[SetUp \"1\"]\n"),
+              std::string::npos)
+        << r.out;
+    for (std::size_t m = 1; m <= back[0].moves.size(); ++m) {
+        bool eval = false;
+        for (const std::string& token : back[0].notes[m]) eval |= token.starts_with("{ [%eval ");
+        EXPECT_TRUE(eval) << "move " << m << "\n" << r.out;
+    }
+    // Without its variant the same game is refused before anything is written.
+    std::string ordinary = game;
+    ordinary.erase(ordinary.find("[Variant"), ordinary.find("[FEN") - ordinary.find("[Variant"));
+    const test_support::Outcome refused = analyse({"--depth", "3", "-"}, ordinary);
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_NE(refused.err.find("FEN tag: castling field: unknown letter 'G'"), std::string::npos)
+        << refused.err;
 }
 
 // Files the game's record takes are analysed whole: one that ends with the
@@ -266,7 +302,8 @@ TEST_F(Analyse, InterruptedLeavesTheFinishedGamesWhole) {
         p.read_for(300);
         kill(p.pid(), SIGINT);
         EXPECT_EQ(p.wait(60000), 128 + SIGINT);
-        EXPECT_NE(p.errors().find("stopped; 1 of 2 games written"), std::string::npos) << p.errors();
+        EXPECT_NE(p.errors().find("stopped; 1 of 2 games written"), std::string::npos)
+            << p.errors();
         const std::string text = to_file ? read_file(out) : p.output();
         const std::vector<pgn::PgnGame> back = read_games(text);
         ASSERT_EQ(back.size(), 1u);

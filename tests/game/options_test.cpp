@@ -340,6 +340,62 @@ TEST_F(GameOptions, FenStartsANewGameAfterAnUnfinishedOne) {
                                   "[SetUp \"1\"]\n[FEN \"" + fen + "\"]\n\n1. O-O *\n\n");
 }
 
+// --chess960 3 (BQNNRKRB): castling on both sides with the cursor, by the
+// king and then its destination or its rook's square; the panel names the
+// start position, the file records it with Variant, SetUp and FEN; f starts
+// from it again, and the file's unfinished game resumes as a Chess960 game.
+TEST_F(GameOptions, Chess960GameCastlesWithTheCursorAndIsRecorded) {
+    const fs::path pgn = dir_ / "games.pgn";
+    // White: the king f1 onto g1, its rook's square and its destination.
+    select("f1g1");
+    select("c8b6");
+    select("c1d3");
+    select("d8e6");
+    select("d1c3");
+    // Black: the king f8 to its destination c8, the rook e8 going to d8.
+    select("f8c8");
+    tc.press('f');
+    side = board::LIGHT;
+    crs[board::LIGHT] = START_CURSOR_LIGHT;
+    crs[board::DARK] = START_CURSOR_DARK;
+    select("c1b3");
+    select("c8b6");
+    select("d1e3");
+    select("d8e6");
+    // White: the king f1 onto its rook on e1, going on to c1.
+    select("f1e1");
+    Options o = at_board(pgn.string(), {}, true);
+    o.chess960 = true;
+    o.chess960_position = 3;
+    run(o);
+    ASSERT_GE(waits.size(), 2u);
+    EXPECT_EQ(panel_row(waits[0], PANEL_STRENGTH_ROW), "Depth 2         Chess960 #3");
+    EXPECT_EQ(text_at(waits[0].screen, cell_column(56), cell_row(56), 24),
+              " B  Q  N  N  R  K  R  B ");
+    const std::string start = "bqnnrkrb/pppppppp/8/8/8/8/PPPPPPPP/BQNNRKRB w KQkq - 0 1";
+    const std::string head =
+        "[Event \"Casual Chess960 game #3\"]\n[Site \"?\"]\n[Date \"2026.12.24\"]\n[Round "
+        "\"-\"]\n[White \"Player\"]\n[Black \"Player\"]\n[Result \"*\"]\n[Variant "
+        "\"Chess960\"]\n[SetUp \"1\"]\n[FEN \"" +
+        start + "\"]\n\n";
+    EXPECT_EQ(read_file(pgn), head + "1. O-O Nb6 2. Nd3 Ne6 3. Nc3 O-O-O *\n\n" + head +
+                                  "1. Nb3 Nb6 2. Ne3 Ne6 3. O-O-O *\n\n");
+    const Moment& last = waits.back();
+    EXPECT_EQ(text_at(last.screen, cell_column(56), cell_row(56), 24), " B  Q  K  R        R  B ");
+
+    // The unfinished game resumes as a Chess960 game, castling and all.
+    waits.clear();
+    Session resumed;
+    const auto error = resumed.set_options(at_board(pgn.string(), {}, true));
+    ASSERT_FALSE(error) << *error;
+    EXPECT_TRUE(resumed.chess960());
+    EXPECT_TRUE(resumed.engine().chess960());
+    EXPECT_EQ(resumed.engine().moves_played(), 5);
+    EXPECT_EQ(resumed.engine().fen(),
+              "bq2rkrb/pppppppp/1n2n3/8/8/1N2N3/PPPPPPPP/BQKR2RB b kq - 5 3");
+    resumed.engine().close_book();
+}
+
 TEST_F(GameOptions, RefusedFileIsLeftAsItWas) {
     const fs::path pgn = dir_ / "games.pgn";
     const std::string text = "[Event \"x\"]\n\n1. e4 e5\n2. Ke3 *\n";
@@ -719,7 +775,8 @@ TEST_F(GameOptions, PlayBlackMakesTheComputersFirstMoveAtOnce) {
     const Moment& answered = waits[first_wait(3)];
     EXPECT_EQ(answered.side, board::DARK);
     EXPECT_EQ(cell_text(answered.screen, oriented(1, board::text_square("c6"))), " N ");
-    EXPECT_TRUE(std::none_of(waits.begin(), waits.end(), [](const Moment& m) { return m.hply == 2; }));
+    EXPECT_TRUE(
+        std::none_of(waits.begin(), waits.end(), [](const Moment& m) { return m.hply == 2; }));
     // After f, the computer's first move of the new game.
     EXPECT_EQ(waits.back().hply, 1);
     EXPECT_EQ(waits.back().side, board::DARK);
@@ -998,8 +1055,8 @@ TEST_F(GameOptions, AnotherEnginePlaysOnTheClock) {
     ASSERT_FALSE(waits.empty());
     EXPECT_EQ(waits[0].hply, 1);
     const std::vector<std::string> expected = {
-        "uci",         "isready", "ucinewgame", "isready", "position startpos",
-        "go wtime 60000 btime 60000 winc 2000 binc 2000",
+        "uci",     "isready",           "ucinewgame",
+        "isready", "position startpos", "go wtime 60000 btime 60000 winc 2000 binc 2000",
     };
     EXPECT_EQ(fake_engine::log(dir_), expected);
     const std::string file = read_file(dir_ / "games.pgn");
