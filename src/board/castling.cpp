@@ -44,11 +44,6 @@ void set_ordinary_castling(Board& p) {
     set_castling(p, ORDINARY_KING, ORDINARY_ROOK);
 }
 
-bool ordinary_castling(const Board& p) {
-    return std::equal(std::begin(ORDINARY_KING), std::end(ORDINARY_KING), p.castling.king) &&
-           std::equal(std::begin(ORDINARY_ROOK), std::end(ORDINARY_ROOK), p.castling.rook);
-}
-
 int castling_rook(const Board& p, move_bytes m) {
     const int r = castle_right_to(m.to);
     return (m.bits & BITS_CASTLE) && r >= 0 ? p.castling.rook[r] : -1;

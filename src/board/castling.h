@@ -16,9 +16,6 @@ void set_castling(Board& p, const int8_t (&king)[2], const int8_t (&rook)[4]);
 // The ordinary squares: the kings on e1 and e8, the rooks in the corners.
 void set_ordinary_castling(Board& p);
 
-// True when the castling squares are the ordinary ones.
-bool ordinary_castling(const Board& p);
-
 // The right that a castling move to `to` uses: the king's destination names
 // it (g1, c1, g8, c8); -1 for any other square.
 constexpr int castle_right_to(int to) {

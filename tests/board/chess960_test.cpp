@@ -34,6 +34,11 @@ int square(const char* name) {
     return text_square(name);
 }
 
+bool same_squares(const CastleSquares& a, const CastleSquares& b) {
+    return std::equal(a.king, a.king + 2, b.king) && std::equal(a.rook, a.rook + 4, b.rook) &&
+           std::equal(a.empty, a.empty + 4, b.empty) && std::equal(a.path, a.path + 4, b.path);
+}
+
 } // namespace
 
 TEST(Chess960, StartPositionsByTheirPublishedNumbers) {
@@ -86,13 +91,19 @@ TEST(Chess960, OrdinarySquaresGiveTheOrdinaryMasks) {
                                     : 15;
         EXPECT_EQ(initial.castle_mask[sq], want) << sq;
     }
-    EXPECT_TRUE(ordinary_castling(initial));
+    const CastleSquares& ordinary = initial.castling;
+    EXPECT_EQ(ordinary.king[LIGHT], E1);
+    EXPECT_EQ(ordinary.king[DARK], E8);
+    EXPECT_EQ(std::vector<int>(ordinary.rook, ordinary.rook + 4),
+              (std::vector<int>{H1, A1, H8, A8}));
     // The ordinary start read for Chess960 is the ordinary position.
     set_up(START_FEN, true);
-    EXPECT_TRUE(ordinary_castling(pos));
+    EXPECT_TRUE(same_squares(pos.castling, ordinary));
     for (int sq = 0; sq < 64; ++sq) EXPECT_EQ(pos.castle_mask[sq], initial.castle_mask[sq]);
     set_up(chess960_fen(0).c_str(), true);
-    EXPECT_FALSE(ordinary_castling(pos));
+    EXPECT_EQ(pos.castling.king[LIGHT], G1);
+    EXPECT_EQ(std::vector<int>(pos.castling.rook, pos.castling.rook + 4),
+              (std::vector<int>{H1, F1, H8, F8}));
     EXPECT_EQ(pos.castle_mask[G1], 12);
     EXPECT_EQ(pos.castle_mask[H1], 14);
     EXPECT_EQ(pos.castle_mask[F1], 13);
@@ -207,7 +218,7 @@ TEST(Chess960, BadRightsAreRefusedAndChangeNothing) {
         ASSERT_TRUE(error) << "accepted: " << c.fen;
         EXPECT_NE(error->find(c.message_part), std::string::npos) << c.fen << " gave: " << *error;
         EXPECT_EQ(Snapshot::take(), before) << c.fen;
-        EXPECT_EQ(std::memcmp(&pos.castling, &squares, sizeof squares), 0) << c.fen;
+        EXPECT_TRUE(same_squares(pos.castling, squares)) << c.fen;
     }
     // Without Chess960 a file letter, and a king off the e-file, are refused
     // as ever.
@@ -261,8 +272,7 @@ TEST(Chess960, CastlingWhereKingAndRookSquaresMeet) {
         int i = 0;
         while (!(pos.gen_dat[i].m.b == made)) ++i;
         const std::string text = san(pos, i);
-        EXPECT_EQ(text.substr(0, text.find('+')), col_of(made.to) == 6 ? "O-O" : "O-O-O")
-            << c.fen;
+        EXPECT_EQ(text.substr(0, text.find('+')), col_of(made.to) == 6 ? "O-O" : "O-O-O") << c.fen;
         EXPECT_EQ(find_san(pos, text), i) << c.fen;
     }
 }

@@ -438,6 +438,24 @@ constexpr const char* BACK_RANK = "r5k1/8/8/8/8/N7/5PPP/6K1 w - - 0 1";
 
 } // namespace
 
+// The hint in a Chess960 game: its move and line written in the game's
+// position (start position 0, BBQNNRKR), not the ordinary one's.
+TEST_F(GameOptions, HintInAChess960Game) {
+    tc.press('h');
+    Options o = at_board({}, {}, true);
+    o.chess960 = true;
+    o.chess960_position = 0;
+    run(o);
+    ASSERT_EQ(waits.size(), 2u);
+    EXPECT_EQ(message(waits[1]).substr(0, 5), "HINT ");
+    const std::string line = panel_row(waits[1], PANEL_SEARCH_ROW + 1);
+    EXPECT_EQ(line.substr(0, 5), "Line ") << line;
+    EXPECT_NE(line.substr(5, 2), "  ") << line;
+    EXPECT_EQ(
+        panel_row(waits[1], PANEL_SEARCH_ROW).substr(0, 5 + message(waits[1]).find(' ', 5) - 5),
+        "Hint " + message(waits[1]).substr(5, message(waits[1]).find(' ', 5) - 5));
+}
+
 // The hint: its message, the cursor on its from-square, the panel's score
 // and line, Enter on its to-square playing it, and its message blanked by a
 // take back, a move and a new game; with no legal move, a message and nothing
