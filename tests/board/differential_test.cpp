@@ -181,36 +181,12 @@ TEST(Differential, PerftCountsBoardsChangedByHand) {
 
 namespace {
 
-// stockfish's total for `go perft depth` from `fen`, or 0 when it cannot run.
-uint64_t stockfish_perft(const char* fen, int depth) {
-    const test_support::Outcome r = test_support::run(
-        STOCKFISH, {},
-        "position fen " + std::string(fen) + "\ngo perft " + std::to_string(depth) + "\nquit\n");
-    const std::size_t at = r.out.find("Nodes searched: ");
-    return at == std::string::npos ? 0 : std::strtoull(r.out.c_str() + at + 16, nullptr, 10);
-}
-
-} // namespace
-
-TEST(Differential, PerftAgreesWithStockfish) {
-    if (std::FILE* f = std::fopen(STOCKFISH, "r"))
-        std::fclose(f);
-    else
-        GTEST_SKIP() << STOCKFISH << " is not installed (apt-get install stockfish)";
-    for (const auto& c : board_test::walk_cases) {
-        board_test::set_up(c.fen);
-        const int depth = c.depth + 1;
-        EXPECT_EQ(perft(pos, depth), stockfish_perft(c.fen, depth)) << c.name;
-    }
-}
-
-namespace {
-
-// stockfish's totals for `go perft depth` from each FEN, read for Chess960
-// (UCI_Chess960); empty when it cannot run.
-std::vector<uint64_t> stockfish_chess960_perfts(const std::vector<std::string>& fens, int depth) {
-    std::string input = "setoption name UCI_Chess960 value true\n";
-    for (const std::string& fen : fens)
+// stockfish's totals of `go perft` for each FEN and depth, the FENs read for
+// Chess960 (UCI_Chess960) when `chess960`; fewer when it cannot run.
+std::vector<uint64_t> stockfish_perfts(const std::vector<std::pair<std::string, int>>& runs,
+                                       bool chess960) {
+    std::string input = chess960 ? "setoption name UCI_Chess960 value true\n" : "";
+    for (const auto& [fen, depth] : runs)
         input += "position fen " + fen + "\ngo perft " + std::to_string(depth) + "\n";
     const test_support::Outcome r = test_support::run(STOCKFISH, {}, input + "quit\n");
     std::vector<uint64_t> totals;
@@ -220,26 +196,44 @@ std::vector<uint64_t> stockfish_chess960_perfts(const std::vector<std::string>& 
     return totals;
 }
 
+// Our perft of each run against stockfish's.
+void expect_stockfishs_perfts(const std::vector<std::pair<std::string, int>>& runs, bool chess960) {
+    const std::vector<uint64_t> theirs = stockfish_perfts(runs, chess960);
+    ASSERT_EQ(theirs.size(), runs.size())
+        << "stockfish answered " << theirs.size() << " of " << runs.size();
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        board_test::set_up(runs[i].first.c_str(), chess960);
+        EXPECT_EQ(perft(pos, runs[i].second), theirs[i]) << runs[i].first;
+    }
+}
+
+bool have_stockfish() {
+    std::FILE* f = std::fopen(STOCKFISH, "r");
+    const bool there = f != nullptr;
+    if (there) std::fclose(f);
+    return there;
+}
+
 } // namespace
+
+TEST(Differential, PerftAgreesWithStockfish) {
+    if (!have_stockfish())
+        GTEST_SKIP() << STOCKFISH << " is not installed (apt-get install stockfish)";
+    std::vector<std::pair<std::string, int>> runs;
+    for (const auto& c : board_test::walk_cases) runs.emplace_back(c.fen, c.depth + 1);
+    expect_stockfishs_perfts(runs, false);
+}
 
 // Every 19th start position (52 with the ordinary one and the last) and the
 // Chess960 walk positions, to depth 5.
 TEST(Differential, Chess960PerftAgreesWithStockfish) {
-    if (std::FILE* f = std::fopen(STOCKFISH, "r"))
-        std::fclose(f);
-    else
+    if (!have_stockfish())
         GTEST_SKIP() << STOCKFISH << " is not installed (apt-get install stockfish)";
-    std::vector<std::string> fens;
-    for (int n = 0; n < CHESS960_POSITIONS; n += 19) fens.push_back(chess960_fen(n));
-    fens.push_back(chess960_fen(CHESS960_ORDINARY));
-    fens.push_back(chess960_fen(CHESS960_POSITIONS - 1));
-    for (const auto& c : board_test::chess960_walk_cases) fens.emplace_back(c.fen);
     constexpr int DEPTH = 5;
-    const std::vector<uint64_t> theirs = stockfish_chess960_perfts(fens, DEPTH);
-    ASSERT_EQ(theirs.size(), fens.size())
-        << "stockfish answered " << theirs.size() << " of " << fens.size();
-    for (std::size_t i = 0; i < fens.size(); ++i) {
-        board_test::set_up(fens[i].c_str(), true);
-        EXPECT_EQ(perft(pos, DEPTH), theirs[i]) << fens[i];
-    }
+    std::vector<std::pair<std::string, int>> runs;
+    for (int n = 0; n < CHESS960_POSITIONS; n += 19) runs.emplace_back(chess960_fen(n), DEPTH);
+    runs.emplace_back(chess960_fen(CHESS960_ORDINARY), DEPTH);
+    runs.emplace_back(chess960_fen(CHESS960_POSITIONS - 1), DEPTH);
+    for (const auto& c : board_test::chess960_walk_cases) runs.emplace_back(c.fen, DEPTH);
+    expect_stockfishs_perfts(runs, true);
 }

@@ -100,6 +100,22 @@ std::string crlf(std::string_view text) {
     return out;
 }
 
+// What pgn-extract writes for `text`, read and written again in lines of 80.
+std::string written_by_pgn_extract(const std::string& text) {
+    const std::string in = ::testing::TempDir() + "pgn_extract_in_" + std::to_string(getpid()),
+                      out = ::testing::TempDir() + "pgn_extract_out_" + std::to_string(getpid());
+    write_file(in, text);
+    const int status = guarded([&] {
+        execl(PGN_EXTRACT, PGN_EXTRACT, "-s", "-w80", "-o", out.c_str(), in.c_str(), nullptr);
+        return 127;
+    });
+    EXPECT_EQ(status, 0);
+    const std::string written = contents(out);
+    std::remove(in.c_str());
+    std::remove(out.c_str());
+    return written;
+}
+
 struct Pgn : ::testing::Test {
     engine::Engine engine;
     void SetUp() override { engine.new_game(); }
@@ -511,17 +527,7 @@ TEST_F(Pgn, PgnExtractWritesTheGamesTheSame) {
     std::string text;
     for (const PgnGame& g : games) text += pgn::pgn_text(g);
 
-    const std::string in = ::testing::TempDir() + "pgn_extract_in_" + std::to_string(getpid()),
-                      out = ::testing::TempDir() + "pgn_extract_out_" + std::to_string(getpid());
-    write_file(in, text);
-    const int status = guarded([&] {
-        execl(PGN_EXTRACT, PGN_EXTRACT, "-s", "-w80", "-o", out.c_str(), in.c_str(), nullptr);
-        return 127;
-    });
-    EXPECT_EQ(status, 0);
-    EXPECT_EQ(contents(out), text);
-    std::remove(in.c_str());
-    std::remove(out.c_str());
+    EXPECT_EQ(written_by_pgn_extract(text), text);
 }
 
 // A Chess960 game: its Variant tag read as other programs write it, its FEN
@@ -569,17 +575,7 @@ TEST_F(Pgn, Chess960Games) {
     EXPECT_EQ(pgn::pgn_text(back[0]), text);
     if (access(PGN_EXTRACT, X_OK) != 0)
         GTEST_SKIP() << PGN_EXTRACT << " is not installed (apt-get install pgn-extract)";
-    const std::string in = ::testing::TempDir() + "pgn_extract_960_" + std::to_string(getpid()),
-                      out = in + ".out";
-    write_file(in, text);
-    const int status = guarded([&] {
-        execl(PGN_EXTRACT, PGN_EXTRACT, "-s", "-w80", "-o", out.c_str(), in.c_str(), nullptr);
-        return 127;
-    });
-    EXPECT_EQ(status, 0);
-    EXPECT_EQ(contents(out), text);
-    std::remove(in.c_str());
-    std::remove(out.c_str());
+    EXPECT_EQ(written_by_pgn_extract(text), text);
 }
 
 // ---------------------------------------------------------------- refusals
