@@ -316,6 +316,9 @@ std::optional<std::string> Session::set_options(const Options& options) {
     if (!options.fen.empty()) {
         if (auto error = engine_.set_fen(options.fen)) return "refused FEN: " + *error;
     }
+    if (const std::optional<int> n = options.chess960_position;
+        n && (*n < 0 || *n >= engine::CHESS960_POSITIONS))
+        return "no Chess960 start position " + std::to_string(*n);
     if (auto error = sheet_.open(options.pgn)) return error;
     const pgn::PgnGame* unfinished = sheet_.unfinished();
     options_ = options;

@@ -394,6 +394,13 @@ TEST_F(GameOptions, Chess960GameCastlesWithTheCursorAndIsRecorded) {
     EXPECT_EQ(resumed.engine().fen(),
               "bq2rkrb/pppppppp/1n2n3/8/8/1N2N3/PPPPPPPP/BQKR2RB b kq - 5 3");
     resumed.engine().close_book();
+
+    // A number that names no start position is refused.
+    Session wrong;
+    Options bad = at_board();
+    bad.chess960 = true;
+    bad.chess960_position = engine::CHESS960_POSITIONS;
+    EXPECT_EQ(wrong.set_options(bad), "no Chess960 start position 960");
 }
 
 TEST_F(GameOptions, RefusedFileIsLeftAsItWas) {
