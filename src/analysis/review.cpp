@@ -79,8 +79,10 @@ engine::Limits analysis_limits(int movetime_ms, int depth) {
 Review::Review(engine::Engine& engine, const pgn::PgnGame& game, Searcher searcher)
     : engine_(engine), game_(game), searcher_(std::move(searcher)) {
     engine_.clear_hash();
+    engine_.set_chess960(pgn::is_chess960(game_));
     const auto replay = std::make_unique<engine::Engine>();
     engine::Engine& e = *replay;
+    e.set_chess960(engine_.chess960());
     if (game_.fen.empty())
         e.new_game();
     else

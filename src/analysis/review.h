@@ -64,7 +64,9 @@ struct MoveReview {
 // stands (its repetitions included); each position is searched on the engine
 // given, set to it alone, without the moves before it, so that the search
 // takes a position that stood once before for what it is rather than a draw
-// (its table is emptied first, and kept from one position to the next).
+// (its table is emptied first, and kept from one position to the next). Both
+// engines are set for Chess960 when the game is one, and for ordinary chess
+// otherwise.
 class Review {
   public:
     // `game`: a game that read_pgn has checked; the review keeps a copy.

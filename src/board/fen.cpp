@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "board/attack.h"
+#include "board/castling.h"
 #include "board/hash.h"
 #include "board/notation.h"
 #include "board/position.h"
@@ -42,6 +43,9 @@ struct Setup {
     int16_t piece[64];
     int16_t side;
     int16_t castle = 0;
+    // The castling squares: the ordinary ones unless the field names others.
+    int8_t king[2] = {E1, E8};
+    int8_t rook[4] = {H1, A1, H8, A8};
     int16_t ep = -1;
     int16_t fifty = 0;
     long fullmove = 1;
@@ -93,8 +97,9 @@ std::optional<std::string> read_placement(std::string_view f, Setup& s) {
     return std::nullopt;
 }
 
-std::optional<std::string> read_castling(std::string_view f, Setup& s) {
-    if (f == "-") return std::nullopt;
+// The castling field of an ordinary position: K, Q, k and q, each with the
+// king on e1 or e8 and the rook in its corner.
+std::optional<std::string> read_ordinary_castling(std::string_view f, Setup& s) {
     struct Right {
         char letter;
         int16_t bit;
@@ -120,6 +125,67 @@ std::optional<std::string> read_castling(std::string_view f, Setup& s) {
     return std::nullopt;
 }
 
+// The name of colour c's first rank, and of its player.
+const char* first_rank(int c) {
+    return c == LIGHT ? "first" : "eighth";
+}
+const char* player(int c) {
+    return c == LIGHT ? "white" : "black";
+}
+
+// The castling field of a Chess960 position: each right named by its rook, a
+// file letter (Shredder-FEN: A to H for White, a to h for Black) or K, Q, k
+// and q for the outermost rook on that side of the king (X-FEN); the king
+// anywhere on its first rank between its rooks.
+std::optional<std::string> read_chess960_castling(std::string_view f, Setup& s) {
+    std::string seen;
+    for (char ch : f) {
+        const std::string named = std::string("castling right '") + ch + "'";
+        const bool white = ch >= 'A' && ch <= 'Z';
+        const char up = white ? ch : static_cast<char>(ch - 'a' + 'A');
+        if (!(up == 'K' || up == 'Q' || (up >= 'A' && up <= 'H')))
+            return std::string("castling field: unknown letter '") + ch + "'";
+        if (seen.find(ch) != std::string::npos)
+            return std::string("castling field: '") + ch + "' given twice";
+        seen += ch;
+        const int c = white ? LIGHT : DARK;
+        const int rank = c == LIGHT ? 56 : 0;
+        int king = -1;
+        for (int sq = rank; sq < rank + 8; ++sq)
+            if (s.piece[sq] == KING && s.color[sq] == c) king = sq;
+        if (king < 0)
+            return named + " needs the " + player(c) + " king on the " + first_rank(c) + " rank";
+        const auto is_rook = [&](int sq) { return s.piece[sq] == ROOK && s.color[sq] == c; };
+        int rook = -1;
+        if (up == 'K' || up == 'Q') {
+            // The outermost: the first rook met from the corner inwards.
+            const int step = up == 'K' ? -1 : 1;
+            for (int sq = up == 'K' ? rank + 7 : rank; sq != king && rook < 0; sq += step)
+                if (is_rook(sq)) rook = sq;
+            if (rook < 0)
+                return named + " needs a " + player(c) + " rook on the " + (up == 'K' ? "h" : "a") +
+                       "-file side of the king on the " + first_rank(c) + " rank";
+        } else {
+            rook = rank + (up - 'A');
+            if (!is_rook(rook))
+                return named + " needs a " + player(c) + " rook on " + square_name(rook);
+        }
+        const int r = castle_index(c, rook < king);
+        if (s.castle & (1 << r))
+            return named + " names a second right on the " + (rook < king ? "a" : "h") +
+                   "-file side of the " + player(c) + " king";
+        s.castle = static_cast<int16_t>(s.castle | (1 << r));
+        s.king[c] = static_cast<int8_t>(king);
+        s.rook[r] = static_cast<int8_t>(rook);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> read_castling(std::string_view f, Setup& s, bool chess960) {
+    if (f == "-") return std::nullopt;
+    return chess960 ? read_chess960_castling(f, s) : read_ordinary_castling(f, s);
+}
+
 std::optional<std::string> read_ep(std::string_view f, Setup& s) {
     if (f == "-") return std::nullopt;
     if (f.size() != 2 || f[0] < 'a' || f[0] > 'h' || f[1] < '1' || f[1] > '8')
@@ -140,9 +206,24 @@ std::optional<std::string> read_ep(std::string_view f, Setup& s) {
     return std::nullopt;
 }
 
+// The letter of right r (X-FEN): K, Q, k or q when its rook is the outermost
+// of its colour on that side of the king, as on the ordinary squares, else
+// the rook's file letter, upper case for White.
+char castling_letter(const Board& pos, int r) {
+    const int c = r >> 1;
+    const bool queenside = r & 1;
+    const int rook = pos.castling.rook[r];
+    const int edge = (c == LIGHT ? 56 : 0) + (queenside ? 0 : 7);
+    bool outermost = true;
+    for (int sq = edge; sq != rook; sq += queenside ? 1 : -1)
+        outermost &= !(pos.piece[sq] == ROOK && pos.color[sq] == c);
+    const char letter = outermost ? (queenside ? 'Q' : 'K') : static_cast<char>('A' + col_of(rook));
+    return c == LIGHT ? letter : static_cast<char>(letter - 'A' + 'a');
+}
+
 } // namespace
 
-std::optional<std::string> set_fen(Position& pos, std::string_view fen) {
+std::optional<std::string> set_fen(Position& pos, std::string_view fen, bool chess960) {
     const auto fields = split_fields(fen);
     if (fields.size() < 4 || fields.size() > 6)
         return "a FEN has 4 to 6 fields, got " + std::to_string(fields.size());
@@ -154,7 +235,7 @@ std::optional<std::string> set_fen(Position& pos, std::string_view fen) {
         s.side = DARK;
     else
         return "side to move must be 'w' or 'b', got '" + std::string(fields[1]) + "'";
-    if (auto e = read_castling(fields[2], s)) return e;
+    if (auto e = read_castling(fields[2], s, chess960)) return e;
     if (auto e = read_ep(fields[3], s)) return e;
     if (fields.size() >= 5) {
         long v;
@@ -193,6 +274,7 @@ std::optional<std::string> set_fen(Position& pos, std::string_view fen) {
     pos.first_move[0] = 0;
     pos.game_from_start = false;
     pos.start_halfmove = static_cast<int32_t>(2 * (s.fullmove - 1) + (s.side == DARK));
+    set_castling(pos, s.king, s.rook);
     set_hash(pos);
     note_kings(pos);
     return std::nullopt;
@@ -217,10 +299,8 @@ std::string get_fen(const Board& pos) {
     }
     out += pos.side == LIGHT ? " w " : " b ";
     if (pos.castle == 0) out += '-';
-    if (pos.castle & CASTLE_LIGHT_KINGSIDE) out += 'K';
-    if (pos.castle & CASTLE_LIGHT_QUEENSIDE) out += 'Q';
-    if (pos.castle & CASTLE_DARK_KINGSIDE) out += 'k';
-    if (pos.castle & CASTLE_DARK_QUEENSIDE) out += 'q';
+    for (int r = 0; r < 4; ++r)
+        if (pos.castle & (1 << r)) out += castling_letter(pos, r);
     out += ' ';
     out += pos.ep == -1 ? std::string("-") : square_name(pos.ep);
     const int32_t halfmoves = pos.start_halfmove + pos.hply;

@@ -4,42 +4,19 @@
 #include <type_traits>
 
 #include "board/attack.h"
+#include "board/castling.h"
 #include "board/hash.h"
 #include "board/position.h"
+#include "board/squares.h"
 
 namespace board {
 
 namespace {
 
-void move_rook(Board& pos, int from, int to) {
-    pos.color[to] = pos.color[from];
-    pos.piece[to] = pos.piece[from];
-    pos.color[from] = EMPTY;
-    pos.piece[from] = EMPTY;
-}
-
-} // namespace
-
-rook_move castling_rook(int to) {
-    switch (to) {
-    case G1:
-        return {H1, F1};
-    case C1:
-        return {A1, D1};
-    case G8:
-        return {H8, F8};
-    case C8:
-        return {A8, D8};
-    default:
-        return {-1, -1};
-    }
-}
-
-namespace {
-
-// The hash after the legal move just made, from the hash before it: only the
-// squares it changed, the en-passant squares and the side key differ. (Inline
-// in make, as zobrist_after: a call fewer on every move.)
+// The hash after the legal move just made, not castling, from the hash
+// before it: only the squares it changed, the en-passant squares and the
+// side key differ. (Inline in make, as zobrist_after: a call fewer on every
+// move.)
 inline uint16_t hash_after(const Board& pos, const hist_t& h) {
     const move_bytes m = h.m.b;
     const int mover = pos.xside;
@@ -48,10 +25,6 @@ inline uint16_t hash_after(const Board& pos, const hist_t& h) {
                                    hash_piece[mover][pos.piece[m.to]][m.to]);
     if (h.capture != EMPTY) k ^= hash_piece[pos.side][h.capture][m.to];
     if (m.bits & BITS_EP) k ^= hash_piece[pos.side][PAWN][mover == LIGHT ? m.to + 8 : m.to - 8];
-    if (m.bits & BITS_CASTLE) {
-        const rook_move r = castling_rook(m.to);
-        k ^= hash_piece[mover][ROOK][r.home] ^ hash_piece[mover][ROOK][r.dest];
-    }
     if (h.ep != -1) k ^= hash_ep[h.ep];
     if (pos.ep != -1) k ^= hash_ep[pos.ep];
     return k;
@@ -68,50 +41,24 @@ inline uint64_t zobrist_after(const Board& pos, const hist_t& h, uint64_t before
         before ^ z.side ^ z.piece[mover][moved][m.from] ^ z.piece[mover][pos.piece[m.to]][m.to];
     if (h.capture != EMPTY) k ^= z.piece[pos.side][h.capture][m.to];
     if (m.bits & BITS_EP) k ^= z.piece[pos.side][PAWN][mover == LIGHT ? m.to + 8 : m.to - 8];
-    if (m.bits & BITS_CASTLE) {
-        const rook_move r = castling_rook(m.to);
-        k ^= z.piece[mover][ROOK][r.home] ^ z.piece[mover][ROOK][r.dest];
-    }
     if (h.castle != pos.castle) k ^= z.castle[h.castle & 15] ^ z.castle[pos.castle & 15];
     if (h.ep != -1) k ^= z.ep[h.ep];
     if (pos.ep != -1) k ^= z.ep[pos.ep];
     return k;
 }
 
-// Tests the castling conditions of a castling move to `to` and moves its rook.
-// The conditions have no effects, so the cheap emptiness tests go first.
-bool castle_rook(Board& pos, int to) {
-    int from, dest;
-    switch (to) {
-    case G1:
-        if (pos.color[F1] != EMPTY || pos.color[G1] != EMPTY || in_check(pos, pos.side) ||
-            attack(pos, F1, pos.xside) || attack(pos, G1, pos.xside))
-            return false;
-        from = H1, dest = F1;
-        break;
-    case C1:
-        if (pos.color[B1] != EMPTY || pos.color[C1] != EMPTY || pos.color[D1] != EMPTY ||
-            in_check(pos, pos.side) || attack(pos, C1, pos.xside) || attack(pos, D1, pos.xside))
-            return false;
-        from = A1, dest = D1;
-        break;
-    case G8:
-        if (pos.color[F8] != EMPTY || pos.color[G8] != EMPTY || in_check(pos, pos.side) ||
-            attack(pos, F8, pos.xside) || attack(pos, G8, pos.xside))
-            return false;
-        from = H8, dest = F8;
-        break;
-    case C8:
-        if (pos.color[B8] != EMPTY || pos.color[C8] != EMPTY || pos.color[D8] != EMPTY ||
-            in_check(pos, pos.side) || attack(pos, C8, pos.xside) || attack(pos, D8, pos.xside))
-            return false;
-        from = A8, dest = D8;
-        break;
-    default:
-        // The generator never flags any other move as castling.
-        return false;
-    }
-    move_rook(pos, from, dest);
+// True when castling right r may be used now: the squares its king and rook
+// pass over or reach empty but for the two of them, the king not in check,
+// and no square it crosses or reaches attacked. The tests have no effects, so
+// the cheap emptiness tests go first. Making the move tests the king's
+// destination again, with both pieces moved: a rook that shielded it from
+// along the rank has then gone.
+bool castling_allowed(const Board& pos, int r) {
+    for (uint64_t m = pos.castling.empty[r]; m;)
+        if (pos.color[pop_square(m)] != EMPTY) return false;
+    if (in_check(pos, pos.side)) return false;
+    for (uint64_t m = pos.castling.path[r]; m;)
+        if (attack(pos, pop_square(m), pos.xside)) return false;
     return true;
 }
 
@@ -154,14 +101,73 @@ template <bool Keyed> inline const hist_t& pop_record(Played<Keyed>& pos) {
 
 template <bool Keyed> void undo(Played<Keyed>& pos);
 
+// The fifty-move count after a move that is neither a capture nor a pawn
+// move: one more, never wrapping.
+inline int16_t fifty_after(int16_t fifty) {
+    return static_cast<int16_t>(fifty < INT16_MAX ? fifty + 1 : fifty);
+}
+
+// Lifts the pieces on `a` and `b` and puts the one from `a` on `a_to` and the
+// one from `b` on `b_to`, the first with colour `a_colour`: so that the
+// squares may coincide, as castling's do in Chess960 (a king that stays, or
+// that lands where its rook stood).
+void lift_and_place(Board& pos, int a, int b, int a_to, int b_to, int16_t a_colour) {
+    const int16_t a_piece = pos.piece[a], b_colour = pos.color[b], b_piece = pos.piece[b];
+    pos.color[a] = pos.piece[a] = EMPTY;
+    pos.color[b] = pos.piece[b] = EMPTY;
+    pos.color[a_to] = a_colour;
+    pos.piece[a_to] = a_piece;
+    pos.color[b_to] = b_colour;
+    pos.piece[b_to] = b_piece;
+}
+
+// makemove of a castling move: the king from m.from to m.to, its right's
+// rook from its home square to the square beside the king. A right whose
+// king is not at home (a board written by hand) castles nothing.
+template <bool Keyed> int16_t make_castle(Played<Keyed>& pos, move_bytes m, bool known_legal) {
+    const int r = castle_right_to(m.to);
+    if (r < 0 || r >> 1 != pos.side || pos.piece[m.from] != KING || pos.color[m.from] != pos.side ||
+        !castling_allowed(pos, r))
+        return 0;
+    hist_t& h = push_record<Keyed>(pos, m, EMPTY);
+    pos.castle = static_cast<int16_t>(pos.castle & pos.castle_mask[m.from] & pos.castle_mask[m.to]);
+    pos.ep = -1;
+    pos.fifty = fifty_after(pos.fifty);
+    const int home = pos.castling.rook[r], dest = castle_rook_to(r);
+    lift_and_place(pos, m.from, home, m.to, dest, pos.side);
+    pos.king_seen[pos.side] = m.to;
+    pos.side ^= 1;
+    pos.xside ^= 1;
+    if (!known_legal && in_check(pos, pos.xside)) {
+        undo<Keyed>(pos);
+        return 0;
+    }
+    const int mover = pos.xside;
+    uint16_t k = h.hash ^ hash_side ^ hash_piece[mover][KING][m.from] ^
+                 hash_piece[mover][KING][m.to] ^ hash_piece[mover][ROOK][home] ^
+                 hash_piece[mover][ROOK][dest];
+    if (h.ep != -1) k ^= hash_ep[h.ep];
+    pos.hash = k;
+    if constexpr (Keyed) {
+        const ZobristKeys& z = zobrist_keys;
+        uint64_t key = pos.zobrist ^ z.side ^ z.piece[mover][KING][m.from] ^
+                       z.piece[mover][KING][m.to] ^ z.piece[mover][ROOK][home] ^
+                       z.piece[mover][ROOK][dest] ^ z.castle[h.castle & 15] ^
+                       z.castle[pos.castle & 15];
+        if (h.ep != -1) key ^= z.ep[h.ep];
+        pos.zobrist = key;
+    }
+    return 1;
+}
+
 // makemove, with the test of the mover's king left out when the caller
 // knows the move to be legal.
 template <bool Keyed> inline int16_t make(Played<Keyed>& pos, move_bytes m, bool known_legal) {
-    if ((m.bits & BITS_CASTLE) && !castle_rook(pos, m.to)) return 0;
+    if (m.bits & BITS_CASTLE) return make_castle<Keyed>(pos, m, known_legal);
 
     hist_t& h = push_record<Keyed>(pos, m, pos.piece[m.to]);
 
-    pos.castle = static_cast<int16_t>(pos.castle & castle_mask[m.from] & castle_mask[m.to]);
+    pos.castle = static_cast<int16_t>(pos.castle & pos.castle_mask[m.from] & pos.castle_mask[m.to]);
     if (m.bits & BITS_DOUBLE_PUSH)
         pos.ep = static_cast<int16_t>(pos.side == LIGHT ? m.to + 8 : m.to - 8);
     else
@@ -169,8 +175,7 @@ template <bool Keyed> inline int16_t make(Played<Keyed>& pos, move_bytes m, bool
     if (m.bits & (BITS_CAPTURE | BITS_PAWN))
         pos.fifty = 0;
     else
-        pos.fifty =
-            static_cast<int16_t>(pos.fifty < INT16_MAX ? pos.fifty + 1 : pos.fifty); // never wraps
+        pos.fifty = fifty_after(pos.fifty);
 
     if (pos.piece[m.from] == KING) pos.king_seen[pos.side] = m.to;
     pos.color[m.to] = pos.side;
@@ -199,6 +204,13 @@ template <bool Keyed> inline int16_t make(Played<Keyed>& pos, move_bytes m, bool
 template <bool Keyed> void undo(Played<Keyed>& pos) {
     const hist_t& h = pop_record<Keyed>(pos);
     const move_bytes m = h.m.b;
+    if (m.bits & BITS_CASTLE) {
+        // Made, so m.to is the king's destination of a right of the mover.
+        const int r = castle_index(pos.side, col_of(m.to) == 2);
+        lift_and_place(pos, m.to, castle_rook_to(r), m.from, pos.castling.rook[r], pos.side);
+        pos.king_seen[pos.side] = m.from;
+        return;
+    }
 
     pos.color[m.from] = pos.side;
     pos.piece[m.from] = (m.bits & BITS_PROMOTE) ? PAWN : pos.piece[m.to];
@@ -209,13 +221,6 @@ template <bool Keyed> void undo(Played<Keyed>& pos) {
     } else {
         pos.color[m.to] = pos.xside;
         pos.piece[m.to] = h.capture;
-    }
-
-    // The piece castling moved goes back: the rook, or on a board written by
-    // hand whatever stood in the corner.
-    if (m.bits & BITS_CASTLE) {
-        const rook_move r = castling_rook(m.to);
-        if (r.home != -1) move_rook(pos, r.dest, r.home);
     }
 
     if (m.bits & BITS_EP) {

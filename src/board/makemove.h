@@ -14,13 +14,6 @@ int16_t makemove(Position& pos, move_bytes m);
 // again: for callers that have proved the move legal from the position.
 void make_legal(Position& pos, move_bytes m);
 
-// The rook's home and destination squares of the castling move to `to`, or
-// {-1, -1} for a square no castling move reaches.
-struct rook_move {
-    int home, dest;
-};
-rook_move castling_rook(int to);
-
 // Undoes the move in hist_dat[hply - 1].
 void takeback(Position& pos);
 

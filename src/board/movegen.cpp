@@ -137,12 +137,13 @@ gen_t* gen_all(const Board& pos, const History& history, gen_t* out, bool caps_o
             gen_piece(list, i, occ, caps_only);
     }
     if (!caps_only) {
-        if (pos.side == LIGHT) {
-            if (pos.castle & CASTLE_LIGHT_KINGSIDE) list.push(E1, G1, BITS_CASTLE);
-            if (pos.castle & CASTLE_LIGHT_QUEENSIDE) list.push(E1, C1, BITS_CASTLE);
-        } else {
-            if (pos.castle & CASTLE_DARK_KINGSIDE) list.push(E8, G8, BITS_CASTLE);
-            if (pos.castle & CASTLE_DARK_QUEENSIDE) list.push(E8, C8, BITS_CASTLE);
+        // The king from its home square to its destination, the h-file side
+        // first; from e1 to g1 and c1 (e8 to g8 and c8) on the ordinary
+        // squares.
+        const int king = pos.castling.king[pos.side];
+        for (const bool queenside : {false, true}) {
+            const int r = castle_index(pos.side, queenside);
+            if (pos.castle & (1 << r)) list.push(king, castle_king_to(r), BITS_CASTLE);
         }
     }
     gen_ep(list);

@@ -168,29 +168,35 @@ uint64_t count_quiet_position(Line& line, const Node& n) {
     }
     const uint64_t lifted = occ & ~bit(n.k);
     for (uint64_t m = king_masks[n.k] & ~own; m;) total += !attacked(n, pop_square(m), lifted);
-    // Castling, not in check, with the king and the rook at home: the squares
-    // between them empty and the two the king crosses unattacked, which is
-    // what makemove tests. En passant and any other castling are made and
-    // taken back.
+    // Castling, not in check: with a square its pieces pass over taken by
+    // another piece, none; with the king and the rook at home, when the
+    // squares the king crosses and reaches are unattacked with both lifted
+    // off the board, which is what makemove's tests come to (a rook that
+    // shields one of them from along the rank does not shield the king once
+    // it has moved). En passant and any other castling are made and taken
+    // back.
     auto try_move = [&line, &total](int from, int to, int bits) {
         const move_bytes mv{static_cast<int8_t>(from), static_cast<int8_t>(to), 0,
                             static_cast<int8_t>(bits)};
         if (line.make(mv)) ++total, line.takeback();
     };
-    const int corner_rights = light ? pos.castle & 3 : pos.castle >> 2 & 3;
-    const int home = light ? E1 : E8;
-    auto castling = [&](int to, int corner, uint64_t between) {
-        if (n.k != home || !(own & bit(corner)) || pos.piece[corner] != ROOK) {
-            try_move(home, to, BITS_CASTLE);
+    const CastleSquares& castling = pos.castling;
+    auto castle = [&](int r) {
+        if (occ & castling.empty[r]) return;
+        const int home = castling.king[pos.side], rook = castling.rook[r];
+        if (n.k != home || !(own & bit(rook)) || pos.piece[rook] != ROOK) {
+            try_move(home, castle_king_to(r), BITS_CASTLE);
             return;
         }
-        const int step = to > home ? 1 : -1;
-        total += !(occ & between) && !attacked(n, home + step, occ) &&
-                 !attacked(n, home + 2 * step, occ);
+        const uint64_t both_lifted = occ & ~bit(home) & ~bit(rook);
+        for (uint64_t m = castling.path[r]; m;)
+            if (attacked(n, pop_square(m), both_lifted)) return;
+        ++total;
     };
-    if (corner_rights & 1) castling(home + 2, home + 3, bit(home + 1) | bit(home + 2));
-    if (corner_rights & 2)
-        castling(home - 2, home - 4, bit(home - 1) | bit(home - 2) | bit(home - 3));
+    const int first_right = castle_index(pos.side, false);
+    const int rights = light ? pos.castle & 3 : pos.castle >> 2 & 3;
+    if (rights & 1) castle(first_right);
+    if (rights & 2) castle(first_right + 1);
     if (pos.ep != -1) {
         const int behind = pos.ep - ahead;
         if (col_of(pos.ep) != 0 && pos.color[behind - 1] == pos.side &&

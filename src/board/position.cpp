@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "board/attack.h"
+#include "board/castling.h"
 #include "board/hash.h"
 
 namespace board {
@@ -25,6 +26,7 @@ void init_board(Position& p) {
     p.hply = 0;
     p.game_from_start = true;
     p.start_halfmove = 0;
+    set_ordinary_castling(p);
     set_hash(p);
     note_kings(p);
     p.first_move[0] = 0;

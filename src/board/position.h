@@ -12,6 +12,20 @@ namespace board {
 // keeps and the generator scores quiet moves by.
 using History = int16_t[64][64];
 
+// Where the king and the rook of each castling right stand and go, fixed when
+// a position is set up: the ordinary squares (king on e1 or e8, rooks in the
+// corners) unless a Chess960 position names others. Rights are indexed by
+// their bit number in `castle` (castle_index). Whatever a right's pieces
+// pass over or reach must be empty but for the two of them, and the king
+// may not stand in check nor cross or reach an attacked square.
+struct CastleSquares {
+    int8_t king[2];    // the king's home square of each colour
+    int8_t rook[4];    // the rook's home square of each right
+    uint64_t empty[4]; // the squares each right needs empty
+    uint64_t path[4];  // the squares the king crosses and reaches (its home
+                       // square, when it stays there)
+};
+
 // A position's board with the stacks that a game and a search on it use:
 // everything of a Position but its 64-bit key. Perft and the classic search
 // play their lines on a Board (Line, makemove.h), and so cannot read a key
@@ -42,6 +56,12 @@ struct Board {
     // Half-moves played before the position in which hist_dat[0] was made,
     // counted from the game's first move (for the full-move number of FEN).
     int32_t start_halfmove;
+
+    // The castling squares, and what each square's entry ANDs into `castle`
+    // when a move leaves or reaches it: 15 but on the kings' and the rooks'
+    // home squares, where it clears their rights (set_castling, castling.h).
+    CastleSquares castling;
+    uint8_t castle_mask[64];
 
     // The move lists of each ply (first_move[p] to first_move[p + 1] on
     // gen_dat) and the undo records.
@@ -102,18 +122,6 @@ inline constexpr int16_t offset[6][8] = {
     {-10, -1, 1, 10, 0, 0, 0, 0},       // rook
     {-11, -10, -9, -1, 1, 9, 10, 11},   // queen
     {-11, -10, -9, -1, 1, 9, 10, 11},   // king
-};
-
-// ANDed into `castle` for the from- and to-square of every move.
-inline constexpr int16_t castle_mask[64] = {
-    7,  15, 15, 15, 3,  15, 15, 11, //
-    15, 15, 15, 15, 15, 15, 15, 15, //
-    15, 15, 15, 15, 15, 15, 15, 15, //
-    15, 15, 15, 15, 15, 15, 15, 15, //
-    15, 15, 15, 15, 15, 15, 15, 15, //
-    15, 15, 15, 15, 15, 15, 15, 15, //
-    15, 15, 15, 15, 15, 15, 15, 15, //
-    13, 15, 15, 15, 12, 15, 15, 14, //
 };
 
 // Piece letters, indexed by piece (no terminator).

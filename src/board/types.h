@@ -43,6 +43,20 @@ constexpr int16_t CASTLE_LIGHT_QUEENSIDE = 2;
 constexpr int16_t CASTLE_DARK_KINGSIDE = 4;
 constexpr int16_t CASTLE_DARK_QUEENSIDE = 8;
 
+// The bit number of the right of `colour` on the a-file side (`queenside`)
+// or the h-file side.
+constexpr int castle_index(int colour, bool queenside) {
+    return 2 * colour + (queenside ? 1 : 0);
+}
+// Where the king and the rook of right r end, whatever their home squares:
+// on g1 and f1, c1 and d1, g8 and f8, c8 and d8.
+constexpr int castle_king_to(int r) {
+    return (r < 2 ? A1 : A8) + (r & 1 ? 2 : 6);
+}
+constexpr int castle_rook_to(int r) {
+    return (r < 2 ? A1 : A8) + (r & 1 ? 3 : 5);
+}
+
 // Move flags (`move_bytes::bits`).
 constexpr int8_t BITS_NONE = 0;
 constexpr int8_t BITS_CAPTURE = 1;

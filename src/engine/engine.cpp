@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "board/attack.h"
+#include "board/castling.h"
 #include "board/fen.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
@@ -93,7 +94,7 @@ void Engine::new_game() {
 }
 
 std::optional<std::string> Engine::set_fen(std::string_view fen) {
-    auto error = board::set_fen(pos_, fen);
+    auto error = board::set_fen(pos_, fen, chess960_);
     prepare_root();
     return error;
 }
@@ -125,7 +126,7 @@ std::optional<Move> Engine::find_move(std::string_view text) {
         wanted[4] = static_cast<char>(std::tolower(static_cast<unsigned char>(wanted[4])));
     for (int i = 0; i < pos_.first_move[1]; ++i) {
         const Move m = pos_.gen_dat[i].m;
-        if (wanted == board::move_str(m.b)) return legal(m) ? std::optional(m) : std::nullopt;
+        if (wanted == uci_text(m)) return legal(m) ? std::optional(m) : std::nullopt;
     }
     return std::nullopt;
 }
@@ -173,6 +174,14 @@ std::vector<std::string> Engine::record_san() const {
 
 std::string Engine::move_text(const Move& m) {
     return board::move_str(m.b);
+}
+
+std::string Engine::uci_text(const Move& m) const {
+    const int rook = board::castling_rook(pos_, m.b);
+    if (!chess960_ || rook < 0) return board::move_str(m.b);
+    MoveBytes onto = m.b;
+    onto.to = static_cast<int8_t>(rook);
+    return board::move_str(onto);
 }
 
 std::optional<std::string> Engine::play(std::string_view text) {
@@ -292,8 +301,10 @@ void Engine::close_book() {
 Answer Engine::search(const Limits& limits, const Reporter& report,
                       const RootMoveObserver* root_move) {
     prepare_root();
+    // The book's lines are of ordinary chess.
+    book::Book* book = chess960_ ? nullptr : &book_;
     const Answer a = level_on_ ? search_level(limits, report, root_move)
-                               : in_force().search(pos_, limits, &book_, report, root_move);
+                               : in_force().search(pos_, limits, book, report, root_move);
     // The search may have sorted the list: back to the generator's order.
     prepare_root();
     return a;
@@ -316,7 +327,7 @@ Answer Engine::search_level(const Limits& limits, const Reporter& report,
     threads.set_plain_evaluation(true);
     level_.begin();
     const Answer f = threads.search(
-        pos_, held, &book_,
+        pos_, held, chess960_ ? nullptr : &book_,
         [&](const Iteration& it) {
             level_.record(it);
             if (report) report(it);

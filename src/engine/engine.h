@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "board/chess960.h"
 #include "board/notation.h"
 #include "board/position.h"
 #include "board/random.h"
@@ -69,6 +70,20 @@ constexpr bool captures(const board::move& m) {
 constexpr bool promotes(const board::move& m) {
     return (m.b.bits & board::BITS_PROMOTE) != 0;
 }
+// True when a move castles: the king from its square (m.b.from) to its
+// destination on the g- or c-file (m.b.to), which in Chess960 may be the
+// same square.
+constexpr bool castles(const board::move& m) {
+    return (m.b.bits & board::BITS_CASTLE) != 0;
+}
+
+// The start positions of Chess960 by their numbers, 0 to CHESS960_POSITIONS
+// - 1 (CHESS960_ORDINARY the ordinary one): the FEN of each, both sides with
+// both rights, and the number of a FEN that is one.
+inline constexpr int CHESS960_POSITIONS = board::CHESS960_POSITIONS;
+inline constexpr int CHESS960_ORDINARY = board::CHESS960_ORDINARY;
+using board::chess960_fen;
+using board::chess960_number;
 
 // The score of a mate at ply 0; scores beyond the bounds are mates.
 inline constexpr int16_t MATE = search::MATE;
@@ -142,11 +157,19 @@ class Engine {
     // The FEN of the position.
     std::string fen() const;
 
+    // Chess960: set_fen then reads castling rights by their rooks (X-FEN's
+    // K, Q, k and q for the outermost rook on that side of the king, and
+    // Shredder-FEN's file letters), find_move and uci_text take castling as
+    // the king's move onto its own rook (e1h1), and the book does not
+    // answer. Off at first; it stays as set through new games and FENs.
+    void set_chess960(bool on) { chess960_ = on; }
+    bool chess960() const { return chess960_; }
+
     // The legal moves of the position, in the order the generator lists them.
     std::vector<Move> legal_moves();
     // The legal move that coordinate text names exactly, promotion piece
     // included ("e7e8n" is the knight; an upper-case letter, as some GUIs
-    // send it, as well).
+    // send it, as well), as uci_text writes it.
     std::optional<Move> find_move(std::string_view text);
     // The generated move (legal or not) that the game's text names: the
     // from- and to-square, and a fifth character N, B or R for that
@@ -165,8 +188,13 @@ class Engine {
     // first: each written in the position it was played in, from the position
     // the record starts at.
     std::vector<std::string> record_san() const;
-    // The coordinate text of a move ("e2e4", "e7e8q").
+    // The coordinate text of a move ("e2e4", "e7e8q"), castling as the
+    // king's move to its destination (e1g1).
     static std::string move_text(const Move& m);
+    // The coordinate text of a move of this game for the engine protocol:
+    // move_text, but in Chess960 castling as the king's move onto its own
+    // rook's home square (e1h1, g1h1), as GUIs expect there.
+    std::string uci_text(const Move& m) const;
     // Plays a move named by coordinate text; the message when it is not legal.
     std::optional<std::string> play(std::string_view text);
     // Plays a move of the position; false (nothing changed) when the
@@ -319,6 +347,7 @@ class Engine {
     search::Params params_;
     book::Book book_;
     SearchKind kind_ = SearchKind::classic;
+    bool chess960_ = false;
     int hash_mb_ = DEFAULT_HASH_MB;
     int multipv_ = 1;
     bool level_on_ = false;

@@ -1,6 +1,7 @@
 #include "game/game.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -132,7 +133,7 @@ void Session::player_move(au1& au0) {
     run_clock();
     au0 = arros1(*this, au0);
     if (au0.uu == 1) return;
-    player_plays(engine_.parse_move(au0.s), au0.cmpsd);
+    player_plays(chosen_move(engine_, au0.s), au0.cmpsd);
 }
 
 void Session::player_plays(std::optional<engine::Move> m, int computer_side) {
@@ -220,10 +221,11 @@ void Session::show_panel() {
     if (review_) reviewed = review_lines(*review_, pgn::numbering(sheet_.game().fen));
     const bool full_on_clock =
         clock_ && engine_.search_kind() == engine::SearchKind::full && !engine_.level();
+    const std::string strength = external_       ? external_->name()
+                                 : full_on_clock ? "Full search on the clock"
+                                                 : strength_text(engine_.level(), limits_.depth);
     draw_panel(engine_, sheet_.move_list(), sheet_.last_search, hint_ ? &*hint_ : nullptr,
-               external_      ? external_->name()
-               : full_on_clock ? "Full search on the clock"
-                               : strength_text(engine_.level(), limits_.depth),
+               chess960_ ? with_start_position(strength, sheet_.game().fen) : strength,
                reviewed ? &*reviewed : nullptr);
     draw_clock();
     if (options_.player_side) draw_computer_side(computer_side_);
@@ -286,6 +288,7 @@ void Session::hint(au1& au) {
     // The line in notation, on an engine of its own so that the game's
     // record is not touched.
     const auto notation = std::make_unique<engine::Engine>();
+    notation->set_chess960(engine_.chess960());
     notation->set_fen(engine_.fen());
     for (const engine::Move& m : line) {
         std::string san = notation->san(m);
@@ -313,11 +316,18 @@ std::optional<std::string> Session::set_options(const Options& options) {
     if (!options.fen.empty()) {
         if (auto error = engine_.set_fen(options.fen)) return "refused FEN: " + *error;
     }
+    if (const std::optional<int> n = options.chess960_position;
+        n && (*n < 0 || *n >= engine::CHESS960_POSITIONS))
+        return "no Chess960 start position " + std::to_string(*n);
     if (auto error = sheet_.open(options.pgn)) return error;
+    const pgn::PgnGame* unfinished = sheet_.unfinished();
+    options_ = options;
+    chess960_ =
+        options.chess960 || (options.fen.empty() && unfinished && pgn::is_chess960(*unfinished));
     if (!options.engine.empty()) {
         // Ctrl-Z and end signals act while it thinks as during our searches.
         auto client = std::make_unique<UciClient>(attend);
-        if (auto error = client->start(options.engine, options.engine_options))
+        if (auto error = client->start(options.engine, options.engine_options, chess960_))
             return "--engine: " + *error;
         sheet_.name_computer(client->name());
         external_ = std::move(client);
@@ -328,14 +338,30 @@ std::optional<std::string> Session::set_options(const Options& options) {
         clock_.emplace(*options.clock);
         engine_.set_search(engine::SearchKind::full);
     }
-    if (options.fen.empty()) {
-        if (const pgn::PgnGame* unfinished = sheet_.unfinished())
+    if (options.chess960) {
+        chess960_draws_ =
+            static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+        set_up_new_game();
+    } else if (options.fen.empty()) {
+        if (unfinished)
             pgn::play_out(*unfinished, engine_);
         else
             engine_.new_game();
     }
-    options_ = options;
     return std::nullopt;
+}
+
+void Session::set_up_new_game() {
+    if (!chess960_) {
+        engine_.new_game();
+        return;
+    }
+    const int n =
+        options_.chess960_position
+            ? *options_.chess960_position
+            : static_cast<int>(engine::splitmix64(chess960_draws_) % engine::CHESS960_POSITIONS);
+    engine_.set_chess960(true);
+    engine_.set_fen(engine::chess960_fen(n));
 }
 
 void Session::new_game_begun() {
@@ -364,7 +390,7 @@ int Session::play() {
         au1 au0{}; // au0: the game loop's record
         au0 = start_view(preps1(au0));
         if (options_.panel) draw_more_keys(!options_.pgn.empty());
-        sheet_.begin(engine_, !options_.fen.empty(), epoch_seconds());
+        sheet_.begin(engine_, !options_.fen.empty() || options_.chess960, epoch_seconds());
         if (clock_) {
             start_clock();
             set_wait_tick([this] { return clock_tick(); });

@@ -21,6 +21,11 @@ struct Options {
     std::string pgn;
     // The position to start from; empty: the initial position.
     std::string fen;
+    // Chess960, from the start position of that number (0 to
+    // engine::CHESS960_POSITIONS - 1) or, without one, from a random one,
+    // at the start and at every new game.
+    bool chess960 = false;
+    std::optional<int> chess960_position;
     // Start at the board, without the title screens.
     bool no_intro = false;
     // Show the panel of moves right of the board.
@@ -49,8 +54,9 @@ struct Options {
 class Session {
   public:
     // Takes the options for play() and sets up the position they ask for:
-    // the FEN, else the PGN file's unfinished game played on, else the
-    // initial position. It checks what they name (the FEN, the PGN file and
+    // the FEN, else a Chess960 start position, else the PGN file's
+    // unfinished game played on (a Chess960 game then goes on as one), else
+    // the initial position. It checks what they name (the FEN, the PGN file and
     // its games) and starts the engine they name, without drawing anything;
     // the message when one is refused.
     std::optional<std::string> set_options(const Options& options);
@@ -136,6 +142,13 @@ class Session {
     // left and increment; none without --clock.
     std::optional<ClockTimes> clock_times() const;
 
+    // f: the position of a new game, on the engine: the initial position,
+    // or in Chess960 the start position the options name, else a random one.
+    void set_up_new_game();
+    // True while the games are of Chess960: with --chess960, or a resumed
+    // Chess960 game.
+    bool chess960() const { return chess960_; }
+
     // f: a new game has begun; the other engine, if one plays, is told
     // before its next search, and the game is drawn before the computer
     // thinks, should it make the first move.
@@ -206,6 +219,10 @@ class Session {
     bool game_shown_ = false;
     // The other engine that plays the computer's moves, while it does.
     std::unique_ptr<UciClient> external_;
+    // The games are of Chess960; the state of the draws of their random
+    // start positions.
+    bool chess960_ = false;
+    uint64_t chess960_draws_ = 0;
 };
 
 } // namespace game

@@ -71,6 +71,17 @@ std::optional<int> scan_rating(Session& session) {
     return std::nullopt;
 }
 
+// In Chess960, the castling that the from- and to-square of `text` name as
+// the cursor chooses them (see chosen_move), or none.
+std::optional<engine::Move> chess960_castling(engine::Engine& e, const char* text) {
+    if (const std::optional<engine::Move> m = e.find_move(std::string_view(text, 4));
+        m && engine::castles(*m))
+        return m;
+    const std::optional<engine::Move> m = e.parse_move(text);
+    if (m && engine::castles(*m) && m->b.from != m->b.to) return m;
+    return std::nullopt;
+}
+
 // The legal move that `text` names in coordinates as the engine protocol
 // writes them (g1f3, e7e8n), else in standard algebraic notation (Nf3, e8=N,
 // O-O, with or without + or #); a pawn's move to the last rank named without
@@ -79,12 +90,24 @@ std::optional<int> scan_rating(Session& session) {
 std::optional<engine::Move> named_move(engine::Engine& e, const std::string& text) {
     if (const std::optional<engine::Move> m = e.find_move(text)) return m;
     if (const std::optional<engine::Move> m = e.find_san(text)) return m;
+    // In Chess960 the coordinates of the king's square and its destination
+    // name castling as well as the king taking its own rook does (find_move).
+    if (e.chess960() && text.size() == 4)
+        if (const std::optional<engine::Move> m = chess960_castling(e, text.c_str())) return m;
     const std::string bare = text.substr(0, text.find_last_not_of("+#!?") + 1);
     if (const std::optional<engine::Move> m = e.find_move(bare + "q")) return m;
     return e.find_san(bare + "=Q");
 }
 
 } // namespace
+
+std::optional<engine::Move> chosen_move(engine::Engine& e, const char* text) {
+    if (!e.chess960()) return e.parse_move(text);
+    if (const std::optional<engine::Move> m = chess960_castling(e, text)) return m;
+    const std::optional<engine::Move> m = e.parse_move(text);
+    if (m && engine::castles(*m)) return std::nullopt; // the king's own square twice
+    return m;
+}
 
 void flash_message(const char* text, int32_t ms) {
     gotoxy(MESSAGE_COLUMN, MESSAGE_ROW);
@@ -227,8 +250,8 @@ au1 usrin1(Session& session, int16_t aa, au1 au) {
         break;
     case 'f':
         au = session.start_view(au);
-        e.new_game();
-        session.sheet().new_game(epoch_seconds());
+        session.set_up_new_game();
+        session.sheet().new_game(e, epoch_seconds());
         session.reset_clock();
         session.new_game_begun();
         session.position_changed(au.cmpsd);

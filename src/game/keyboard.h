@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "engine/engine.h"
 #include "game/record.h"
@@ -28,6 +29,16 @@ void flash_message(const char* text, int32_t ms = 500);
 // Waits for a key and returns its code: the character code, or the scan code
 // of an extended key.
 int16_t read_key();
+
+// The move that the selection's text names (s[0], s[1] the from-square, s[2],
+// s[3] the to-square, s[4] for a promotion as parse_move reads it), legal
+// or not: the generated move of those squares. In Chess960 castling is
+// chosen by the king and then its own rook's square (on either side,
+// wherever the king goes), or by the king and then its destination on the
+// g- or c-file when no other move of the king goes there; the king's own
+// square twice names nothing (it abandons the from-square), even where the
+// king castles without moving.
+std::optional<engine::Move> chosen_move(engine::Engine& e, const char* text);
 
 // getch1: read_key, where Esc and the end of input close the book of `e` and
 // throw Leave.

@@ -20,6 +20,10 @@ constexpr const char* usage =
     "\n"
     "  --pgn FILE   keep the game in FILE (PGN) and resume its unfinished last game\n"
     "  --fen FEN    start from the position FEN (one argument: quote it)\n"
+    "  --chess960 [N]\n"
+    "               play Chess960 from start position N (0 to 959, 518 the\n"
+    "               ordinary one), a random one without N; every new game (f)\n"
+    "               starts from N again, or from another random one\n"
     "  --no-intro   start without the two title screens\n"
     "  --panel      show the side to move, the moves and the computer's search\n"
     "  --elo N      the computer plays at rating N (600 to 1900) on the full search\n"
@@ -89,6 +93,22 @@ std::optional<int> read_arguments(int argc, char** argv, game::Options& options)
                                  name == "--play" || name == "--clock" || name == "--engine" ||
                                  name == "--engine-option";
         const bool flag = arg == "--no-intro" || arg == "--panel";
+        if (name == "--chess960") {
+            // The position's number, when one comes.
+            if (!seen.insert(name).second) return refuse("option '--chess960' given twice");
+            const auto v = value();
+            options.chess960 = true;
+            if (!v) continue;
+            int n = -1;
+            const auto [end, error] = std::from_chars(v->data(), v->data() + v->size(), n);
+            if (error != std::errc() || end != v->data() + v->size() || n < 0 ||
+                n >= engine::CHESS960_POSITIONS)
+                return refuse("option '--chess960' takes a start position from 0 to " +
+                              std::to_string(engine::CHESS960_POSITIONS - 1) + ", got '" + *v +
+                              "'");
+            options.chess960_position = n;
+            continue;
+        }
         if (!takes_value && !flag) return refuse("unexpected argument '" + std::string(arg) + "'");
         if (!seen.insert(name).second && name != "--engine-option")
             return refuse("option '" + std::string(name) + "' given twice");
@@ -132,6 +152,8 @@ std::optional<int> read_arguments(int argc, char** argv, game::Options& options)
     }
     if (!options.engine_options.empty() && options.engine.empty())
         return refuse("option '--engine-option' needs '--engine'");
+    if (options.chess960 && !options.fen.empty())
+        return refuse("options '--chess960' and '--fen' exclude each other");
     return std::nullopt;
 }
 

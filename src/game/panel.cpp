@@ -203,6 +203,17 @@ std::string strength_text(std::optional<int> elo, int depth) {
     return elo ? formatted("Level %d", *elo) : formatted("Depth %d", depth);
 }
 
+std::string with_start_position(const std::string& strength, const std::string& fen) {
+    const std::optional<int> n = engine::chess960_number(fen);
+    const std::string number = n ? " #" + std::to_string(*n) : std::string();
+    std::string corner = "Chess960" + number;
+    if (strength.size() + 1 + corner.size() > PANEL_WIDTH) corner = "960" + number;
+    const std::size_t room = PANEL_WIDTH - corner.size();
+    std::string row = strength.substr(0, room > 0 ? room - 1 : 0);
+    row.resize(room, ' ');
+    return row + corner;
+}
+
 void draw_computer_side(int side) {
     const char* text = side == engine::LIGHT  ? "Computer: White"
                        : side == engine::DARK ? "Computer: Black"

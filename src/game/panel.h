@@ -96,6 +96,12 @@ ReviewLines review_lines(const analysis::Review& review, const pgn::Numbering& s
 // classic search's "Depth 2".
 std::string strength_text(std::optional<int> elo, int depth);
 
+// The strength row of a Chess960 game: `strength` with the number of the
+// start position `fen` sets up at its right ("Depth 2      Chess960 #518"),
+// shortened where the row is too narrow for both; "Chess960" alone when
+// `fen` is no start position.
+std::string with_start_position(const std::string& strength, const std::string& fen);
+
 // With --play, the side the computer plays on its panel row: "Computer:
 // White", "Computer: Black", or "Computer: off" when it plays neither (after
 // `b` or a take back).

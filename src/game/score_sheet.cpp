@@ -59,13 +59,20 @@ void ScoreSheet::begin(const engine::Engine& e, bool from_fen, int64_t epoch_sec
         }
     } else {
         if (resumed) file_->keep_unfinished();
-        begin_new(from_fen ? e.fen() : std::string(), epoch_seconds);
+        begin_new(from_fen ? e.fen() : std::string(), epoch_seconds, e.chess960());
     }
     follow(e);
 }
 
-void ScoreSheet::begin_new(std::string fen, int64_t epoch_seconds) {
-    game_ = pgn::new_pgn_game(pgn_date(epoch_seconds), "Player", "Player", std::move(fen));
+void ScoreSheet::begin_new(std::string fen, int64_t epoch_seconds, bool chess960) {
+    game_ = pgn::new_pgn_game(pgn_date(epoch_seconds), "Player", "Player", fen);
+    if (chess960) {
+        std::string event = "Casual Chess960 game";
+        if (const std::optional<int> n = engine::chess960_number(fen))
+            event += " #" + std::to_string(*n);
+        game_.set_tag("Event", event);
+        game_.set_tag("Variant", "Chess960");
+    }
     computer_played_ = {};
     names_player_ = {true, true};
     last_search = {};
@@ -84,9 +91,10 @@ void ScoreSheet::follow(const engine::Engine& e, bool by_computer) {
     game_.set_result(result_token(e));
 }
 
-void ScoreSheet::new_game(int64_t epoch_seconds) {
+void ScoreSheet::new_game(const engine::Engine& e, int64_t epoch_seconds) {
     if (file_) file_->close_game(game_);
-    begin_new({}, epoch_seconds);
+    // A Chess960 game always records its start, the ordinary one included.
+    begin_new(e.chess960() ? e.fen() : std::string(), epoch_seconds, e.chess960());
 }
 
 void ScoreSheet::set_time_control(const std::string& tag) {

@@ -28,8 +28,10 @@ class ScoreSheet {
     // game from that position when `from_fen` (the file's unfinished game
     // then stays in the file as it was read), else the file's unfinished
     // game (its tags and notes kept; `e` stands at its end), else a new game
-    // from the initial position. `epoch_seconds` dates a new game. The file
-    // is written at the first change.
+    // from the initial position. `epoch_seconds` dates a new game; a new
+    // Chess960 game (`e` set for Chess960) has its Variant tag and the start
+    // position's number in its Event tag. The file is written at the first
+    // change.
     void begin(const engine::Engine& e, bool from_fen, int64_t epoch_seconds);
 
     // Brings the moves to those of the game record of `e`, the one history of
@@ -37,8 +39,10 @@ class ScoreSheet {
     // go, those played are added in the notation of `e`. `by_computer`: the
     // last move is the computer's.
     void follow(const engine::Engine& e, bool by_computer = false);
-    // The game ends and a new one starts from the initial position.
-    void new_game(int64_t epoch_seconds);
+    // The game ends and a new one starts from the position of `e`: the
+    // initial position, or a Chess960 start position, recorded as begin
+    // records it.
+    void new_game(const engine::Engine& e, int64_t epoch_seconds);
 
     // The game is played on a clock: its TimeControl tag ("300+3").
     void set_time_control(const std::string& tag);
@@ -66,7 +70,9 @@ class ScoreSheet {
     SearchSummary last_search;
 
   private:
-    void begin_new(std::string fen, int64_t epoch_seconds);
+    // A new game from `fen` (empty: the initial position), of Chess960 when
+    // `chess960`.
+    void begin_new(std::string fen, int64_t epoch_seconds, bool chess960);
 
     std::optional<pgn::PgnFile> file_;
     pgn::PgnGame game_;

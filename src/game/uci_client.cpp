@@ -153,7 +153,8 @@ std::optional<std::string> UciClient::await(const std::string& answer,
 }
 
 std::optional<std::string> UciClient::start(const std::vector<std::string>& command,
-                                            const std::vector<EngineOption>& options) {
+                                            const std::vector<EngineOption>& options,
+                                            bool chess960) {
     end();
     const auto refuse = [&](const std::string& why) {
         end();
@@ -177,11 +178,15 @@ std::optional<std::string> UciClient::start(const std::vector<std::string>& comm
     name_ = printable_name(name);
     if (name_.empty())
         name_ = printable_name(command.front().substr(command.front().rfind('/') + 1));
-    for (const EngineOption& option : options) {
+    std::vector<EngineOption> set = options;
+    if (chess960) set.insert(set.begin(), EngineOption{"UCI_Chess960", "true"});
+    for (const EngineOption& option : set) {
         const auto known = std::find_if(offered.begin(), offered.end(), [&](const auto& o) {
             return o.first == lower(option.name);
         });
-        if (known == offered.end()) return refuse("the engine has no option '" + option.name + "'");
+        if (known == offered.end())
+            return refuse("the engine has no option '" + option.name + "'" +
+                          (chess960 && &option == &set.front() ? ", which Chess960 needs" : ""));
         std::string line = "setoption name " + known->second;
         if (!option.value.empty()) line += " value " + option.value;
         if (!send(line)) return refuse("the engine does not read \"" + line + "\"");
@@ -215,6 +220,7 @@ UciClient::Reply UciClient::best_move(engine::Engine& e, const pgn::PgnGame& gam
     // The game from its start, the moves as coordinate text, replayed on an
     // engine of its own.
     const auto replay = std::make_unique<engine::Engine>();
+    replay->set_chess960(e.chess960());
     std::string position = "position startpos";
     if (!game.fen.empty()) {
         if (replay->set_fen(game.fen)) return fail("the game's start cannot be set up");
@@ -225,7 +231,7 @@ UciClient::Reply UciClient::best_move(engine::Engine& e, const pgn::PgnGame& gam
         const std::optional<engine::Move> m = replay->find_san(san);
         if (!m || !replay->play(*m)) return fail("the game's move " + san + " cannot be replayed");
         position += ' ';
-        position += engine::Engine::move_text(*m);
+        position += replay->uci_text(*m);
     }
     std::string go = "go movetime " + std::to_string(limits.movetime_ms);
     int64_t time_ms = limits.movetime_ms;

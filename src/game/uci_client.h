@@ -60,10 +60,12 @@ class UciClient {
     // Starts the program of `command` (its words) and makes it ready: `uci`
     // answered by `uciok` (its `id name` read), a `setoption` for each of
     // `options` (each one the engine listed), `isready` answered by
-    // `readyok`, each answer within ANSWER_MS. The message when it is
-    // refused; the program is ended then.
+    // `readyok`, each answer within ANSWER_MS; for a Chess960 game
+    // (`chess960`) UCI_Chess960 set first, which the engine must offer. The
+    // message when it is refused; the program is ended then.
     std::optional<std::string> start(const std::vector<std::string>& command,
-                                     const std::vector<EngineOption>& options);
+                                     const std::vector<EngineOption>& options,
+                                     bool chess960 = false);
     // The name the engine gave itself, in printable characters.
     const std::string& name() const { return name_; }
     // A new game: `ucinewgame` (and `isready`) before the next search.

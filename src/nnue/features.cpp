@@ -1,6 +1,6 @@
 #include "nnue/features.h"
 
-#include "board/makemove.h"
+#include "board/castling.h"
 
 namespace nnue {
 
@@ -20,11 +20,12 @@ Delta delta_of(const board::Position& pos) {
         const auto sq = static_cast<int8_t>(mover == board::LIGHT ? m.to + 8 : m.to - 8);
         d.remove[d.removed++] = {other, board::PAWN, sq};
     } else if (m.bits & board::BITS_CASTLE) {
-        // Whatever castling took from the corner now stands beside the king.
-        const board::rook_move r = board::castling_rook(m.to);
-        const auto rook = static_cast<int8_t>(pos.piece[r.dest]);
-        d.remove[d.removed++] = {mover, rook, static_cast<int8_t>(r.home)};
-        d.add[d.added++] = {mover, rook, static_cast<int8_t>(r.dest)};
+        // The rook goes from its home (a corner, or any square of the first
+        // rank in Chess960) to the square beside the king's destination.
+        const int home = board::castling_rook(pos, m);
+        const int dest = board::col_of(m.to) == 6 ? m.to - 1 : m.to + 1;
+        d.remove[d.removed++] = {mover, board::ROOK, static_cast<int8_t>(home)};
+        d.add[d.added++] = {mover, board::ROOK, static_cast<int8_t>(dest)};
     }
     return d;
 }

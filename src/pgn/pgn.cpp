@@ -1,6 +1,7 @@
 #include "pgn/pgn.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -162,8 +163,8 @@ class Reader {
 bool binary(std::string_view text) {
     for (const char c : text) {
         const auto u = static_cast<unsigned char>(c);
-        if (u == 127 || (u < ' ' && std::string_view("\t\n\v\f\r\x1a").find(c) ==
-                                          std::string_view::npos))
+        if (u == 127 ||
+            (u < ' ' && std::string_view("\t\n\v\f\r\x1a").find(c) == std::string_view::npos))
             return true;
     }
     return false;
@@ -262,6 +263,7 @@ void Reader::note_words(std::string_view text) {
 
 std::optional<std::string> Reader::set_up() {
     positioned_ = true;
+    engine_.set_chess960(is_chess960(game_));
     if (const std::string* fen = game_.tag("FEN")) {
         if (auto error = engine_.set_fen(*fen)) return at(fen_line_) + "FEN tag: " + *error;
         game_.fen = *fen;
@@ -524,7 +526,8 @@ std::optional<std::string> replace_file(const OutputFile& file, std::string_view
     if (fd < 0)
         return file.path + ": not saved: cannot create a temporary file: " + std::strerror(errno);
     const auto failed = [&](const char* what, bool open) {
-        const std::string message = file.path + ": not saved: " + what + ": " + std::strerror(errno);
+        const std::string message =
+            file.path + ": not saved: " + what + ": " + std::strerror(errno);
         if (open) close(fd);
         unlink(temporary.c_str());
         return message;
@@ -576,6 +579,16 @@ std::string move_label(const Numbering& start, std::size_t index) {
     const std::size_t half = index + (start.black ? 1 : 0);
     return std::to_string(start.number + static_cast<long>(half / 2)) +
            (half % 2 == 0 ? "." : "...");
+}
+
+bool is_chess960(const PgnGame& game) {
+    const std::string* variant = game.tag("Variant");
+    if (variant == nullptr) return false;
+    std::string name;
+    for (const char c : *variant)
+        if (c != ' ' && c != '-' && c != '_')
+            name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return name == "chess960" || name == "fischerandom" || name == "fischerrandom";
 }
 
 const std::string* PgnGame::tag(std::string_view name) const {
@@ -645,12 +658,15 @@ std::string pgn_text(const PgnGame& game) {
         else
             put_tag(name, value != nullptr ? *value : name == "Date" ? "????.??.??" : "?");
     }
+    // A Chess960 game's variant before its position, as other programs write it.
+    const bool chess960 = is_chess960(game);
+    if (chess960) put_tag("Variant", *game.tag("Variant"));
     if (!game.fen.empty()) {
         put_tag("SetUp", "1");
         put_tag("FEN", game.fen);
     }
     for (const PgnTag& t : game.tags) {
-        bool written = t.name == "SetUp" || t.name == "FEN";
+        bool written = t.name == "SetUp" || t.name == "FEN" || (chess960 && t.name == "Variant");
         for (const std::string_view name : ROSTER) written |= t.name == name;
         if (!written) put_tag(t.name, t.value);
     }
@@ -713,6 +729,7 @@ std::optional<std::string> read_pgn(std::string_view text, std::string_view name
 }
 
 void play_out(const PgnGame& game, engine::Engine& engine) {
+    engine.set_chess960(is_chess960(game));
     if (game.fen.empty())
         engine.new_game();
     else

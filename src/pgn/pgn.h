@@ -55,6 +55,10 @@ struct PgnGame {
     void add_note(std::string token);
 };
 
+// True when the game's Variant tag names Chess960, as programs write it:
+// "Chess960", "chess 960", "Fischerandom", "Fischer Random", in any case.
+bool is_chess960(const PgnGame& game);
+
 // Where a game stands in a text: from its first byte (with the blanks before
 // it on its line) to just after its result token, or, without one, to where
 // the next game or the text begins.
@@ -81,11 +85,11 @@ std::string move_label(const Numbering& start, std::size_t index);
 PgnGame new_pgn_game(std::string date, std::string white, std::string black, std::string fen = {});
 
 // The game in the export format: the seven standard tags in their order
-// (missing ones as "?"), SetUp and FEN for a game from a set-up position, the
-// other tags in their order, an empty line, the numbered movetext with its
-// notes and the result at its end in lines of at most 80 characters (a
-// comment's own line breaks kept), and an empty line. Black's move is
-// numbered where the movetext begins and after a note.
+// (missing ones as "?"), a Chess960 game's Variant tag, SetUp and FEN for a
+// game from a set-up position, the other tags in their order, an empty line, the numbered movetext
+// with its notes and the result at its end in lines of at most 80 characters (a comment's own line
+// breaks kept), and an empty line. Black's move is numbered where the movetext begins and after a
+// note.
 std::string pgn_text(const PgnGame& game);
 
 // What a text's unfinished last game is read for: like any other game, or
@@ -93,7 +97,8 @@ std::string pgn_text(const PgnGame& game);
 enum class LastGame : uint8_t { read, played_on };
 
 // Every game of `text`, each replayed on `engine` from its start (its FEN tag,
-// else the initial position) with every move checked; `name` (the file's)
+// else the initial position; a Chess960 game's with the engine set for
+// Chess960, any other's not) with every move checked; `name` (the file's)
 // begins each message, which names the line and the token or move. A game
 // begins at a tag after movetext, or after an empty line that follows tags.
 // With LastGame::played_on an unfinished last game must fit the engine's
@@ -108,7 +113,8 @@ std::optional<std::string> read_pgn(std::string_view text, std::string_view name
                                     LastGame last = LastGame::read);
 
 // Sets `engine` to the end of `game`, a game that read_pgn checked to be
-// played on: its start position, then every move played.
+// played on: set for Chess960 or not as the game is, its start position,
+// then every move played.
 void play_out(const PgnGame& game, engine::Engine& engine);
 
 // The whole text of the file at `path`, or of standard input for "-", for

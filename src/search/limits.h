@@ -81,4 +81,10 @@ using RootMoveObserver = std::function<void(const board::move&, int)>;
 // and promotion piece), or `roots` is empty.
 bool root_move_allowed(std::span<const board::move> roots, const board::move& m);
 
+// In Chess960 a castling move and a king's step can share their squares
+// (f1 to g1, with the rook on h1): the castling flag tells them apart.
+inline bool same_castling(const board::move& a, const board::move& b) {
+    return ((a.b.bits ^ b.b.bits) & board::BITS_CASTLE) == 0;
+}
+
 } // namespace search

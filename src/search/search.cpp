@@ -122,9 +122,9 @@ int16_t Search::quiesce(board::Line& line, int16_t alpha, int16_t beta) {
 
 void Search::sort_pv(board::Board& pos) {
     follow_pv = 0;
-    const int16_t want = pv[0][pos.ply].u();
+    const board::move want = pv[0][pos.ply];
     for (int i = pos.first_move[pos.ply]; i < pos.first_move[pos.ply + 1]; ++i) {
-        if (pos.gen_dat[i].m.u() == want) {
+        if (pos.gen_dat[i].m.u() == want.u() && same_castling(pos.gen_dat[i].m, want)) {
             follow_pv = 1;
             // The highest score a record holds, so that sort picks it first.
             pos.gen_dat[i].score = std::numeric_limits<int16_t>::max();

@@ -58,7 +58,7 @@ std::string score_text(const engine::Iteration& it) {
     return "cp " + std::to_string(x);
 }
 
-std::string info_line(const engine::Iteration& it) {
+std::string info_line(const engine::Engine& e, const engine::Iteration& it) {
     const uint64_t nps = it.nodes * 1000 / std::max<uint64_t>(it.time_ms, 1);
     std::string line =
         "info depth " + std::to_string(it.depth) + " seldepth " + std::to_string(it.seldepth);
@@ -68,8 +68,7 @@ std::string info_line(const engine::Iteration& it) {
     if (it.hashfull >= 0) line += " hashfull " + std::to_string(it.hashfull);
     if (it.pv_length > 0) {
         line += " pv";
-        for (int i = 0; i < it.pv_length; ++i)
-            line += std::string(" ") + engine::Engine::move_text(it.pv[i]);
+        for (int i = 0; i < it.pv_length; ++i) line += std::string(" ") + e.uci_text(it.pv[i]);
     }
     return line;
 }
@@ -342,6 +341,7 @@ void Protocol::cmd_uci() {
     send("option name Clear Hash type button");
     send("option name MultiPV type spin default 1 min 1 max " +
          std::to_string(engine::MAX_MULTIPV));
+    send("option name UCI_Chess960 type check default false");
     send("option name UCI_LimitStrength type check default false");
     send("option name UCI_Elo type spin default " + std::to_string(DEFAULT_ELO) + " min " +
          std::to_string(engine::MIN_ELO) + " max " + std::to_string(engine::MAX_ELO));
@@ -392,6 +392,12 @@ void Protocol::cmd_setoption(std::string_view args) {
         } else if (on == false) {
             engine_.close_book();
         }
+        return;
+    }
+    if (iequals(name, "UCI_Chess960")) {
+        // Castling as the king taking its own rook, and FENs with the rights
+        // of any rooks.
+        if (const auto on = check_value("UCI_Chess960", value)) engine_.set_chess960(*on);
         return;
     }
     if (iequals(name, "UCI_LimitStrength")) {
@@ -586,14 +592,14 @@ void Protocol::go_search(std::string_view args, uint64_t go) {
     const engine::RootMoveObserver root_move = [&](const engine::Move& m, int number) {
         // Only a search that lasts tells which move it is on.
         if (std::chrono::steady_clock::now() - started < std::chrono::seconds(1)) return;
-        send("info depth " + std::to_string(depth_now) + " currmove " +
-             engine::Engine::move_text(m) + " currmovenumber " + std::to_string(number));
+        send("info depth " + std::to_string(depth_now) + " currmove " + engine_.uci_text(m) +
+             " currmovenumber " + std::to_string(number));
     };
     const engine::Answer answer = engine_.search(
         limits,
         [&](const engine::Iteration& it) {
             depth_now = it.depth + 1;
-            send(info_line(it));
+            send(info_line(engine_, it));
         },
         &root_move);
     if (answer.from_book) send("info string book move");
@@ -616,9 +622,9 @@ void Protocol::go_search(std::string_view args, uint64_t go) {
     if (answer.best.b == engine::MoveBytes{}) {
         line += "0000";
     } else {
-        line += engine::Engine::move_text(answer.best);
+        line += engine_.uci_text(answer.best);
         if (answer.ponder.b != engine::MoveBytes{})
-            line += std::string(" ponder ") + engine::Engine::move_text(answer.ponder);
+            line += std::string(" ponder ") + engine_.uci_text(answer.ponder);
     }
     send(line);
 }
@@ -633,7 +639,7 @@ void Protocol::go_perft(std::string_view arg) {
         std::string lines;
         const uint64_t total =
             engine_.perft_divide(static_cast<int>(depth), [&](engine::MoveBytes m, uint64_t n) {
-                lines += engine::Engine::move_text(engine::Move{m});
+                lines += engine_.uci_text(engine::Move{m});
                 lines += ": " + std::to_string(n) + '\n';
             });
         send(lines + "\nNodes searched: " + std::to_string(total));

@@ -291,6 +291,38 @@ TEST_F(Analyse, WritesEveryGameAnnotated) {
     EXPECT_NE(original.out.find("f2f3 e7e5 g2g4 d8h4"), std::string::npos) << original.out;
 }
 
+// A Chess960 game, its variant named as another program writes it: read
+// with its rights by rook and its castling, searched, written back with its
+// variant, start and moves (the better lines in the same notation).
+TEST_F(Analyse, AnalysesChess960Games) {
+    const std::string game = "[Event \"960\"]\n[Variant \"fischerandom\"]\n"
+                             "[FEN \"bqnnrkrb/pppppppp/8/8/8/8/PPPPPPPP/BQNNRKRB w GEge - 0 1\"]\n"
+                             "[SetUp \"1\"]\n\n1. O-O Nb6 2. Nd3 Ne6 3. Nc3 O-O-O 4. a3 *\n";
+    const test_support::Outcome r = analyse({"--depth", "3", "-"}, game);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<pgn::PgnGame> in = read_games(game), back = read_games(r.out);
+    ASSERT_EQ(back.size(), 1u) << r.out;
+    EXPECT_EQ(back[0].moves, in[0].moves);
+    EXPECT_EQ(back[0].fen, in[0].fen);
+    EXPECT_TRUE(pgn::is_chess960(back[0]));
+    EXPECT_NE(r.out.find("[Result \"*\"]\n[Variant \"fischerandom\"]\n[SetUp \"1\"]\n"),
+              std::string::npos)
+        << r.out;
+    for (std::size_t m = 1; m <= back[0].moves.size(); ++m) {
+        bool eval = false;
+        for (const std::string& token : back[0].notes[m]) eval |= token.starts_with("{ [%eval ");
+        EXPECT_TRUE(eval) << "move " << m << "\n" << r.out;
+    }
+    // Without its variant the same game is refused before anything is written.
+    std::string ordinary = game;
+    ordinary.erase(ordinary.find("[Variant"), ordinary.find("[FEN") - ordinary.find("[Variant"));
+    const test_support::Outcome refused = analyse({"--depth", "3", "-"}, ordinary);
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_NE(refused.err.find("FEN tag: castling field: unknown letter 'G'"), std::string::npos)
+        << refused.err;
+}
+
 // Files the game's record takes are analysed whole: one that ends with the
 // DOS end-of-file mark, and an unfinished last game longer than the game's
 // record, whose limit is for playing on. A side that made no move has no

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "board/attack.h"
+#include "board/chess960.h"
 #include "board/makemove.h"
 #include "board/perft.h"
 #include "oracle.h"
@@ -29,9 +30,11 @@ void compare_attacks() {
     }
 }
 
-// The hash of the position against one computed from scratch.
+// The hash and the 64-bit key of the position against those computed from
+// scratch.
 void compare_hash() {
     ASSERT_EQ(pos.hash, oracle::hash(pos)) << where();
+    ASSERT_EQ(pos.zobrist, oracle::zobrist(pos)) << where();
 }
 
 // The moves of the current position that makemove accepts.
@@ -94,7 +97,7 @@ class DifferentialTree : public ::testing::TestWithParam<board_test::WalkCase> {
 
 TEST_P(DifferentialTree, PerftTreeMatchesThePlainAlgorithms) {
     const auto& c = GetParam();
-    board_test::set_up(c.fen);
+    board_test::set_up(c.fen, c.chess960);
     board_test::walk_tree(
         c.depth,
         [] {
@@ -107,6 +110,9 @@ TEST_P(DifferentialTree, PerftTreeMatchesThePlainAlgorithms) {
 
 INSTANTIATE_TEST_SUITE_P(Positions, DifferentialTree, ::testing::ValuesIn(board_test::walk_cases),
                          [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Chess960, DifferentialTree,
+                         ::testing::ValuesIn(board_test::chess960_walk_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Differential, RandomGamesMatchThePlainAlgorithms) {
     board_test::walk_games(
@@ -117,6 +123,17 @@ TEST(Differential, RandomGamesMatchThePlainAlgorithms) {
             compare_count();
         },
         compare_make_and_takeback);
+}
+
+TEST(Differential, RandomChess960GamesMatchThePlainAlgorithms) {
+    board_test::walk_games(
+        40, 160,
+        [] {
+            compare_attacks();
+            compare_hash();
+            compare_count();
+        },
+        compare_make_and_takeback, board_test::chess960_walk_cases);
 }
 
 TEST(Differential, KingSquareFollowsPiecesPlacedByHand) {
@@ -164,25 +181,59 @@ TEST(Differential, PerftCountsBoardsChangedByHand) {
 
 namespace {
 
-// stockfish's total for `go perft depth` from `fen`, or 0 when it cannot run.
-uint64_t stockfish_perft(const char* fen, int depth) {
-    const test_support::Outcome r = test_support::run(
-        STOCKFISH, {},
-        "position fen " + std::string(fen) + "\ngo perft " + std::to_string(depth) + "\nquit\n");
-    const std::size_t at = r.out.find("Nodes searched: ");
-    return at == std::string::npos ? 0 : std::strtoull(r.out.c_str() + at + 16, nullptr, 10);
+// stockfish's totals of `go perft` for each FEN and depth, the FENs read for
+// Chess960 (UCI_Chess960) when `chess960`; fewer when it cannot run.
+std::vector<uint64_t> stockfish_perfts(const std::vector<std::pair<std::string, int>>& runs,
+                                       bool chess960) {
+    std::string input = chess960 ? "setoption name UCI_Chess960 value true\n" : "";
+    for (const auto& [fen, depth] : runs)
+        input += "position fen " + fen + "\ngo perft " + std::to_string(depth) + "\n";
+    const test_support::Outcome r = test_support::run(STOCKFISH, {}, input + "quit\n");
+    std::vector<uint64_t> totals;
+    for (std::size_t at = r.out.find("Nodes searched: "); at != std::string::npos;
+         at = r.out.find("Nodes searched: ", at + 1))
+        totals.push_back(std::strtoull(r.out.c_str() + at + 16, nullptr, 10));
+    return totals;
+}
+
+// Our perft of each run against stockfish's.
+void expect_stockfishs_perfts(const std::vector<std::pair<std::string, int>>& runs, bool chess960) {
+    const std::vector<uint64_t> theirs = stockfish_perfts(runs, chess960);
+    ASSERT_EQ(theirs.size(), runs.size())
+        << "stockfish answered " << theirs.size() << " of " << runs.size();
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        board_test::set_up(runs[i].first.c_str(), chess960);
+        EXPECT_EQ(perft(pos, runs[i].second), theirs[i]) << runs[i].first;
+    }
+}
+
+bool have_stockfish() {
+    std::FILE* f = std::fopen(STOCKFISH, "r");
+    const bool there = f != nullptr;
+    if (there) std::fclose(f);
+    return there;
 }
 
 } // namespace
 
 TEST(Differential, PerftAgreesWithStockfish) {
-    if (std::FILE* f = std::fopen(STOCKFISH, "r"))
-        std::fclose(f);
-    else
+    if (!have_stockfish())
         GTEST_SKIP() << STOCKFISH << " is not installed (apt-get install stockfish)";
-    for (const auto& c : board_test::walk_cases) {
-        board_test::set_up(c.fen);
-        const int depth = c.depth + 1;
-        EXPECT_EQ(perft(pos, depth), stockfish_perft(c.fen, depth)) << c.name;
-    }
+    std::vector<std::pair<std::string, int>> runs;
+    for (const auto& c : board_test::walk_cases) runs.emplace_back(c.fen, c.depth + 1);
+    expect_stockfishs_perfts(runs, false);
+}
+
+// Every 19th start position (52 with the ordinary one and the last) and the
+// Chess960 walk positions, to depth 5.
+TEST(Differential, Chess960PerftAgreesWithStockfish) {
+    if (!have_stockfish())
+        GTEST_SKIP() << STOCKFISH << " is not installed (apt-get install stockfish)";
+    constexpr int DEPTH = 5;
+    std::vector<std::pair<std::string, int>> runs;
+    for (int n = 0; n < CHESS960_POSITIONS; n += 19) runs.emplace_back(chess960_fen(n), DEPTH);
+    runs.emplace_back(chess960_fen(CHESS960_ORDINARY), DEPTH);
+    runs.emplace_back(chess960_fen(CHESS960_POSITIONS - 1), DEPTH);
+    for (const auto& c : board_test::chess960_walk_cases) runs.emplace_back(c.fen, DEPTH);
+    expect_stockfishs_perfts(runs, true);
 }

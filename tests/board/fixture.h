@@ -20,13 +20,14 @@ namespace board_test {
 inline board::Position pos;
 inline board::History history{};
 
-// The initial position, or the position of `fen`, with no ordering counts.
-inline void set_up(const char* fen = nullptr) {
+// The initial position, or the position of `fen` (read for Chess960 when
+// `chess960`), with no ordering counts.
+inline void set_up(const char* fen = nullptr, bool chess960 = false) {
     pos = board::Position{};
     for (auto& row : history)
         for (auto& h : row) h = 0;
     if (fen) {
-        const auto error = board::set_fen(pos, fen);
+        const auto error = board::set_fen(pos, fen, chess960);
         ASSERT_FALSE(error) << *error << " in " << fen;
     }
 }

@@ -55,4 +55,14 @@ uint16_t hash(const Position& pos) {
     return h;
 }
 
+uint64_t zobrist(const Position& pos) {
+    uint64_t z = 0;
+    for (int sq = 0; sq < 64; ++sq)
+        if (pos.color[sq] != EMPTY) z ^= zobrist_keys.piece[pos.color[sq]][pos.piece[sq]][sq];
+    if (pos.side == DARK) z ^= zobrist_keys.side;
+    z ^= zobrist_keys.castle[pos.castle & 15];
+    if (pos.ep != -1) z ^= zobrist_keys.ep[pos.ep];
+    return z;
+}
+
 } // namespace oracle

@@ -18,7 +18,8 @@ int king_square(const board::Position& pos, int s);
 // 1 when the king of colour s is attacked, or when s has no king.
 int16_t in_check(const board::Position& pos, int s);
 
-// The hash of the position computed from scratch.
+// The hash and the 64-bit key of the position computed from scratch.
 uint16_t hash(const board::Position& pos);
+uint64_t zobrist(const board::Position& pos);
 
 } // namespace oracle

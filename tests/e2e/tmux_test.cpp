@@ -509,8 +509,7 @@ TEST(Tmux, PlaysAGameOnTheClockWithTypedMoves) {
     EXPECT_NE(game.result, "*") << record;
     EXPECT_EQ(record.find("Black lost on time"), std::string::npos) << record;
     EXPECT_EQ(record.find("Black out of time"), std::string::npos) << record;
-    EXPECT_NE(record.find("[White \"Player\"]\n[Black \"Computer\"]"), std::string::npos)
-        << record;
+    EXPECT_NE(record.find("[White \"Player\"]\n[Black \"Computer\"]"), std::string::npos) << record;
     EXPECT_NE(record.find("[TimeControl \"20+0\"]"), std::string::npos) << record;
     for (std::size_t i = 0; i < game.moves.size(); ++i)
         EXPECT_TRUE(pgn::clock_after(game, i)) << "no clock after move " << i + 1 << "\n" << record;
@@ -641,3 +640,53 @@ TEST(Tmux, NoEngineIsLeftBehind) {
 }
 
 } // namespace
+
+// Chess960 on a real terminal: start position 3 (BQNNRKRB), White castling
+// short by the king onto its rook's square, Black long by the king to c8,
+// both with the cursor; the panel names the start position, and pgn-extract
+// reads the file to the same final position.
+TEST(Tmux, Chess960GameCastlesOnBothSidesWithTheCursor) {
+    if (!have_tmux())
+        GTEST_SKIP() << "tmux is not installed: the end-to-end test of the game did not run";
+    Pane pane("--chess960 3 --no-intro --panel --pgn game.pgn");
+    const fs::path pgn = pane.file("game.pgn");
+    ASSERT_TRUE(pane.wait_for_text("Chess960 #3", 30)) << pane.text();
+    ASSERT_TRUE(pane.wait_for_text("-- MENU --", 30)) << pane.text();
+    EXPECT_EQ(pane.screen().row_text(13).substr(27, 24), " B  Q  N  N  R  K  R  B ");
+    // The cursors start on e2 (White) and d7 (Black).
+    std::vector<std::string> keys = {"Down", "Right", "Enter", "Right", "Enter"}; // f1 g1: O-O
+    add(keys, {"Up", "Left", "Enter", "Down", "Down", "Left", "Enter"});          // c8 b6
+    add(keys, {"Left", "Left", "Left", "Left", "Enter", "Up", "Up", "Right", "Enter"});   // c1 d3
+    add(keys, {"Up", "Up", "Right", "Right", "Enter", "Down", "Down", "Right", "Enter"}); // d8 e6
+    add(keys, {"Down", "Down", "Enter", "Up", "Up", "Left", "Enter"});                    // d1 c3
+    add(keys, {"Up", "Up", "Right", "Enter", "Left", "Left", "Left", "Enter"}); // f8 c8: O-O-O
+    pane.keys(keys);
+    ASSERT_TRUE(pane.wait_for(
+        [&] { return read_file(pgn).find("3. Nc3 O-O-O *") != std::string::npos; }, 30))
+        << pane.text() << read_file(pgn);
+    ASSERT_TRUE(pane.wait_for_text("3. Nc3     O-O-O", 10)) << pane.text();
+    EXPECT_EQ(pane.screen().row_text(6).substr(27, 24), " B  Q  K  R        R  B ");
+    EXPECT_EQ(pane.screen().row_text(13).substr(27, 24), " B  Q        R  R  K  B ");
+    pane.keys({"Escape"});
+    ASSERT_TRUE(pane.wait_for([&] { return fs::exists(pane.file("after")); }, 10));
+    EXPECT_EQ(read_file(pane.file("status")), "0\n");
+    const std::string text = read_file(pgn);
+    for (const char* tag :
+         {"[Event \"Casual Chess960 game #3\"]\n", "[Variant \"Chess960\"]\n", "[SetUp \"1\"]\n",
+          "[FEN \"bqnnrkrb/pppppppp/8/8/8/8/PPPPPPPP/BQNNRKRB w KQkq - 0 1\"]\n"})
+        EXPECT_NE(text.find(tag), std::string::npos) << tag << text;
+    EXPECT_NE(text.find("\n1. O-O Nb6 2. Nd3 Ne6 3. Nc3 O-O-O *\n"), std::string::npos) << text;
+
+    if (access(PGN_EXTRACT, X_OK) != 0) {
+        std::printf("%s is not installed: the file was not read by another program\n", PGN_EXTRACT);
+        return;
+    }
+    // pgn-extract plays the moves itself: its position after the last one.
+    const test_support::Outcome theirs =
+        test_support::run(PGN_EXTRACT, {"-s", "--fencomments", pgn.string()});
+    EXPECT_EQ(theirs.status, 0) << theirs.err;
+    EXPECT_EQ(theirs.err, "");
+    EXPECT_NE(theirs.out.find("bqkr2rb/pppppppp/1n2n3/8/8/2NN4/PPPPPPPP/BQ2RRKB w - - 6 4 } *"),
+              std::string::npos)
+        << theirs.out;
+}

@@ -591,8 +591,7 @@ TEST_F(Keyboard, TypedMoves) {
             EXPECT_EQ(e.moves_played(), 0) << typed;
             EXPECT_TRUE(record.empty()) << typed;
         }
-        EXPECT_EQ(pauses, c.refused ? std::vector<int32_t>{500} : std::vector<int32_t>{})
-            << typed;
+        EXPECT_EQ(pauses, c.refused ? std::vector<int32_t>{500} : std::vector<int32_t>{}) << typed;
         if (c.refused) {
             EXPECT_EQ(flashed, "- ILLEGAL -") << typed;
         }
@@ -600,8 +599,7 @@ TEST_F(Keyboard, TypedMoves) {
         // Esc), then erased with the message.
         if (!esc) {
             std::string echo = typed.substr(0, 14);
-            for (std::size_t b; (b = echo.find('\b')) != std::string::npos;)
-                echo.erase(b - 1, 2);
+            for (std::size_t b; (b = echo.find('\b')) != std::string::npos;) echo.erase(b - 1, 2);
             echo.resize(14, ' ');
             EXPECT_EQ(echoed, echo) << typed;
         }
@@ -610,6 +608,85 @@ TEST_F(Keyboard, TypedMoves) {
         at_pause = nullptr;
         at_key = nullptr;
     }
+}
+
+// The move the cursor's two squares name: in Chess960 castling by the king
+// and then its own rook's square, or its destination where no other king
+// move goes; never by the king's square twice. An ordinary game as ever.
+TEST_F(Keyboard, CursorCastlingInChess960) {
+    struct Case {
+        const char* fen;
+        bool chess960;
+        const char* chosen;
+        const char* named; // the move's internal text (king to its destination), or nullptr
+        bool castles;
+    };
+    const char* beside = "4k3/8/8/8/8/8/8/R4K1R w HA - 0 1"; // king f1, rooks a1 h1
+    const char* stays = "6kr/8/8/8/8/8/8/R5KR w HAh - 0 1";  // king g1, rooks a1 h1
+    const char* ordinary = "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1";
+    const Case cases[] = {
+        {beside, true, "f1h1", "f1g1", true},   // the king, then its rook
+        {beside, true, "f1g1", "f1g1", false},  // a king's step goes there
+        {beside, true, "f1a1", "f1c1", true},   // the rook on the other side
+        {beside, true, "f1c1", "f1c1", true},   // the destination, no step there
+        {beside, true, "f1f1", nullptr, false}, // the from-square abandoned
+        {beside, true, "f1e1", "f1e1", false},
+        {stays, true, "g1h1", "g1g1", true},   // the king stays on g1
+        {stays, true, "g1g1", nullptr, false}, // even where it castles so
+        {stays, true, "g1a1", "g1c1", true},
+        {stays, true, "g1c1", "g1c1", true},
+        {stays, true, "g1f1", "g1f1", false},
+        {ordinary, true, "e1h1", "e1g1", true},
+        {ordinary, true, "e1g1", "e1g1", true},
+        {ordinary, true, "e1a1", "e1c1", true},
+        {ordinary, false, "e1g1", "e1g1", true}, // as ever
+        {ordinary, false, "e1c1", "e1c1", true},
+        {ordinary, false, "e1h1", nullptr, false},
+        {ordinary, false, "e1e1", nullptr, false},
+    };
+    engine::Engine& e = session.engine();
+    for (const Case& c : cases) {
+        e.set_chess960(c.chess960);
+        ASSERT_FALSE(e.set_fen(c.fen)) << c.fen;
+        const std::optional<engine::Move> m = chosen_move(e, c.chosen);
+        if (c.named == nullptr) {
+            EXPECT_FALSE(m) << c.fen << " " << c.chosen;
+            continue;
+        }
+        ASSERT_TRUE(m) << c.fen << " " << c.chosen;
+        EXPECT_EQ(engine::Engine::move_text(*m), c.named) << c.fen << " " << c.chosen;
+        EXPECT_EQ(engine::castles(*m), c.castles) << c.fen << " " << c.chosen;
+    }
+    e.set_chess960(false);
+}
+
+// Typed in Chess960: O-O and O-O-O, the king taking its own rook, and the
+// king's square with its destination where no other king move goes there.
+TEST_F(Keyboard, TypedCastlingInChess960) {
+    const struct {
+        const char* typed;
+        const char* played;
+        const char* king; // where the king stands then
+    } cases[] = {
+        {"O-O", "O-O", "g1"},     {"0-0", "O-O", "g1"},    {"f1h1", "O-O", "g1"},
+        {"O-O-O", "O-O-O", "c1"}, {"f1a1", "O-O-O", "c1"}, {"f1c1", "O-O-O", "c1"},
+        {"f1g1", "Kg1", "g1"},    {"Kg1", "Kg1", "g1"},
+    };
+    engine::Engine& e = session.engine();
+    for (const auto& c : cases) {
+        e.set_chess960(true);
+        ASSERT_FALSE(e.set_fen("4k3/8/8/8/8/8/8/R4K1R w HA - 0 1"));
+        session.sheet().begin(e, true, 0);
+        au.uu = 0;
+        tc.press('m');
+        tc.type(c.typed);
+        enter();
+        au = arros1(session, au);
+        EXPECT_EQ(*session.sheet().move_list().moves, std::vector<std::string>{c.played})
+            << c.typed;
+        EXPECT_EQ(e.piece(board::text_square(c.king)), board::KING) << c.typed;
+    }
+    e.set_chess960(false);
 }
 
 // A typed move in a full game: "- GAME FULL -", and nothing played.

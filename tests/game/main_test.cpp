@@ -98,6 +98,24 @@ TEST(Main, Arguments) {
         {{"--clock", "5+-3"}, 2, "", "chess: option '--clock' needs BASE+INC, "},
         {{"--clock", "5+601"}, 2, "", "chess: option '--clock' needs BASE+INC, "},
         {{"--clock", "1+0", "--clock", "2+0"}, 2, "", "chess: option '--clock' given twice\n"},
+        // Chess960: a start position from 0 to 959, or none; not with a FEN.
+        {{"--chess960", "960"},
+         2,
+         "",
+         "chess: option '--chess960' takes a start position from 0 to 959, got '960'\n"
+         "Usage: chess"},
+        {{"--chess960=-1"}, 2, "", "chess: option '--chess960' takes a start position from 0 "},
+        {{"--chess960="}, 2, "", "chess: option '--chess960' takes a start position from 0 "},
+        {{"--chess960", "five"}, 2, "", "chess: option '--chess960' takes a start position "},
+        {{"--chess960", "1", "--chess960"}, 2, "", "chess: option '--chess960' given twice\n"},
+        {{"--chess960", "--fen", "4k3/8/8/8/8/8/8/4K3 w - - 0 1"},
+         2,
+         "",
+         "chess: options '--chess960' and '--fen' exclude each other\nUsage: chess"},
+        {{"--fen=4k3/8/8/8/8/8/8/4K3 w - - 0 1", "--chess960=7"},
+         2,
+         "",
+         "chess: options '--chess960' and '--fen' exclude each other\n"},
         // A refused FEN gets the FEN reader's message alone.
         {{"--fen", "x y"}, 2, "", "chess: refused FEN: a FEN has 4 to 6 fields, got 2\n"},
         {{"--fen=8/8/8/8/8/8/8/8 w - -"}, 2, "", "chess: refused FEN: "},
@@ -224,12 +242,28 @@ TEST(Main, PgnFilesTakenOrRefused) {
 // The help names every option and every key of the game on a line of its own.
 TEST(Main, HelpListsEveryOptionAndKey) {
     const test_support::Outcome r = run({"--help"});
-    for (const char* line :
-         {"\n  --pgn FILE ", "\n  --fen FEN ", "\n  --no-intro ", "\n  --panel ", "\n  --elo N ",
-          "\n  --play SIDE ", "\n  --clock BASE+INC\n", "\n  --engine COMMAND\n",
-          "\n  --engine-option NAME=VALUE\n", "\n  --help ", "\n  --version ", "\n  arrows ",
-          "\n  Enter ", "\n  a ", "\n  b ", "\n  d ", "\n  e ", "\n  f ", "\n  l ", "\n  m ",
-          "\n  r ", "\n  Esc "})
+    for (const char* line : {"\n  --pgn FILE ",
+                             "\n  --fen FEN ",
+                             "\n  --no-intro ",
+                             "\n  --panel ",
+                             "\n  --elo N ",
+                             "\n  --play SIDE ",
+                             "\n  --clock BASE+INC\n",
+                             "\n  --engine COMMAND\n",
+                             "\n  --engine-option NAME=VALUE\n",
+                             "\n  --help ",
+                             "\n  --version ",
+                             "\n  arrows ",
+                             "\n  Enter ",
+                             "\n  a ",
+                             "\n  b ",
+                             "\n  d ",
+                             "\n  e ",
+                             "\n  f ",
+                             "\n  l ",
+                             "\n  m ",
+                             "\n  r ",
+                             "\n  Esc "})
         EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
 }
 

@@ -340,6 +340,69 @@ TEST_F(GameOptions, FenStartsANewGameAfterAnUnfinishedOne) {
                                   "[SetUp \"1\"]\n[FEN \"" + fen + "\"]\n\n1. O-O *\n\n");
 }
 
+// --chess960 3 (BQNNRKRB): castling on both sides with the cursor, by the
+// king and then its destination or its rook's square; the panel names the
+// start position, the file records it with Variant, SetUp and FEN; f starts
+// from it again, and the file's unfinished game resumes as a Chess960 game.
+TEST_F(GameOptions, Chess960GameCastlesWithTheCursorAndIsRecorded) {
+    const fs::path pgn = dir_ / "games.pgn";
+    // White: the king f1 onto g1, its rook's square and its destination.
+    select("f1g1");
+    select("c8b6");
+    select("c1d3");
+    select("d8e6");
+    select("d1c3");
+    // Black: the king f8 to its destination c8, the rook e8 going to d8.
+    select("f8c8");
+    tc.press('f');
+    side = board::LIGHT;
+    crs[board::LIGHT] = START_CURSOR_LIGHT;
+    crs[board::DARK] = START_CURSOR_DARK;
+    select("c1b3");
+    select("c8b6");
+    select("d1e3");
+    select("d8e6");
+    // White: the king f1 onto its rook on e1, going on to c1.
+    select("f1e1");
+    Options o = at_board(pgn.string(), {}, true);
+    o.chess960 = true;
+    o.chess960_position = 3;
+    run(o);
+    ASSERT_GE(waits.size(), 2u);
+    EXPECT_EQ(panel_row(waits[0], PANEL_STRENGTH_ROW), "Depth 2         Chess960 #3");
+    EXPECT_EQ(text_at(waits[0].screen, cell_column(56), cell_row(56), 24),
+              " B  Q  N  N  R  K  R  B ");
+    const std::string start = "bqnnrkrb/pppppppp/8/8/8/8/PPPPPPPP/BQNNRKRB w KQkq - 0 1";
+    const std::string head =
+        "[Event \"Casual Chess960 game #3\"]\n[Site \"?\"]\n[Date \"2026.12.24\"]\n[Round "
+        "\"-\"]\n[White \"Player\"]\n[Black \"Player\"]\n[Result \"*\"]\n[Variant "
+        "\"Chess960\"]\n[SetUp \"1\"]\n[FEN \"" +
+        start + "\"]\n\n";
+    EXPECT_EQ(read_file(pgn), head + "1. O-O Nb6 2. Nd3 Ne6 3. Nc3 O-O-O *\n\n" + head +
+                                  "1. Nb3 Nb6 2. Ne3 Ne6 3. O-O-O *\n\n");
+    const Moment& last = waits.back();
+    EXPECT_EQ(text_at(last.screen, cell_column(56), cell_row(56), 24), " B  Q  K  R        R  B ");
+
+    // The unfinished game resumes as a Chess960 game, castling and all.
+    waits.clear();
+    Session resumed;
+    const auto error = resumed.set_options(at_board(pgn.string(), {}, true));
+    ASSERT_FALSE(error) << *error;
+    EXPECT_TRUE(resumed.chess960());
+    EXPECT_TRUE(resumed.engine().chess960());
+    EXPECT_EQ(resumed.engine().moves_played(), 5);
+    EXPECT_EQ(resumed.engine().fen(),
+              "bq2rkrb/pppppppp/1n2n3/8/8/1N2N3/PPPPPPPP/BQKR2RB b kq - 5 3");
+    resumed.engine().close_book();
+
+    // A number that names no start position is refused.
+    Session wrong;
+    Options bad = at_board();
+    bad.chess960 = true;
+    bad.chess960_position = engine::CHESS960_POSITIONS;
+    EXPECT_EQ(wrong.set_options(bad), "no Chess960 start position 960");
+}
+
 TEST_F(GameOptions, RefusedFileIsLeftAsItWas) {
     const fs::path pgn = dir_ / "games.pgn";
     const std::string text = "[Event \"x\"]\n\n1. e4 e5\n2. Ke3 *\n";
@@ -381,6 +444,24 @@ std::string hint_text(const std::string& san) {
 constexpr const char* BACK_RANK = "r5k1/8/8/8/8/N7/5PPP/6K1 w - - 0 1";
 
 } // namespace
+
+// The hint in a Chess960 game: its move and line written in the game's
+// position (start position 0, BBQNNRKR), not the ordinary one's.
+TEST_F(GameOptions, HintInAChess960Game) {
+    tc.press('h');
+    Options o = at_board({}, {}, true);
+    o.chess960 = true;
+    o.chess960_position = 0;
+    run(o);
+    ASSERT_EQ(waits.size(), 2u);
+    EXPECT_EQ(message(waits[1]).substr(0, 5), "HINT ");
+    const std::string line = panel_row(waits[1], PANEL_SEARCH_ROW + 1);
+    EXPECT_EQ(line.substr(0, 5), "Line ") << line;
+    EXPECT_NE(line.substr(5, 2), "  ") << line;
+    EXPECT_EQ(
+        panel_row(waits[1], PANEL_SEARCH_ROW).substr(0, 5 + message(waits[1]).find(' ', 5) - 5),
+        "Hint " + message(waits[1]).substr(5, message(waits[1]).find(' ', 5) - 5));
+}
 
 // The hint: its message, the cursor on its from-square, the panel's score
 // and line, Enter on its to-square playing it, and its message blanked by a

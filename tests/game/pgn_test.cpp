@@ -26,8 +26,8 @@
 #include <vector>
 
 #include "engine/engine.h"
-#include "pgn/pgn.h"
 #include "game/score_sheet.h"
+#include "pgn/pgn.h"
 #include "support/guarded.h"
 
 using pgn::PgnFile;
@@ -98,6 +98,22 @@ std::string crlf(std::string_view text) {
     std::string out;
     for (const char c : text) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
     return out;
+}
+
+// What pgn-extract writes for `text`, read and written again in lines of 80.
+std::string written_by_pgn_extract(const std::string& text) {
+    const std::string in = ::testing::TempDir() + "pgn_extract_in_" + std::to_string(getpid()),
+                      out = ::testing::TempDir() + "pgn_extract_out_" + std::to_string(getpid());
+    write_file(in, text);
+    const int status = guarded([&] {
+        execl(PGN_EXTRACT, PGN_EXTRACT, "-s", "-w80", "-o", out.c_str(), in.c_str(), nullptr);
+        return 127;
+    });
+    EXPECT_EQ(status, 0);
+    const std::string written = contents(out);
+    std::remove(in.c_str());
+    std::remove(out.c_str());
+    return written;
 }
 
 struct Pgn : ::testing::Test {
@@ -511,17 +527,55 @@ TEST_F(Pgn, PgnExtractWritesTheGamesTheSame) {
     std::string text;
     for (const PgnGame& g : games) text += pgn::pgn_text(g);
 
-    const std::string in = ::testing::TempDir() + "pgn_extract_in_" + std::to_string(getpid()),
-                      out = ::testing::TempDir() + "pgn_extract_out_" + std::to_string(getpid());
-    write_file(in, text);
-    const int status = guarded([&] {
-        execl(PGN_EXTRACT, PGN_EXTRACT, "-s", "-w80", "-o", out.c_str(), in.c_str(), nullptr);
-        return 127;
-    });
-    EXPECT_EQ(status, 0);
-    EXPECT_EQ(contents(out), text);
-    std::remove(in.c_str());
-    std::remove(out.c_str());
+    EXPECT_EQ(written_by_pgn_extract(text), text);
+}
+
+// A Chess960 game: its Variant tag read as other programs write it, its FEN
+// read with rights by rook and its castling replayed; written with Variant,
+// SetUp and FEN, as pgn-extract writes it too. A game without the tag is
+// ordinary chess, and refuses a FEN only Chess960 has.
+TEST_F(Pgn, Chess960Games) {
+    const std::string fen = "bqnnrkrb/pppppppp/8/8/8/8/PPPPPPPP/BQNNRKRB w KQkq - 0 1";
+    const std::string movetext = "1. O-O Nb6 2. Nd3 Ne6 3. Nc3 O-O-O *";
+    const std::string after = "bqkr2rb/pppppppp/1n2n3/8/8/2NN4/PPPPPPPP/BQ2RRKB w - - 6 4";
+    for (const char* variant : {"Chess960", "chess 960", "fischerandom", "Fischer Random",
+                                "CHESS960", "Fischer-Random"}) {
+        const auto games = read(std::string("[Variant \"") + variant + "\"]\n[FEN \"" + fen +
+                                "\"]\n\n" + movetext + "\n");
+        ASSERT_EQ(games.size(), 1u) << variant;
+        EXPECT_TRUE(pgn::is_chess960(games[0])) << variant;
+        EXPECT_EQ(games[0].moves.size(), 6u) << variant;
+        EXPECT_TRUE(engine.chess960()) << variant;
+        EXPECT_EQ(engine.fen(), after) << variant;
+    }
+    // Shredder-FEN's letters name the same rooks; a king staying on g1.
+    read("[Variant \"Chess960\"]\n[FEN \"6kr/8/8/8/8/8/8/R5KR w HAh - 0 1\"]\n\n1. O-O O-O *");
+    EXPECT_EQ(engine.fen(), "5rk1/8/8/8/8/8/8/R4RK1 w - - 2 2");
+    // The ordinary game after it is ordinary again; without the tag the FEN
+    // is refused.
+    read("[Variant \"Chess960\"]\n[FEN \"" + fen + "\"]\n\n1. O-O *\n\n1. e4 *");
+    EXPECT_FALSE(engine.chess960());
+    for (const char* variant : {"", "[Variant \"Standard\"]\n", "[Variant \"crazyhouse\"]\n"}) {
+        const auto error = refusal(variant + ("[FEN \"" + fen + "\"]\n\n1. O-O *"));
+        ASSERT_TRUE(error) << variant;
+        EXPECT_NE(error->find("FEN tag: castling right 'K' needs the king on e1 and a rook on h1"),
+                  std::string::npos)
+            << *error;
+    }
+
+    // Written: Variant before SetUp and FEN, read back the same.
+    PgnGame game = game_of({"O-O", "Nb6", "Nd3", "Ne6", "Nc3", "O-O-O"}, "*", fen);
+    game.set_tag("Variant", "Chess960");
+    const std::string text = pgn::pgn_text(game);
+    EXPECT_EQ(text, TAGS_2026 + "[Result \"*\"]\n[Variant \"Chess960\"]\n[SetUp \"1\"]\n[FEN \"" +
+                        fen + "\"]\n\n" + movetext + "\n\n");
+    const auto back = read(text);
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0].moves, game.moves);
+    EXPECT_EQ(pgn::pgn_text(back[0]), text);
+    if (access(PGN_EXTRACT, X_OK) != 0)
+        GTEST_SKIP() << PGN_EXTRACT << " is not installed (apt-get install pgn-extract)";
+    EXPECT_EQ(written_by_pgn_extract(text), text);
 }
 
 // ---------------------------------------------------------------- refusals
@@ -570,12 +624,13 @@ TEST_F(Pgn, RefusesWithTheLineAndTheToken) {
 TEST_F(Pgn, RefusesWhatIsNotText) {
     using namespace std::string_literals;
     const std::string binaries[] = {
-        "Z\x9d\x90\x00\x01"s,            // compressed data
-        "VIMspell2\x00\x00\x00\x1e"s,     // a word list
-        "\x7f" "ELF\x02\x01\x01\x00"s,     // a program
-        "1. e4 e5 *\n\x00"s,              // a game, then a NUL
-        "1. e4 {\x1b[1m} e5 *\n"s,        // a terminal's escape sequence
-        "\xFF\xFE[\x00E\x00v\x00"s,        // UTF-16
+        "Z\x9d\x90\x00\x01"s,         // compressed data
+        "VIMspell2\x00\x00\x00\x1e"s, // a word list
+        "\x7f"
+        "ELF\x02\x01\x01\x00"s,     // a program
+        "1. e4 e5 *\n\x00"s,        // a game, then a NUL
+        "1. e4 {\x1b[1m} e5 *\n"s,  // a terminal's escape sequence
+        "\xFF\xFE[\x00E\x00v\x00"s, // UTF-16
     };
     for (const std::string& text : binaries)
         EXPECT_EQ(refusal(text), "games.pgn: not a PGN file") << text;
@@ -1016,8 +1071,7 @@ TEST_F(PgnFileTest, AClosedGameStaysBeforeTheNext) {
     EXPECT_EQ(again.unfinished(), nullptr);
     const PgnGame third = game_of({"c4"}, "0-1");
     ASSERT_EQ(again.save(third), std::nullopt);
-    EXPECT_EQ(contents(path),
-              pgn::pgn_text(first) + pgn::pgn_text(second) + pgn::pgn_text(third));
+    EXPECT_EQ(contents(path), pgn::pgn_text(first) + pgn::pgn_text(second) + pgn::pgn_text(third));
     again.close_game(third);
 
     PgnGame ended = game_of({}, "0-1");

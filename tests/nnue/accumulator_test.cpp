@@ -1,6 +1,6 @@
 // The sums kept move by move equal the sums computed whole from the board,
-// at every node of the published perft trees (castling, en passant and
-// promotions of every kind among them) and along random games with makes,
+// at every node of the published perft trees and of Chess960 ones (castling,
+// en passant and promotions of every kind among them) and along random games with makes,
 // takebacks and null moves; the scores from them equal the trainer's.
 #include <gtest/gtest.h>
 
@@ -20,6 +20,19 @@ namespace {
 using board_test::pos;
 
 constexpr int DEPTH = 140;
+
+// The published perft positions and the Chess960 ones, where castling moves
+// a rook from any square of the first rank, and the king may stay put.
+const std::vector<board_test::WalkCase>& all_walk_cases() {
+    static const std::vector<board_test::WalkCase> cases = [] {
+        std::vector<board_test::WalkCase> v(std::begin(board_test::walk_cases),
+                                            std::end(board_test::walk_cases));
+        v.insert(v.end(), std::begin(board_test::chess960_walk_cases),
+                 std::end(board_test::chess960_walk_cases));
+        return v;
+    }();
+    return cases;
+}
 
 // The top entry's sums against a whole refresh, both sides' points of view.
 void expect_same_as_refresh(nnue::Accumulators& acc, const nnue::Network& net) {
@@ -52,8 +65,8 @@ TEST(Accumulators, KeptSumsEqualWholeOnesOverThePerftTrees) {
     ASSERT_TRUE(net);
     for (const nnue::Kernels* k : nnue::available_kernels()) {
         for (const int every : {1, 3}) {
-            for (const auto& c : board_test::walk_cases) {
-                board_test::set_up(c.fen);
+            for (const auto& c : all_walk_cases()) {
+                board_test::set_up(c.fen, c.chess960);
                 nnue::Accumulators acc(DEPTH);
                 acc.set_kernels(*k);
                 acc.set_network(net.get());
@@ -77,7 +90,8 @@ TEST(Accumulators, KeptSumsEqualWholeOnesAlongRandomGames) {
     acc.set_network(net.get());
     int checked = 0;
     for (int game = 0; game < 200; ++game) {
-        board_test::set_up(board_test::walk_cases[game % std::size(board_test::walk_cases)].fen);
+        const board_test::WalkCase& c = all_walk_cases()[game % all_walk_cases().size()];
+        board_test::set_up(c.fen, c.chess960);
         acc.reset(pos);
         std::vector<bool> null;
         for (int step = 0; step < 400; ++step) {

@@ -7,6 +7,7 @@
 #include <span>
 #include <sstream>
 
+#include "board/chess960.h"
 #include "board/fen.h"
 #include "board/makemove.h"
 #include "board/position.h"
@@ -1187,4 +1188,89 @@ TEST(Uci, TheLevelInForceIsToldAtTheFirstGoAfterAChange) {
         }
     }
     EXPECT_TRUE(contains(out, " multipv 2 "));
+}
+
+// UCI_Chess960: castling sent and read as the king taking its own rook, in
+// every position, FENs with the rights of any rooks, go perft and both
+// searches in such positions, and no book; off, everything as before.
+TEST(Uci, Chess960) {
+    const std::string on = "setoption name UCI_Chess960 value true";
+    EXPECT_TRUE(contains(run({"uci"}), "option name UCI_Chess960 type check default false\n"));
+    const OptionCase options[] = {
+        {on, ""},
+        {"setoption name uci_chess960 value FALSE", ""},
+        {"setoption name UCI_Chess960 value maybe",
+         "info string UCI_Chess960 needs true or false, got 'maybe'"},
+    };
+    expect_option_answers(options);
+
+    // The king on g1 stays there to castle with h1, goes to c1 with a1.
+    const std::string stays = "position fen 6kr/8/8/8/8/8/8/R5KR w HAh - 0 1";
+    const std::string perft = run({on, stays, "go perft 1"});
+    EXPECT_TRUE(contains(perft, "g1h1: 1\n")) << perft;
+    EXPECT_TRUE(contains(perft, "g1a1: 1\n")) << perft;
+    EXPECT_FALSE(contains(perft, "g1g1")) << perft;
+    EXPECT_TRUE(contains(perft, "\n\nNodes searched: 24\n")) << perft;
+    EXPECT_EQ(fen_of(run({on, stays + " moves g1h1", "d"})), "6kr/8/8/8/8/8/8/R4RK1 b k - 1 1");
+    EXPECT_EQ(fen_of(run({on, stays + " moves g1a1", "d"})), "6kr/8/8/8/8/8/8/2KR3R b k - 1 1");
+    // A start position by its number, written back with KQkq.
+    const std::string start0 = "position fen " + board::chess960_fen(0);
+    EXPECT_EQ(fen_of(run({on, start0, "d"})), board::chess960_fen(0));
+    EXPECT_TRUE(contains(run({on, start0, "go perft 3"}), "Nodes searched: 9006\n"));
+
+    const std::string italian = "position startpos moves e2e4 e7e5 g1f3 b8c6 f1c4 g8f6";
+    struct Case {
+        std::vector<std::string> lines;
+        std::string fen;  // after the moves, or empty
+        std::string info; // a line of the output, or empty
+    };
+    const Case cases[] = {
+        {{on, italian + " e1h1", "d"},
+         "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQ1RK1 b kq - 5 4",
+         ""},
+        {{on, italian + " e1g1", "d"}, "", "info string illegal move: e1g1"},
+        {{italian + " e1g1", "d"},
+         "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQ1RK1 b kq - 5 4",
+         ""},
+        {{italian + " e1h1", "d"}, "", "info string illegal move: e1h1"},
+        // Rights by rook need the option.
+        {{stays, "d"}, "", "info string bad fen: castling field: unknown letter 'H'"},
+        {{"position fen " + board::chess960_fen(0)},
+         "",
+         "info string bad fen: castling right 'K' needs the king on e1 and a rook on h1"},
+    };
+    for (const Case& c : cases) {
+        const std::string out = run(c.lines);
+        if (!c.fen.empty()) {
+            EXPECT_EQ(fen_of(out), c.fen) << c.lines[1] << "\n" << out;
+        }
+        if (!c.info.empty()) {
+            EXPECT_TRUE(contains(out, c.info)) << c.lines[1] << "\n" << out;
+        }
+    }
+
+    // Both searches answer in the king-takes-rook form, their lines too; a
+    // castling named in searchmoves is that move, not the king's step to
+    // the same square (f1 to g1 both).
+    const std::string step_or_castle = "position fen 4k3/8/8/8/8/8/8/5K1R w H - 0 1";
+    for (const char* search : {"classic", "full"}) {
+        const std::string out = run({on, stays, "go depth 3 searchmoves g1h1"}, search);
+        EXPECT_TRUE(contains(out, " pv g1h1")) << search << "\n" << out;
+        EXPECT_TRUE(contains(out, "bestmove g1h1")) << search << "\n" << out;
+        for (const char* move : {"f1h1", "f1g1"}) {
+            const std::string o =
+                run({on, step_or_castle, std::string("go depth 3 searchmoves ") + move}, search);
+            EXPECT_TRUE(contains(o, std::string("bestmove ") + move)) << search << "\n" << o;
+        }
+        // Any move of a start position is legal text of it.
+        const std::string free = run({on, start0, "go depth 3"}, search);
+        const auto best = last_line_words(free, "bestmove ");
+        ASSERT_GE(best.size(), 2u) << free;
+        EXPECT_FALSE(contains(run({on, start0 + " moves " + best[1], "d"}), "illegal")) << best[1];
+    }
+    // The book's lines are of ordinary chess: no book move in Chess960.
+    const std::string book =
+        run({"setoption name OwnBook value true", on, "position startpos", "go depth 2"});
+    EXPECT_FALSE(contains(book, "info string book move")) << book;
+    EXPECT_TRUE(contains(book, "info depth 1 ")) << book;
 }
