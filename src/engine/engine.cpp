@@ -36,8 +36,53 @@ search::Threads& Engine::full_search() {
         if (hash_mb_ != DEFAULT_HASH_MB) tt_->resize(static_cast<size_t>(hash_mb_));
         full_ = std::make_unique<search::Threads>(*tt_, control_, params_);
         full_->set_multipv(multipv_);
+        hand_network();
     }
     return *full_;
+}
+
+const nnue::Network* Engine::network() {
+    if (!network_read_) {
+        std::string error;
+        network_ = nnue::Network::embedded(error);
+        network_read_ = true;
+    }
+    return network_.get();
+}
+
+void Engine::hand_network() {
+    if (full_) full_->set_network(eval_kind_ == EvalKind::network ? network() : nullptr);
+}
+
+void Engine::set_eval_kind(EvalKind kind) {
+    eval_kind_ = kind;
+    hand_network();
+}
+
+std::optional<std::string> Engine::set_eval_file(const std::string& path) {
+    std::string error;
+    std::unique_ptr<nnue::Network> net =
+        path.empty() ? nnue::Network::embedded(error) : nnue::Network::read_file(path, error);
+    if (!net) return error + "; keeping " + network_text();
+    // The threads are handed the new network before the old one goes.
+    std::swap(network_, net);
+    network_read_ = true;
+    network_file_ = path;
+    hand_network();
+    return std::nullopt;
+}
+
+std::string Engine::network_text() {
+    const nnue::Network* net = network();
+    if (!net) return "the hand-written evaluation";
+    return (network_file_.empty() ? std::string("the built-in network ") + nnue::embedded_name()
+                                  : "the network " + network_file_) +
+           " (hidden size " + std::to_string(net->hidden()) + ")";
+}
+
+std::string Engine::full_eval_text() {
+    if (!full_search().network()) return "the hand-written fuller evaluation";
+    return network_text() + ", " + nnue::best_kernels().name + " loops";
 }
 
 void Engine::set_search(SearchKind kind) {
@@ -265,8 +310,9 @@ uint16_t Engine::key() const {
 Engine::Evaluation Engine::eval() {
     // A level scores by the static evaluation, as the classic search does.
     if (level_on_) return {classic_.evaluate(pos_), "level"};
-    search::Searcher& s = in_force();
-    return {s.evaluate(pos_), s.name()};
+    if (kind_ == SearchKind::classic) return {classic_.evaluate(pos_), classic_.name()};
+    search::Threads& full = full_search();
+    return {full.evaluate(pos_), full.name(), full.network() ? "network" : "handwritten"};
 }
 
 uint64_t Engine::perft_divide(int depth, const std::function<void(MoveBytes, uint64_t)>& each) {

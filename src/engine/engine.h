@@ -23,6 +23,7 @@
 #include "board/position.h"
 #include "board/random.h"
 #include "book/book.h"
+#include "nnue/network.h"
 #include "search/bench.h"
 #include "search/budget.h"
 #include "search/classic.h"
@@ -122,6 +123,10 @@ inline constexpr int BENCH_DEPTH = search::BENCH_DEPTH;
 // The two searches: the classic one, and the full one with its
 // transposition table, pruning, MultiPV and threads.
 enum class SearchKind { classic, full };
+
+// What the full search scores positions with: the network, or the
+// hand-written fuller evaluation it played with before (for comparison).
+enum class EvalKind { network, handwritten };
 
 // Hash: the full search's table in megabytes.
 inline constexpr int DEFAULT_HASH_MB = search::TranspositionTable::DEFAULT_MB;
@@ -233,10 +238,12 @@ class Engine {
     // The static score for the side to move as the search in force scores
     // its leaves, and the name of that search: "classic", "full", or
     // "level" at a strength level (the full search on the static
-    // evaluation).
+    // evaluation); for the full search, also what scores it: "network" or
+    // "handwritten" (nullptr for the others).
     struct Evaluation {
         int score;
         const char* search;
+        const char* by = nullptr;
     };
     Evaluation eval();
     // Per root move, its perft count to `depth`; returns the total. Throws
@@ -270,6 +277,23 @@ class Engine {
     // started at once; the classic search always uses one. The message when
     // not all of them could be started, with those that could be kept.
     std::optional<std::string> set_threads(int threads);
+
+    // What the full search scores positions with; the strength levels keep
+    // the static evaluation they were measured with whatever is set here.
+    void set_eval_kind(EvalKind kind);
+    EvalKind eval_kind() const { return eval_kind_; }
+    // The network of the file at `path` in force, or for an empty path the
+    // one built into the program; the message naming the fault when the
+    // file is refused (cannot be read, wrong size, wrong header, truncated,
+    // damaged), with the network in force kept.
+    std::optional<std::string> set_eval_file(const std::string& path);
+    // The network in force, as text: its file (or "the built-in network"
+    // and the built-in file's name) and its hidden size.
+    std::string network_text();
+    // What the full search scores positions with, as text: the network in
+    // force (network_text()) and the inner loops it runs on this processor
+    // ("portable", "sse2", "avx2"), or the hand-written fuller evaluation.
+    std::string full_eval_text();
 
     // The full search's tunable parameters (search/params.h) that can be
     // set: every one in a tuning build (CMake option CHESS_TUNING), none in
@@ -333,6 +357,12 @@ class Engine {
 
     // The full search's table and threads, made when first needed.
     search::Threads& full_search();
+    // The network in force, read when first needed; nullptr only if the
+    // built-in one could not be read (the hand-written evaluation stands in,
+    // and set_eval_file("") names the fault).
+    const nnue::Network* network();
+    // What the full search scores with, as set, handed to its threads.
+    void hand_network();
     // The search in force.
     search::Searcher& in_force();
     // The level's move: the full search on its lines within the level's nodes.
@@ -352,8 +382,12 @@ class Engine {
     int multipv_ = 1;
     bool level_on_ = false;
     search::Level level_;
+    EvalKind eval_kind_ = EvalKind::network;
+    std::unique_ptr<nnue::Network> network_;
+    std::string network_file_; // empty: the built-in one
+    bool network_read_ = false;
     std::unique_ptr<search::TranspositionTable> tt_;
-    // After the table, so that the threads end before it goes.
+    // After the table and the network, so that the threads end before they go.
     std::unique_ptr<search::Threads> full_;
 };
 

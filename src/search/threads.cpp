@@ -61,6 +61,7 @@ bool Threads::resize(int threads) {
             auto h = std::make_unique<Helper>(tt_, control_, params_, done_,
                                               static_cast<int>(helpers_.size()) + 1);
             h->seen = search_number_;
+            h->worker.set_network(network_);
             h->worker.set_plain_evaluation(plain_eval_);
             Helper& helper = *h;
             helper.thread = std::thread([this, &helper] { work(helper); });
@@ -76,6 +77,12 @@ bool Threads::resize(int threads) {
 void Threads::set_multipv(int lines) {
     multipv_ = lines;
     manager_.set_multipv(lines);
+}
+
+void Threads::set_network(const nnue::Network* net) {
+    network_ = net;
+    main_.set_network(net);
+    for (const auto& h : helpers_) h->worker.set_network(net);
 }
 
 void Threads::set_plain_evaluation(bool plain) {

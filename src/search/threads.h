@@ -1,7 +1,8 @@
 // The threads of the full search (Lazy SMP): the caller's thread searches as
 // the main thread, plans the time, reports and decides the move; the helper
 // threads search the same position at once, each on a copy of its own,
-// meeting only in the shared transposition table. The helpers are started
+// meeting only in the shared transposition table (and reading the one
+// network they score with, which none of them writes). The helpers are started
 // once and wait between searches; the end of the main thread's search, or a
 // stop request, ends theirs at their next check.
 #pragma once
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "board/position.h"
+#include "nnue/network.h"
 #include "search/control.h"
 #include "search/limits.h"
 #include "search/manager.h"
@@ -47,8 +49,13 @@ class Threads final : public Searcher {
     int size() const { return static_cast<int>(helpers_.size()) + 1; }
 
     void set_multipv(int lines);
+    // The network every thread scores positions with, read only by all of
+    // them at once (nullptr: the hand-written fuller evaluation); it must
+    // outlive its use. Not while a search runs.
+    void set_network(const nnue::Network* net);
+    const nnue::Network* network() const { return network_; }
     // Leaves are scored by the static evaluation alone rather than the full
-    // one (the strength levels were measured so).
+    // one or the network (the strength levels were measured so).
     void set_plain_evaluation(bool plain);
     // Forgets every earlier search: the table and each thread's history,
     // killers and counter moves (a new game).
@@ -87,6 +94,7 @@ class Threads final : public Searcher {
     Worker main_;
     Manager manager_;
     int multipv_ = 1;
+    const nnue::Network* network_ = nullptr;
     bool plain_eval_ = false;
     std::vector<std::unique_ptr<Helper>> helpers_;
     // The helpers' nodes, for the main thread's reports and node limit.

@@ -12,6 +12,7 @@
 #include "board/squares.h"
 #include "eval/eval.h"
 #include "eval/full_eval.h"
+#include "nnue/accumulator.h"
 #include "search/mate.h"
 
 namespace search {
@@ -66,6 +67,12 @@ struct On {
 };
 
 constexpr int INF = 32000;
+
+// The network's score held within the mate bounds, so that no evaluation
+// reads as a mate.
+int within_mate_bounds(int score) {
+    return std::clamp(score, -MATE_BOUND + 1, MATE_BOUND - 1);
+}
 
 bool is_null(const board::move& m) {
     return m.b == board::move_bytes{};
@@ -146,27 +153,38 @@ void Worker::count_node(int ply) {
 }
 
 bool Worker::make(const board::move& m) {
-    return board::makemove(*pos_, m.b) != 0;
+    if (!board::makemove(*pos_, m.b)) return false;
+    if (on_network_) sums_.push(*pos_);
+    return true;
 }
 
 void Worker::unmake() {
     board::takeback(*pos_);
+    if (on_network_) sums_.pop();
 }
 
 void Worker::make_null() {
     board::make_null(*pos_);
+    if (on_network_) sums_.push_null();
 }
 
 void Worker::take_null() {
     board::take_null(*pos_);
+    if (on_network_) sums_.pop();
 }
 
 int Worker::evaluate() {
+    if (on_network_) return within_mate_bounds(sums_.evaluate(*pos_));
     return static_score(*pos_);
 }
 
 int Worker::static_score(const board::Position& pos) {
-    return plain_eval_ ? eval::eval(pos, eval_scratch_) : eval::full_eval(pos, eval_scratch_);
+    if (plain_eval_) return eval::eval(pos, eval_scratch_);
+    if (sums_.network()) {
+        sums_.reset(pos);
+        return within_mate_bounds(sums_.evaluate(pos));
+    }
+    return eval::full_eval(pos, eval_scratch_);
 }
 
 void Worker::update_pv(int ply, const board::move& m) {
@@ -443,6 +461,8 @@ bool Worker::begin(board::Position& pos_in, std::span<const board::move> roots, 
     check_ = &check;
     // The parameters may have been set since the last search.
     if constexpr (TUNING) set_reductions();
+    on_network_ = !plain_eval_ && sums_.network();
+    if (on_network_) sums_.reset(pos_in);
     const On pos{pos_in};
     nodes_.store(0, std::memory_order_relaxed);
     stop_ = false;

@@ -2,8 +2,9 @@
 // transposition table, null-move pruning, late-move reductions, futility
 // pruning, and a quiescence search that leaves out losing captures. A worker
 // keeps everything a thread needs between nodes and between searches (its
-// frames, root moves, ordering tables, evaluation scratch and node count),
-// but for the transposition table, which every thread shares. It searches
+// frames, root moves, ordering tables, evaluation scratch, the network's
+// sums along its line and node count), but for the transposition table and
+// the network, which every thread shares, read only. It searches
 // iterations that it is told to; who tells it (the main thread's manager, a
 // helper thread) decides when to stop and which move to play.
 #pragma once
@@ -15,6 +16,8 @@
 
 #include "board/position.h"
 #include "eval/eval.h"
+#include "nnue/accumulator.h"
+#include "nnue/network.h"
 #include "search/limits.h"
 #include "search/ordering.h"
 #include "search/params.h"
@@ -58,8 +61,12 @@ class Worker {
     // Forgets every earlier search: history, killers, counter moves (a new
     // game). The table is its owner's to clear.
     void clear();
+    // The network that scores the positions (nullptr: the hand-written
+    // fuller evaluation), which must outlive its use. Not while the worker
+    // searches.
+    void set_network(const nnue::Network* net) { sums_.set_network(net); }
     // Leaves are scored by the static evaluation alone rather than the
-    // full one.
+    // network or the fuller one.
     void set_plain_evaluation(bool plain) { plain_eval_ = plain; }
     // The score of `pos` for the side to move, as the search scores its
     // leaves. Not while the worker searches.
@@ -108,7 +115,7 @@ class Worker {
     void count_node(int ply);
 
     // The search's moves are made and taken back here, and its positions
-    // scored here, alone: the place for what is kept beside the position.
+    // scored here, alone: the network's sums follow the position here.
     bool make(const board::move& m);
     void unmake();
     void make_null();
@@ -126,6 +133,11 @@ class Worker {
     int8_t lmr_[64][64];
     eval::Scratch eval_scratch_;
     bool plain_eval_ = false;
+    // The network's sums, one entry per ply of the line (2 * H int16 each),
+    // allocated when a network is set; `on_network_`: the running search
+    // scores with them.
+    nnue::Accumulators sums_{MAX_PLY};
+    bool on_network_ = false;
 
     std::atomic<uint64_t> nodes_{0};
     int seldepth_ = 0;

@@ -169,7 +169,11 @@ void parse_go(engine::Engine& e, std::string_view args, GoLimits& g,
 std::string bench_report(engine::Engine& e) {
     const engine::BenchResult r = e.bench();
     const uint64_t nps = r.nodes * 1000 / std::max<uint64_t>(r.time_ms, 1);
-    return "Positions: " + std::to_string(engine::Engine::bench_positions()) +
+    // The full search's speed depends on what scores its positions.
+    const std::string scored_by = e.search_kind() == engine::SearchKind::full
+                                      ? "Evaluation: " + e.full_eval_text() + "\n"
+                                      : "";
+    return scored_by + "Positions: " + std::to_string(engine::Engine::bench_positions()) +
            "\nDepth: " + std::to_string(r.depth) + "\nTime (ms): " + std::to_string(r.time_ms) +
            "\nNodes searched: " + std::to_string(r.nodes) + "\n" + std::to_string(r.nodes) +
            " nodes " + std::to_string(nps) + " nps";
@@ -342,6 +346,8 @@ void Protocol::cmd_uci() {
     send("option name MultiPV type spin default 1 min 1 max " +
          std::to_string(engine::MAX_MULTIPV));
     send("option name UCI_Chess960 type check default false");
+    send("option name Eval type combo default nnue var nnue var handwritten");
+    send("option name EvalFile type string default <empty>");
     send("option name UCI_LimitStrength type check default false");
     send("option name UCI_Elo type spin default " + std::to_string(DEFAULT_ELO) + " min " +
          std::to_string(engine::MIN_ELO) + " max " + std::to_string(engine::MAX_ELO));
@@ -410,12 +416,23 @@ void Protocol::cmd_setoption(std::string_view args) {
         return;
     }
     if (iequals(name, "Search")) {
-        if (iequals(value, "full"))
-            engine_.set_search(engine::SearchKind::full);
-        else if (iequals(value, "classic"))
-            engine_.set_search(engine::SearchKind::classic);
+        if (const auto full = check_value("Search", value, "full", "classic"))
+            engine_.set_search(*full ? engine::SearchKind::full : engine::SearchKind::classic);
+        return;
+    }
+    if (iequals(name, "Eval")) {
+        if (const auto net = check_value("Eval", value, "nnue", "handwritten"))
+            engine_.set_eval_kind(*net ? engine::EvalKind::network : engine::EvalKind::handwritten);
+        return;
+    }
+    if (iequals(name, "EvalFile")) {
+        // "<empty>", as the option's default reads, is the built-in network too.
+        std::string path(trim(value));
+        if (path == "<empty>") path.clear();
+        if (auto error = engine_.set_eval_file(path))
+            send("info string EvalFile: " + *error);
         else
-            send("info string Search needs full or classic, got '" + std::string(value) + "'");
+            send("info string EvalFile: using " + engine_.network_text());
         return;
     }
     if (iequals(name, "Hash") || iequals(name, "MultiPV") || iequals(name, "Threads")) {
@@ -445,10 +462,12 @@ void Protocol::cmd_setoption(std::string_view args) {
     send("info string unknown option: " + name);
 }
 
-std::optional<bool> Protocol::check_value(const std::string& name, std::string_view value) {
-    if (iequals(value, "true")) return true;
-    if (iequals(value, "false")) return false;
-    send("info string " + name + " needs true or false, got '" + std::string(value) + "'");
+std::optional<bool> Protocol::check_value(const std::string& name, std::string_view value,
+                                          const char* yes, const char* no) {
+    if (iequals(value, yes)) return true;
+    if (iequals(value, no)) return false;
+    send("info string " + name + " needs " + yes + " or " + no + ", got '" + std::string(value) +
+         "'");
     return std::nullopt;
 }
 
@@ -671,10 +690,14 @@ void Protocol::cmd_display() {
 }
 
 void Protocol::cmd_eval() {
-    // The classic search's as it always was; another's with its name.
+    // The classic search's as it always was; another's with its name, and
+    // the full search's with what scores it.
     const engine::Engine::Evaluation e = engine_.eval();
     std::string line = "Eval: " + std::to_string(e.score);
-    if (std::string_view(e.search) != "classic") line += std::string(" (") + e.search + ")";
+    if (e.by)
+        line += std::string(" (") + e.search + ", " + e.by + ")";
+    else if (std::string_view(e.search) != "classic")
+        line += std::string(" (") + e.search + ")";
     send(line);
 }
 

@@ -54,8 +54,8 @@ struct GoRequest {
 // is reported in the notes and left out, so that every go searches.
 GoRequest read_go(engine::Engine& e, std::string_view args, int move_overhead);
 
-// Runs the benchmark and returns its report, whose last line is
-// "N nodes M nps".
+// Runs the benchmark and returns its report (for the full search, first a
+// line naming what scores its positions), whose last line is "N nodes M nps".
 std::string bench_report(engine::Engine& e);
 
 class Protocol {
@@ -97,8 +97,10 @@ class Protocol {
     void cmd_uci();
     void cmd_setoption(std::string_view args);
     // The value of check option `name`: true or false, in any case; none,
-    // and a message, for anything else.
-    std::optional<bool> check_value(const std::string& name, std::string_view value);
+    // and a message, for anything else. A combo of two values reads the
+    // same way, `yes` for true and `no` for false.
+    std::optional<bool> check_value(const std::string& name, std::string_view value,
+                                    const char* yes = "true", const char* no = "false");
     // The value of spin option `name`, held to `least`..`most` (a message
     // when it is out of range); none, and a message naming `kind`, when it is
     // not a number.

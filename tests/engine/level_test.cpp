@@ -11,6 +11,7 @@
 
 #include "board/fen.h"
 #include "engine/engine.h"
+#include "nnue/network.h"
 #include "search/threads.h"
 #include "search/tt.h"
 
@@ -129,11 +130,15 @@ TEST(EngineLevel, SearchesWithTheStaticEvaluation) {
             e.set_level(engine::MAX_ELO);
             e.search(l, record);
         } else {
-            // The full search as a fresh engine makes it, on the evaluation
-            // asked for.
+            // The full search as a fresh engine makes it, on the built-in
+            // network, or on the static evaluation when asked.
             search::TranspositionTable tt;
             search::Control control;
             search::Threads full(tt, control);
+            std::string error;
+            const auto net = nnue::Network::embedded(error);
+            EXPECT_TRUE(net) << error;
+            full.set_network(net.get());
             full.set_plain_evaluation(plain);
             const auto pos = std::make_unique<board::Position>();
             EXPECT_FALSE(board::set_fen(*pos, positions[2]));

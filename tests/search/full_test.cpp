@@ -1,11 +1,14 @@
 // The full search and its transposition table.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "fixture.h"
+#include "nnue/network.h"
 #include "search/threads.h"
 #include "search/tt.h"
 
@@ -253,17 +256,52 @@ TEST(FullSearch, StopsAtTheNodeLimitAfterTheFirstIteration) {
     EXPECT_NE(a.best.u(), 0);
 }
 
+// The network built into the program, which the engine's full search scores
+// with.
+std::unique_ptr<nnue::Network> built_in_network() {
+    std::string error;
+    auto net = nnue::Network::embedded(error);
+    EXPECT_TRUE(net) << error;
+    return net;
+}
+
 TEST(FullSearch, BenchSignature) {
+    // Without a network the hand-written fuller evaluation scores, with the
+    // signature it had; the network's sums follow the search's every move.
     Full fs;
     EXPECT_EQ(fs.threads.bench().nodes, 1290471u);
+    const auto net = built_in_network();
+    ASSERT_TRUE(net);
+    fs.threads.set_network(net.get());
+    EXPECT_EQ(fs.threads.bench().nodes, 1217170u);
+    fs.threads.set_network(nullptr);
+    EXPECT_EQ(fs.threads.bench().nodes, 1290471u);
+}
+
+// The static score the search reports is the network's, held within the
+// mate bounds, and the hand-written one without a network.
+TEST(FullSearch, StaticScoreIsTheNetworksWhenItHasOne) {
+    Full fs;
+    search_test::set_up();
+    const int handwritten = fs.threads.evaluate(search_test::pos);
+    const auto net = built_in_network();
+    ASSERT_TRUE(net);
+    fs.threads.set_network(net.get());
+    const int scored = fs.threads.evaluate(search_test::pos);
+    EXPECT_LT(std::abs(scored), search::MATE_BOUND);
+    EXPECT_NE(scored, handwritten);
+    fs.threads.set_network(nullptr);
+    EXPECT_EQ(fs.threads.evaluate(search_test::pos), handwritten);
 }
 
 // The strength levels search with the static evaluation alone, as they did
 // when their ratings were measured: on it the benchmark searches the nodes it
-// searched before the fuller evaluation, but where positions that no side can
-// mate now score 0.
+// searched before the fuller evaluation and the network, but where positions
+// that no side can mate now score 0.
 TEST(FullSearch, PlainEvaluationKeepsTheMeasuredSearch) {
     Full fs;
+    const auto net = built_in_network();
+    fs.threads.set_network(net.get());
     fs.threads.set_plain_evaluation(true);
     EXPECT_EQ(fs.threads.bench().nodes, 1335634u);
 }

@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <fstream>
+#include <functional>
 #include <optional>
 #include <span>
 #include <sstream>
 
 #include "board/chess960.h"
+#include "../nnue/network_bytes.h"
 #include "board/fen.h"
 #include "board/makemove.h"
 #include "board/position.h"
@@ -31,8 +35,10 @@ std::string run(const std::vector<std::string>& lines, const std::string& search
     return out.str();
 }
 
-// The full search's benchmark signature, at the default Hash.
-const std::string FULL_BENCH_NODES = "1290471";
+// The full search's benchmark signature, at the default Hash, with the
+// built-in network; and with the hand-written fuller evaluation.
+const std::string FULL_BENCH_NODES = "1217170";
+const std::string HANDWRITTEN_BENCH_NODES = "1290471";
 
 bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
@@ -627,8 +633,13 @@ TEST(Uci, Eval) {
     EXPECT_EQ(run({"position startpos", "eval"}), "Eval: 0\n");
     EXPECT_EQ(run({"position startpos moves e2e4", "eval"}), "Eval: -48\n");
     EXPECT_EQ(run({"position fen 4k3/P7/8/8/8/8/8/4K3 w - - 0 1", "eval"}), "Eval: 205\n");
-    // Another search in force scores by its own evaluation, and says which.
-    EXPECT_EQ(run({"position startpos moves e2e4", "eval"}, "full"), "Eval: -67 (full)\n");
+    // Another search in force scores by its own evaluation, and says which;
+    // the full search by the network or the hand-written evaluation.
+    EXPECT_EQ(run({"position startpos moves e2e4 d7d5", "eval"}, "full"),
+              "Eval: 52 (full, network)\n");
+    EXPECT_EQ(run({"setoption name Eval value handwritten", "position startpos moves e2e4", "eval"},
+                  "full"),
+              "Eval: -67 (full, handwritten)\n");
     EXPECT_EQ(
         run({"setoption name UCI_LimitStrength value true", "position startpos moves e2e4", "eval"},
             "full"),
@@ -680,9 +691,14 @@ TEST(Uci, BenchSignatureAndPositionKept) {
     EXPECT_EQ(fen_of(out), fen_of(before));
     EXPECT_TRUE(contains(out, "bestmove "));
 
-    // The full search's own signature, at its own depth.
+    // The full search's own signature, at its own depth, after what scores
+    // its positions and the loops the network runs on.
     const std::string full = run({moves, "bench", "d"}, "full");
     EXPECT_TRUE(contains(full, "Nodes searched: " + FULL_BENCH_NODES + "\n")) << full;
+    EXPECT_TRUE(contains(full, std::string("Evaluation: the built-in network ") +
+                                   nnue::embedded_name() + " (hidden size 512), " +
+                                   nnue::best_kernels().name + " loops\nPositions: 25\n"))
+        << full;
     EXPECT_TRUE(contains(full, "Depth: 11\n")) << full;
     EXPECT_EQ(fen_of(full), fen_of(before));
 }
@@ -1273,4 +1289,91 @@ TEST(Uci, Chess960) {
         run({"setoption name OwnBook value true", on, "position startpos", "go depth 2"});
     EXPECT_FALSE(contains(book, "info string book move")) << book;
     EXPECT_TRUE(contains(book, "info depth 1 ")) << book;
+}
+
+namespace {
+
+// A network file of random weights at `path`, changed by `damage`.
+void write_network(const std::string& path,
+                   const std::function<void(std::vector<unsigned char>&)>& damage = {}) {
+    std::vector<unsigned char> b = nnue_test::network_bytes({.hidden = 64});
+    if (damage) damage(b);
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+}
+
+// The nodes of the last iteration of a fixed-depth search, which tell one
+// evaluation from another.
+std::string search_nodes(const std::string& out) {
+    const auto w = last_line_words(out, "info depth");
+    const auto at = std::find(w.begin(), w.end(), "nodes");
+    return at == w.end() || at + 1 == w.end() ? "" : *(at + 1);
+}
+
+} // namespace
+
+TEST(Uci, EvaluationOptions) {
+    const std::string uci = run({"uci"});
+    EXPECT_TRUE(
+        contains(uci, "option name Eval type combo default nnue var nnue var handwritten\n"));
+    EXPECT_TRUE(contains(uci, "option name EvalFile type string default <empty>\n"));
+    const OptionCase cases[] = {
+        {"setoption name Eval value handwritten", ""},
+        {"setoption name eval value NNUE", ""},
+        {"setoption name Eval value best",
+         "info string Eval needs nnue or handwritten, got 'best'"},
+        {"setoption name EvalFile value <empty>",
+         "info string EvalFile: using the built-in network nnue-"},
+        {"setoption name EvalFile value", "info string EvalFile: using the built-in network nnue-"},
+        {"setoption name EvalFile value /nonexistent/net.nnue",
+         "info string EvalFile: cannot open /nonexistent/net.nnue; keeping the built-in network "
+         "nnue-"},
+    };
+    expect_option_answers(cases);
+    // The hand-written evaluation keeps the signature it had, and says so.
+    const std::string handwritten = run({"setoption name Eval value handwritten", "bench"}, "full");
+    EXPECT_TRUE(contains(handwritten, "Nodes searched: " + HANDWRITTEN_BENCH_NODES + "\n"));
+    EXPECT_TRUE(contains(handwritten, "Evaluation: the hand-written fuller evaluation\n"));
+}
+
+TEST(Uci, EvalFileRefusesADamagedFileAndKeepsTheNetworkInForce) {
+    const std::string good = ::testing::TempDir() + "uci_good.nnue";
+    const std::string bad = ::testing::TempDir() + "uci_bad.nnue";
+    write_network(good);
+    const std::string go = "go depth 7";
+    const std::string with_good =
+        run({"setoption name EvalFile value " + good, "position startpos", go}, "full");
+    EXPECT_TRUE(contains(with_good,
+                         "info string EvalFile: using the network " + good + " (hidden size 64)\n"))
+        << with_good;
+    const std::string built_in = run({"position startpos", go}, "full");
+    ASSERT_NE(search_nodes(with_good), search_nodes(built_in));
+
+    struct Damage {
+        const char* fault;
+        std::function<void(std::vector<unsigned char>&)> damage;
+    };
+    const Damage damages[] = {
+        {"wrong size", [](auto& b) { b.push_back(0); }},
+        {"wrong magic", [](auto& b) { b[0] = 'X'; }},
+        {"truncated", [](auto& b) { b.resize(b.size() - 100); }},
+        {"checksum mismatch", [](auto& b) { b[1000] ^= 4; }},
+    };
+    for (const Damage& d : damages) {
+        write_network(bad, d.damage);
+        const std::string out =
+            run({"setoption name EvalFile value " + good, "setoption name EvalFile value " + bad,
+                 "position startpos", go},
+                "full");
+        EXPECT_TRUE(contains(out, "info string EvalFile: " + bad + ": " + d.fault)) << out;
+        EXPECT_TRUE(contains(out, "; keeping the network " + good + " (hidden size 64)\n")) << out;
+        EXPECT_EQ(search_nodes(out), search_nodes(with_good)) << d.fault;
+    }
+    // Back to the built-in network, which searches as before.
+    const std::string back = run({"setoption name EvalFile value " + good,
+                                  "setoption name EvalFile value <empty>", "position startpos", go},
+                                 "full");
+    EXPECT_EQ(search_nodes(back), search_nodes(built_in));
+    std::remove(good.c_str());
+    std::remove(bad.c_str());
 }
