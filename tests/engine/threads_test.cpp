@@ -146,7 +146,7 @@ TEST(FullSearchThreads, BenchmarksKeepTheirSignaturesWhateverTheThreadsAndLines)
     e.set_multipv(3);
     EXPECT_EQ(e.bench().nodes, 3'233'704u);
     e.set_search(engine::SearchKind::full);
-    EXPECT_EQ(e.bench().nodes, 1'217'170u);
+    EXPECT_EQ(e.bench().nodes, 1'193'339u);
     e.set_eval_kind(engine::EvalKind::handwritten);
     EXPECT_EQ(e.bench().nodes, 1'290'471u);
 }

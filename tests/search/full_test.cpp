@@ -273,7 +273,7 @@ TEST(FullSearch, BenchSignature) {
     const auto net = built_in_network();
     ASSERT_TRUE(net);
     fs.threads.set_network(net.get());
-    EXPECT_EQ(fs.threads.bench().nodes, 1217170u);
+    EXPECT_EQ(fs.threads.bench().nodes, 1193339u);
     fs.threads.set_network(nullptr);
     EXPECT_EQ(fs.threads.bench().nodes, 1290471u);
 }

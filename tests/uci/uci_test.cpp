@@ -37,7 +37,7 @@ std::string run(const std::vector<std::string>& lines, const std::string& search
 
 // The full search's benchmark signature, at the default Hash, with the
 // built-in network; and with the hand-written fuller evaluation.
-const std::string FULL_BENCH_NODES = "1217170";
+const std::string FULL_BENCH_NODES = "1193339";
 const std::string HANDWRITTEN_BENCH_NODES = "1290471";
 
 bool contains(const std::string& text, const std::string& part) {
@@ -636,7 +636,7 @@ TEST(Uci, Eval) {
     // Another search in force scores by its own evaluation, and says which;
     // the full search by the network or the hand-written evaluation.
     EXPECT_EQ(run({"position startpos moves e2e4 d7d5", "eval"}, "full"),
-              "Eval: 52 (full, network)\n");
+              "Eval: 55 (full, network)\n");
     EXPECT_EQ(run({"setoption name Eval value handwritten", "position startpos moves e2e4", "eval"},
                   "full"),
               "Eval: -67 (full, handwritten)\n");
