@@ -21,14 +21,15 @@ struct Anchor {
     int elo;
     LevelSettings s;
 };
-// The nodes of the full search's levels: 2000 and 2100 measured; each 100
-// points more multiply them by the same factor, which gives the nodes
-// between PLAIN_MAX_ELO and 2000, and between 2100 and the top (where the
-// top itself searches without a limit).
-constexpr uint64_t FULL_2000_NODES = 40000;
-constexpr uint64_t FULL_2100_NODES = 150000;
-constexpr uint64_t FULL_1900_NODES = FULL_2000_NODES * FULL_2000_NODES / FULL_2100_NODES;
-constexpr uint64_t FULL_2200_NODES = FULL_2100_NODES * FULL_2100_NODES / FULL_2000_NODES;
+// The nodes of the full search's levels, 2000 and 2100 measured. Between
+// PLAIN_MAX_ELO and 2000 they fall toward an estimate of where the full
+// search plays 1900 (by the gain per doubling of nodes measured near 2000);
+// between 2100 and the top they rise toward a count that the clock of a
+// blitz game rarely lets a move reach, as at full strength.
+constexpr uint64_t FULL_1900_NODES = 32000;
+constexpr uint64_t FULL_2000_NODES = 80000;
+constexpr uint64_t FULL_2100_NODES = 500000;
+constexpr uint64_t FULL_2200_NODES = 2000000;
 constexpr LevelSettings full_search_held(uint64_t nodes) {
     return {nodes, 1, 0, 30, 0, false};
 }
