@@ -28,7 +28,7 @@ struct Anchor {
 // blitz game rarely lets a move reach, as at full strength.
 constexpr uint64_t FULL_1900_NODES = 32000;
 constexpr uint64_t FULL_2000_NODES = 80000;
-constexpr uint64_t FULL_2100_NODES = 500000;
+constexpr uint64_t FULL_2100_NODES = 350000;
 constexpr uint64_t FULL_2200_NODES = 2000000;
 constexpr LevelSettings full_search_held(uint64_t nodes) {
     return {nodes, 1, 0, 30, 0, false};

@@ -6,8 +6,8 @@
 // missed tactic or a loose piece rather than a random move. Above
 // MATE_GUARD_ELO it never plays a move that allows mate in one while a move
 // that avoids it exists. Its draws come from a seeded generator, so that a
-// seed gives the same moves again. A level searches with the static
-// evaluation alone, as its ratings were measured.
+// seed gives the same moves again. A level up to PLAIN_MAX_ELO searches
+// with the static evaluation alone, as its ratings were measured.
 //
 // Above PLAIN_MAX_ELO the lesser choices give way to the full search as it
 // plays at full strength, on its own evaluation (the network), held to a
