@@ -22,12 +22,12 @@ struct Anchor {
     LevelSettings s;
 };
 // The nodes of the full search's levels, 2000 and 2100 measured. Between
-// PLAIN_MAX_ELO and 2000 they fall toward an estimate of where the full
-// search plays 1900 (by the gain per doubling of nodes measured near 2000);
-// between 2100 and the top they rise toward a count that the clock of a
-// blitz game rarely lets a move reach, as at full strength.
-constexpr uint64_t FULL_1900_NODES = 32000;
-constexpr uint64_t FULL_2000_NODES = 80000;
+// PLAIN_MAX_ELO and 2000 they run from where the full search played level
+// with level PLAIN_MAX_ELO; between 2100 and the top they rise toward a
+// count that the clock of a blitz game rarely lets a move reach, as at
+// full strength.
+constexpr uint64_t FULL_1900_NODES = 80000;
+constexpr uint64_t FULL_2000_NODES = 140000;
 constexpr uint64_t FULL_2100_NODES = 350000;
 constexpr uint64_t FULL_2200_NODES = 2000000;
 constexpr LevelSettings full_search_held(uint64_t nodes) {

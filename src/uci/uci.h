@@ -27,9 +27,8 @@ namespace uci {
 inline constexpr int DEFAULT_MOVE_OVERHEAD = 10;
 inline constexpr int MAX_MOVE_OVERHEAD = 5000;
 
-// The rating UCI_Elo starts at: the highest level held below full
-// strength, as it was before full strength became the top level, so that
-// UCI_LimitStrength alone still limits it.
+// The rating UCI_Elo starts at: the top level before full strength joined
+// the levels, so that UCI_LimitStrength alone still limits the strength.
 inline constexpr int DEFAULT_ELO = engine::PLAIN_MAX_ELO;
 
 // The deepest iteration that go accepts.
