@@ -308,9 +308,11 @@ uint16_t Engine::key() const {
 }
 
 Engine::Evaluation Engine::eval() {
-    // A level scores by the static evaluation, as the classic search does.
-    if (level_on_) return {classic_.evaluate(pos_), "level"};
-    if (kind_ == SearchKind::classic) return {classic_.evaluate(pos_), classic_.name()};
+    // A level up to search::PLAIN_MAX_ELO scores by the static evaluation,
+    // as the classic search does; those above score as the full search.
+    if (level_on_ && level_.settings().plain) return {classic_.evaluate(pos_), "level"};
+    if (kind_ == SearchKind::classic && !level_on_)
+        return {classic_.evaluate(pos_), classic_.name()};
     search::Threads& full = full_search();
     return {full.evaluate(pos_), full.name(), full.network() ? "network" : "handwritten"};
 }
@@ -366,14 +368,18 @@ Answer Engine::search_full(const Limits& limits, const Reporter& report,
 
 Answer Engine::search_level(const Limits& limits, const Reporter& report,
                             const RootMoveObserver* root_move) {
+    search::Threads& threads = full_search();
+    book::Book* book = chess960_ ? nullptr : &book_;
+    const search::LevelSettings& settings = level_.settings();
+    // The top level is the full search as it plays without a level.
+    if (settings.full_strength) return threads.search(pos_, limits, book, report, root_move);
     Limits held = limits;
     level_.restrict(held);
-    search::Threads& threads = full_search();
-    threads.set_multipv(level_.settings().lines);
-    threads.set_plain_evaluation(true);
+    threads.set_multipv(settings.lines);
+    threads.set_plain_evaluation(settings.plain);
     level_.begin();
     const Answer f = threads.search(
-        pos_, held, chess960_ ? nullptr : &book_,
+        pos_, held, book,
         [&](const Iteration& it) {
             level_.record(it);
             if (report) report(it);

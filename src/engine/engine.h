@@ -135,6 +135,9 @@ inline constexpr int MAX_MULTIPV = search::Manager::MAX_MULTIPV;
 // The ratings a strength level takes (see set_level).
 inline constexpr int MIN_ELO = search::MIN_ELO;
 inline constexpr int MAX_ELO = search::MAX_ELO;
+// The highest level on the static evaluation, the top before full strength
+// joined the levels.
+inline constexpr int PLAIN_MAX_ELO = search::PLAIN_MAX_ELO;
 // Threads: how many threads the full search uses.
 inline constexpr int MAX_THREADS = search::Threads::MAX_THREADS;
 
@@ -237,8 +240,9 @@ class Engine {
 
     // The static score for the side to move as the search in force scores
     // its leaves, and the name of that search: "classic", "full", or
-    // "level" at a strength level (the full search on the static
-    // evaluation); for the full search, also what scores it: "network" or
+    // "level" at a strength level up to search::PLAIN_MAX_ELO (the full
+    // search on the static evaluation); for the full search, at a level
+    // above or without one, also what scores it: "network" or
     // "handwritten" (nullptr for the others).
     struct Evaluation {
         int score;
@@ -278,8 +282,9 @@ class Engine {
     // not all of them could be started, with those that could be kept.
     std::optional<std::string> set_threads(int threads);
 
-    // What the full search scores positions with; the strength levels keep
-    // the static evaluation they were measured with whatever is set here.
+    // What the full search scores positions with, and so the strength
+    // levels above search::PLAIN_MAX_ELO; those up to it keep the static
+    // evaluation they were measured with whatever is set here.
     void set_eval_kind(EvalKind kind);
     EvalKind eval_kind() const { return eval_kind_; }
     // The network of the file at `path` in force, or for an empty path the
@@ -304,8 +309,9 @@ class Engine {
     void set_param(const ParamInfo& p, int value);
 
     // A strength level: search() then plays at rating `elo` (MIN_ELO to
-    // MAX_ELO, clamped) with the full search, whatever search is in force;
-    // none: at full strength with the search in force.
+    // MAX_ELO, clamped) with the full search, whatever search is in force,
+    // MAX_ELO being the full search as it plays without a level; none: at
+    // full strength with the search in force.
     void set_level(std::optional<int> elo);
     std::optional<int> level() const {
         return level_on_ ? std::optional(level_.elo()) : std::nullopt;

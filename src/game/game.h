@@ -31,8 +31,8 @@ struct Options {
     // Show the panel of moves right of the board.
     bool panel = false;
     // The computer's strength level, a rating from engine::MIN_ELO to
-    // engine::MAX_ELO on the full search; none: the classic search at the
-    // depth the menu sets.
+    // engine::MAX_ELO (full strength) on the full search; none: the classic
+    // search at the depth the menu sets.
     std::optional<int> elo;
     // The side the player takes (engine::LIGHT or engine::DARK), the computer
     // playing the other from the first move of every game; none: the computer

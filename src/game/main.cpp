@@ -26,7 +26,8 @@ constexpr const char* usage =
     "               starts from N again, or from another random one\n"
     "  --no-intro   start without the two title screens\n"
     "  --panel      show the side to move, the moves and the computer's search\n"
-    "  --elo N      the computer plays at rating N (600 to 1900) on the full search\n"
+    "  --elo N      the computer plays at rating N (600 to 2200, 2200 its full\n"
+    "               strength) on the full search\n"
     "  --play SIDE  you play SIDE (white or black), the computer the other side\n"
     "  --clock BASE+INC\n"
     "               play on a chess clock: BASE minutes (or M:SS), INC seconds\n"
@@ -49,13 +50,13 @@ constexpr const char* usage =
     "  e            take back one half-move (and stop the computer)\n"
     "  f            a new game\n"
     "  h            a hint: the computer's move for the side to move\n"
-    "  l            type a rating (600 to 1900), then Enter; d goes back to depths\n"
+    "  l            type a rating (600 to 2200), then Enter; d goes back to depths\n"
     "  m            type a move (Nf3, exd5, O-O, e8=N, g1f3, e7e8n), then Enter\n"
     "  r            turn the board\n"
     "  v            with --pgn and --panel, once the game has ended: review it\n"
     "  Esc          leave\n";
 
-static_assert(engine::MIN_ELO == 600 && engine::MAX_ELO == 1900, "the usage tells the range");
+static_assert(engine::MIN_ELO == 600 && engine::MAX_ELO == 2200, "the usage tells the range");
 
 // Reads the options into `options`; the exit status when the program ends
 // here: 0 after --help or --version, 2 for an argument it does not take.

@@ -14,16 +14,38 @@ namespace search {
 namespace {
 
 // The level table, fitted to refereed matches: the settings at each rating,
-// the nodes taken between them on a log scale, the rest linearly.
+// the nodes taken between them on a log scale, the rest linearly. Up to
+// PLAIN_MAX_ELO on the static evaluation; above it on the full search's own,
+// from a second anchor at PLAIN_MAX_ELO, so that no rating mixes the two.
 struct Anchor {
     int elo;
     LevelSettings s;
 };
+// The nodes of the full search's levels, 2000 and 2100 measured. Between
+// PLAIN_MAX_ELO and 2000 they run from where the full search played level
+// with level PLAIN_MAX_ELO; between 2100 and the top they rise toward a
+// count that the clock of a blitz game rarely lets a move reach, as at
+// full strength.
+constexpr uint64_t FULL_1900_NODES = 80000;
+constexpr uint64_t FULL_2000_NODES = 140000;
+constexpr uint64_t FULL_2100_NODES = 350000;
+constexpr uint64_t FULL_2200_NODES = 2000000;
+constexpr LevelSettings full_search_held(uint64_t nodes) {
+    return {nodes, 1, 0, 30, 0, false};
+}
 constexpr Anchor anchors[] = {
-    {600, {1024, 6, 480, 190, 850}},  {800, {1024, 5, 375, 135, 580}},
-    {1000, {1024, 4, 270, 100, 400}}, {1200, {2000, 4, 180, 75, 280}},
-    {1400, {4000, 3, 150, 60, 200}},  {1600, {12000, 3, 100, 50, 120}},
-    {1800, {50000, 2, 50, 30, 60}},   {1900, {300000, 1, 0, 30, 0}},
+    {600, {1024, 6, 480, 190, 850}},
+    {800, {1024, 5, 375, 135, 580}},
+    {1000, {1024, 4, 270, 100, 400}},
+    {1200, {2000, 4, 180, 75, 280}},
+    {1400, {4000, 3, 150, 60, 200}},
+    {1600, {12000, 3, 100, 50, 120}},
+    {1800, {50000, 2, 50, 30, 60}},
+    {PLAIN_MAX_ELO, {300000, 1, 0, 30, 0}},
+    {PLAIN_MAX_ELO, full_search_held(FULL_1900_NODES)},
+    {2000, full_search_held(FULL_2000_NODES)},
+    {2100, full_search_held(FULL_2100_NODES)},
+    {MAX_ELO, full_search_held(FULL_2200_NODES)},
 };
 static_assert(anchors[0].elo == MIN_ELO && std::size(anchors) > 1 &&
               anchors[std::size(anchors) - 1].elo == MAX_ELO);
@@ -45,6 +67,13 @@ bool mated(board::Position& pos, board::gen_t* buffer) {
 
 LevelSettings level_settings(int elo) {
     elo = std::clamp(elo, MIN_ELO, MAX_ELO);
+    if (elo == MAX_ELO) {
+        LevelSettings top = full_search_held(0);
+        top.full_strength = true;
+        return top;
+    }
+    // The first anchor at the rating or above: at PLAIN_MAX_ELO itself, the
+    // static evaluation's.
     std::size_t i = 1;
     while (anchors[i].elo < elo) ++i;
     const Anchor& lo = anchors[i - 1];
@@ -54,6 +83,7 @@ LevelSettings level_settings(int elo) {
         return static_cast<int>(std::lround(a + (b - a) * t));
     };
     LevelSettings s;
+    s.plain = hi.s.plain;
     const double ratio = static_cast<double>(hi.s.nodes) / static_cast<double>(lo.s.nodes);
     s.nodes =
         static_cast<uint64_t>(std::llround(static_cast<double>(lo.s.nodes) * std::pow(ratio, t)));
@@ -93,6 +123,7 @@ void Level::set_elo(int elo) {
 }
 
 void Level::restrict(Limits& limits) const {
+    if (settings_.full_strength) return;
     limits.nodes = limits.nodes == 0 ? settings_.nodes : std::min(limits.nodes, settings_.nodes);
 }
 

@@ -6,8 +6,15 @@
 // missed tactic or a loose piece rather than a random move. Above
 // MATE_GUARD_ELO it never plays a move that allows mate in one while a move
 // that avoids it exists. Its draws come from a seeded generator, so that a
-// seed gives the same moves again. A level searches with the static
-// evaluation alone, as its ratings were measured.
+// seed gives the same moves again. A level up to PLAIN_MAX_ELO searches
+// with the static evaluation alone, as its ratings were measured.
+//
+// Above PLAIN_MAX_ELO the lesser choices give way to the full search as it
+// plays at full strength, on its own evaluation (the network), held to a
+// number of nodes per move that grows with the rating; the static
+// evaluation cannot go further there, as a few more nodes on it are all the
+// clock allows at a blitz control. The top, MAX_ELO, is the full search
+// itself with no limit: full strength, whatever it evaluates with.
 #pragma once
 
 #include <cstdint>
@@ -18,9 +25,12 @@
 
 namespace search {
 
-// The range of ratings a level takes.
+// The range of ratings a level takes; MAX_ELO is full strength, its rating
+// as measured with the network it was measured on.
 inline constexpr int MIN_ELO = 600;
-inline constexpr int MAX_ELO = 1900;
+inline constexpr int MAX_ELO = 2200;
+// The highest rating that searches with the static evaluation.
+inline constexpr int PLAIN_MAX_ELO = 1900;
 // Above this rating a level never allows mate in one when it can avoid it.
 inline constexpr int MATE_GUARD_ELO = 1200;
 
@@ -37,10 +47,16 @@ struct LevelSettings {
     // its loss being how many centipawns its score lies below the best.
     int temperature;
     int max_loss;
+    // The static evaluation alone, else the full search's own.
+    bool plain = true;
+    // The full search as it plays without a level, on its own evaluation:
+    // no node limit and none of the settings above.
+    bool full_strength = false;
 };
 
 // The settings of `elo`, from MIN_ELO to MAX_ELO (clamped), taken between
-// the measured ratings of the level table.
+// the measured ratings of the level table, each side of PLAIN_MAX_ELO on
+// its own evaluation.
 LevelSettings level_settings(int elo);
 
 // One line of the last completed iteration: its move, the reply its line
@@ -69,7 +85,8 @@ class Level {
     int elo() const { return elo_; }
     const LevelSettings& settings() const { return settings_; }
 
-    // `limits` held to the level: its node limit at most the level's.
+    // `limits` held to the level: its node limit at most the level's (none
+    // at full strength).
     void restrict(Limits& limits) const;
 
     // A new search: no line yet.

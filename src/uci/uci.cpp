@@ -582,7 +582,8 @@ void Protocol::go_search(std::string_view args, uint64_t go) {
     if (level_changed_) {
         level_changed_ = false;
         if (const std::optional<int> elo = engine_.level())
-            send("info string level: Elo " + std::to_string(*elo) + " on the full search");
+            send("info string level: Elo " + std::to_string(*elo) + " on the full search" +
+                 (*elo == engine::MAX_ELO ? ", full strength" : ""));
         else
             send(std::string("info string level: full strength on the ") +
                  (engine_.search_kind() == engine::SearchKind::full ? "full" : "classic") +

@@ -27,8 +27,9 @@ namespace uci {
 inline constexpr int DEFAULT_MOVE_OVERHEAD = 10;
 inline constexpr int MAX_MOVE_OVERHEAD = 5000;
 
-// The rating UCI_Elo starts at.
-inline constexpr int DEFAULT_ELO = engine::MAX_ELO;
+// The rating UCI_Elo starts at: the top level before full strength joined
+// the levels, so that UCI_LimitStrength alone still limits the strength.
+inline constexpr int DEFAULT_ELO = engine::PLAIN_MAX_ELO;
 
 // The deepest iteration that go accepts.
 inline constexpr int MAX_GO_DEPTH = 64;

@@ -1,11 +1,13 @@
 // The engine at a strength level: every move legal and among searchmoves,
 // the same seed giving the same moves, the level's node limit, and the
-// search in force and its benchmark left as they were, and the static
-// evaluation it searches with.
+// search in force and its benchmark left as they were, and the evaluation
+// it searches with: the static one up to PLAIN_MAX_ELO, the full search's
+// own above, the full search itself at the top.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,7 +47,7 @@ bool same_move(const engine::Move& a, const engine::Move& b) {
 } // namespace
 
 TEST(EngineLevel, EveryMoveLegalAndAmongSearchmoves) {
-    for (const int elo : {engine::MIN_ELO, 1000, 1400, engine::MAX_ELO}) {
+    for (const int elo : {engine::MIN_ELO, 1000, 1400, engine::PLAIN_MAX_ELO, 2000}) {
         Engine e;
         e.set_level(elo);
         e.seed_level(static_cast<uint64_t>(elo));
@@ -116,49 +118,86 @@ TEST(EngineLevel, SearchesNoMoreThanItsNodesAndLeavesTheSearchInForce) {
 }
 
 // The levels were measured on the static evaluation, and search with it
-// still: at the top level (one line, no chance) the iterations are those of
-// the full search on the static evaluation, not those of its own.
-TEST(EngineLevel, SearchesWithTheStaticEvaluation) {
-    const auto scores = [](bool level, bool plain) {
-        engine::Limits l = no_deadline();
-        l.depth = 7;
+// still: at the highest of them (one line, no chance) the iterations are
+// those of the full search on the static evaluation, not those of its own.
+// Above it a level is the full search on its own evaluation within the
+// level's nodes, and the top is the full search as it plays without a
+// level.
+TEST(EngineLevel, SearchesWithTheEvaluationOfItsRating) {
+    // The iterations of a fresh engine at level `elo` (none: the full search
+    // without a level) within `l`.
+    const auto at_level = [](std::optional<int> elo, const engine::Limits& l, int multipv = 1) {
         std::vector<int> out;
+        Engine e;
+        EXPECT_FALSE(e.set_fen(positions[2]));
+        e.set_multipv(multipv);
         const auto record = [&](const engine::Iteration& it) { out.push_back(it.score); };
-        if (level) {
-            Engine e;
-            EXPECT_FALSE(e.set_fen(positions[2]));
-            e.set_level(engine::MAX_ELO);
+        if (elo) {
+            e.set_level(*elo);
             e.search(l, record);
         } else {
-            // The full search as a fresh engine makes it, on the built-in
-            // network, or on the static evaluation when asked.
-            search::TranspositionTable tt;
-            search::Control control;
-            search::Threads full(tt, control);
-            std::string error;
-            const auto net = nnue::Network::embedded(error);
-            EXPECT_TRUE(net) << error;
-            full.set_network(net.get());
-            full.set_plain_evaluation(plain);
-            const auto pos = std::make_unique<board::Position>();
-            EXPECT_FALSE(board::set_fen(*pos, positions[2]));
-            full.run(*pos, l, record);
+            e.search_full(l, record);
         }
         return out;
     };
-    const std::vector<int> at_level = scores(true, false);
-    EXPECT_EQ(at_level, scores(false, true));
-    EXPECT_NE(at_level, scores(false, false));
+    // The full search as a fresh engine makes it, on the built-in network, or
+    // on the static evaluation when asked.
+    const auto full = [](bool plain, const engine::Limits& l) {
+        search::TranspositionTable tt;
+        search::Control control;
+        search::Threads threads(tt, control);
+        std::string error;
+        const auto net = nnue::Network::embedded(error);
+        EXPECT_TRUE(net) << error;
+        threads.set_network(net.get());
+        threads.set_plain_evaluation(plain);
+        const auto pos = std::make_unique<board::Position>();
+        EXPECT_FALSE(board::set_fen(*pos, positions[2]));
+        std::vector<int> out;
+        threads.run(*pos, l, [&](const engine::Iteration& it) { out.push_back(it.score); });
+        return out;
+    };
+    engine::Limits l = no_deadline();
+    l.depth = 7;
+    const std::vector<int> plain = at_level(engine::PLAIN_MAX_ELO, l);
+    EXPECT_EQ(plain, full(true, l));
+    EXPECT_NE(plain, full(false, l));
+
+    // Above: the network within the level's nodes, which end the search.
+    engine::Limits held = no_deadline();
+    held.nodes = search::level_settings(2000).nodes;
+    const std::vector<int> at_2000 = at_level(2000, no_deadline());
+    EXPECT_EQ(at_2000, full(false, held));
+    EXPECT_NE(at_2000, full(true, held));
+    // The top: as without a level, its lines and all.
+    EXPECT_EQ(at_level(engine::MAX_ELO, l), full(false, l));
+    EXPECT_EQ(at_level(engine::MAX_ELO, l, 3), at_level(std::nullopt, l, 3));
+    EXPECT_GT(at_level(engine::MAX_ELO, l, 3).size(), 7u);
 
     // After a level's search the full search is on its own evaluation again.
     Engine e;
     ASSERT_FALSE(e.set_fen(positions[2]));
-    e.set_level(engine::MAX_ELO);
-    engine::Limits l = no_deadline();
-    l.depth = 7;
+    e.set_level(engine::PLAIN_MAX_ELO);
     e.search(l);
     e.clear_hash();
     std::vector<int> after;
     e.search_full(l, [&](const engine::Iteration& it) { after.push_back(it.score); });
-    EXPECT_EQ(after, scores(false, false));
+    EXPECT_EQ(after, full(false, l));
+}
+
+// What the evaluation command tells at each level: the static evaluation up
+// to PLAIN_MAX_ELO, the full search's above.
+TEST(EngineLevel, EvaluatesAsItsRatingSearches) {
+    Engine e;
+    ASSERT_FALSE(e.set_fen(positions[2]));
+    e.set_level(engine::PLAIN_MAX_ELO);
+    const Engine::Evaluation plain = e.eval();
+    EXPECT_STREQ(plain.search, "level");
+    for (const int elo : {engine::PLAIN_MAX_ELO + 1, engine::MAX_ELO}) {
+        e.set_level(elo);
+        const Engine::Evaluation held = e.eval();
+        EXPECT_STREQ(held.search, "full") << elo;
+        EXPECT_STREQ(held.by, "network") << elo;
+        EXPECT_NE(held.score, plain.score) << elo;
+    }
 }

@@ -441,11 +441,12 @@ TEST_F(Keyboard, LevelEntryAndBackToDepths) {
         std::optional<int> level; // the level afterwards; it was 1400
         bool refused;             // "- ILLEGAL -" shown
     } cases[] = {
-        {"600", 600, false},   {"1900", 1900, false}, {" 1000 ", 1000, false},
-        {"", 1400, false},     {"   ", 1400, false},  {"abc", 1400, true},
-        {"1200x", 1400, true}, {"12 00", 1400, true}, {"+1600", 1400, true},
-        {"599", 1400, true},   {"1901", 1400, true},  {"0", 1400, true},
-        {"-1000", 1400, true}, {"99999", 1400, true}, {"99999999999", 1400, true},
+        {"600", 600, false},   {"1900", 1900, false},       {"2050", 2050, false},
+        {"2200", 2200, false}, {" 1000 ", 1000, false},     {"", 1400, false},
+        {"   ", 1400, false},  {"abc", 1400, true},         {"1200x", 1400, true},
+        {"12 00", 1400, true}, {"+1600", 1400, true},       {"599", 1400, true},
+        {"2201", 1400, true},  {"0", 1400, true},           {"-1000", 1400, true},
+        {"99999", 1400, true}, {"99999999999", 1400, true},
     };
     for (const auto& c : cases) {
         session.engine().set_level(1400);

@@ -42,10 +42,31 @@ void record(search::Level& level, const std::vector<std::pair<std::string, int>>
 } // namespace
 
 TEST(Level, SettingsWeakenAsTheRatingFalls) {
-    search::LevelSettings above = search::level_settings(search::MAX_ELO);
-    EXPECT_EQ(above.lines, 1);
-    for (int elo = search::MAX_ELO - 50; elo >= search::MIN_ELO; elo -= 50) {
+    // The top: the full search without a limit.
+    const search::LevelSettings top = search::level_settings(search::MAX_ELO);
+    EXPECT_TRUE(top.full_strength);
+    EXPECT_FALSE(top.plain);
+    EXPECT_EQ(top.nodes, 0u);
+    // Below it, down to PLAIN_MAX_ELO excluded: the full search's own
+    // evaluation on one line, fewer nodes as the rating falls.
+    search::LevelSettings above = search::level_settings(search::MAX_ELO - 1);
+    for (int elo = search::MAX_ELO - 1; elo > search::PLAIN_MAX_ELO; elo -= 25) {
         const search::LevelSettings s = search::level_settings(elo);
+        EXPECT_FALSE(s.full_strength) << elo;
+        EXPECT_FALSE(s.plain) << elo;
+        EXPECT_EQ(s.lines, 1) << elo;
+        EXPECT_EQ(s.mistakes, 0) << elo;
+        EXPECT_GT(s.nodes, 0u) << elo;
+        EXPECT_LE(s.nodes, above.nodes) << elo;
+        above = s;
+    }
+    // From PLAIN_MAX_ELO down: the static evaluation, weaker in every way.
+    above = search::level_settings(search::PLAIN_MAX_ELO);
+    EXPECT_EQ(above.lines, 1);
+    for (int elo = search::PLAIN_MAX_ELO; elo >= search::MIN_ELO; elo -= 50) {
+        const search::LevelSettings s = search::level_settings(elo);
+        EXPECT_TRUE(s.plain) << elo;
+        EXPECT_FALSE(s.full_strength) << elo;
         EXPECT_LE(s.nodes, above.nodes) << elo;
         EXPECT_GE(s.lines, above.lines) << elo;
         EXPECT_GE(s.temperature, above.temperature) << elo;
@@ -55,7 +76,29 @@ TEST(Level, SettingsWeakenAsTheRatingFalls) {
     }
     // Out of range, the nearest end.
     EXPECT_EQ(search::level_settings(0).nodes, search::level_settings(search::MIN_ELO).nodes);
-    EXPECT_EQ(search::level_settings(9999).nodes, search::level_settings(search::MAX_ELO).nodes);
+    EXPECT_TRUE(search::level_settings(9999).full_strength);
+}
+
+// The levels on the static evaluation play as they were measured: their
+// settings at and between the table's ratings stay what they were.
+TEST(Level, TheMeasuredLevelsKeepTheirSettings) {
+    const struct {
+        int elo;
+        search::LevelSettings s;
+    } cases[] = {
+        {600, {1024, 6, 480, 190, 850}}, {1000, {1024, 4, 270, 100, 400}},
+        {1300, {2828, 4, 165, 68, 240}}, {1800, {50000, 2, 50, 30, 60}},
+        {1850, {122474, 2, 25, 30, 30}}, {1900, {300000, 1, 0, 30, 0}},
+    };
+    for (const auto& c : cases) {
+        const search::LevelSettings s = search::level_settings(c.elo);
+        EXPECT_TRUE(s.plain) << c.elo;
+        EXPECT_EQ(s.nodes, c.s.nodes) << c.elo;
+        EXPECT_EQ(s.lines, c.s.lines) << c.elo;
+        EXPECT_EQ(s.mistakes, c.s.mistakes) << c.elo;
+        EXPECT_EQ(s.temperature, c.s.temperature) << c.elo;
+        EXPECT_EQ(s.max_loss, c.s.max_loss) << c.elo;
+    }
 }
 
 TEST(Level, AllowsMateInOne) {

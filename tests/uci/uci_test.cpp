@@ -10,8 +10,8 @@
 #include <span>
 #include <sstream>
 
-#include "board/chess960.h"
 #include "../nnue/network_bytes.h"
+#include "board/chess960.h"
 #include "board/fen.h"
 #include "board/makemove.h"
 #include "board/position.h"
@@ -1163,9 +1163,8 @@ TEST(UciExecutable, EveryAnswerComesOnceUnderAFloodOfCommands) {
 TEST(Uci, StrengthLevelOptions) {
     const std::string uci = run({"uci"});
     EXPECT_TRUE(contains(uci, "option name UCI_LimitStrength type check default false\n"));
-    EXPECT_TRUE(contains(uci, "option name UCI_Elo type spin default " +
-                                  std::to_string(uci::DEFAULT_ELO) + " min 600 max " +
-                                  std::to_string(engine::MAX_ELO) + "\n"));
+    // The top is full strength; UCI_Elo starts at the highest level below it.
+    EXPECT_TRUE(contains(uci, "option name UCI_Elo type spin default 1900 min 600 max 2200\n"));
     const OptionCase cases[] = {
         // As PolyGlot sends them.
         {"setoption name UCI_LimitStrength value true", ""},
@@ -1175,8 +1174,11 @@ TEST(Uci, StrengthLevelOptions) {
          "info string UCI_LimitStrength needs true or false, got '2'"},
         {"setoption name UCI_Elo value 600", ""},
         {"setoption name UCI_Elo value 599", "info string UCI_Elo 599 is out of range, using 600"},
+        {"setoption name UCI_Elo value 2200", ""},
+        {"setoption name UCI_Elo value 2201",
+         "info string UCI_Elo 2201 is out of range, using 2200"},
         {"setoption name UCI_Elo value 5000",
-         "info string UCI_Elo 5000 is out of range, using " + std::to_string(engine::MAX_ELO)},
+         "info string UCI_Elo 5000 is out of range, using 2200"},
         {"setoption name UCI_Elo value strong", "info string UCI_Elo needs a number, got 'strong'"},
         {"setoption name UCI_Elo", "info string UCI_Elo needs a number, got ''"},
     };
@@ -1187,15 +1189,17 @@ TEST(Uci, TheLevelInForceIsToldAtTheFirstGoAfterAChange) {
     const std::string out =
         run({"setoption name UCI_Elo value 1000", "setoption name UCI_LimitStrength value true",
              "position startpos", "go wtime 10000 btime 10000", "go wtime 10000 btime 10000",
-             "setoption name UCI_Elo value 450", "go depth 3",
-             "setoption name UCI_LimitStrength value false", "go depth 1"});
-    EXPECT_EQ(count_of(out, "info string level: "), 3u) << out;
+             "setoption name UCI_Elo value 450", "go depth 3", "setoption name UCI_Elo value 2200",
+             "go depth 2", "setoption name UCI_LimitStrength value false", "go depth 1"});
+    EXPECT_EQ(count_of(out, "info string level: "), 4u) << out;
     const size_t first = out.find("info string level: Elo 1000 on the full search\n");
     ASSERT_NE(first, std::string::npos) << out;
     EXPECT_LT(first, out.find("bestmove"));
     EXPECT_TRUE(contains(out, "info string level: Elo 600 on the full search\n")) << out;
+    EXPECT_TRUE(contains(out, "info string level: Elo 2200 on the full search, full strength\n"))
+        << out;
     EXPECT_TRUE(contains(out, "info string level: full strength on the classic search\n")) << out;
-    EXPECT_EQ(count_of(out, "bestmove "), 4u);
+    EXPECT_EQ(count_of(out, "bestmove "), 5u);
     // A level's move is one of the position's, and only the full search
     // reports lines by number.
     for (const std::string& l : lines_of(out)) {
