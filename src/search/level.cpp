@@ -21,14 +21,14 @@ struct Anchor {
     int elo;
     LevelSettings s;
 };
-// The nodes of the full search's levels, 2000 and 2100 measured. Between
-// PLAIN_MAX_ELO and 2000 they run from where the full search played level
-// with level PLAIN_MAX_ELO; between 2100 and the top they rise toward a
-// count that the clock of a blitz game rarely lets a move reach, as at
-// full strength.
-constexpr uint64_t FULL_1900_NODES = 80000;
-constexpr uint64_t FULL_2000_NODES = 140000;
-constexpr uint64_t FULL_2100_NODES = 350000;
+// The nodes of the full search's levels, 2000 and 2100 measured with the
+// network built in. Between PLAIN_MAX_ELO and 2000 they run up from the
+// count at which that search measured about 1900; between 2100 and the top
+// they rise toward a count that the clock of a blitz game rarely lets a move
+// reach, as at full strength.
+constexpr uint64_t FULL_1900_NODES = 30000;
+constexpr uint64_t FULL_2000_NODES = 50000;
+constexpr uint64_t FULL_2100_NODES = 130000;
 constexpr uint64_t FULL_2200_NODES = 2000000;
 constexpr LevelSettings full_search_held(uint64_t nodes) {
     return {nodes, 1, 0, 30, 0, false};
