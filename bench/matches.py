@@ -125,22 +125,22 @@ def our_engine(ws, current=None, threads=None):
     return engine
 
 
-def opponent_engine(ws, spec):
+def opponent_engine(ws, opponent):
     """An XBoard engine (fairymax, cecp:PATH) as it is; an engine binary,
     copied; a name on PATH; else a commit, built in a temporary worktree."""
-    if spec == "fairymax" or spec.startswith("cecp:") or spec.startswith("uci:"):
-        return spec
-    if os.path.isfile(spec) and os.access(spec, os.X_OK):
-        return ws.copy(spec, "b")
-    found = shutil.which(spec)
+    if opponent == "fairymax" or opponent.startswith("cecp:") or opponent.startswith("uci:"):
+        return opponent
+    if os.path.isfile(opponent) and os.access(opponent, os.X_OK):
+        return ws.copy(opponent, "b")
+    found = shutil.which(opponent)
     if found:
         return found
-    if subprocess.run(["git", "-C", ROOT, "rev-parse", "--verify", "--quiet", spec + "^{commit}"],
+    if subprocess.run(["git", "-C", ROOT, "rev-parse", "--verify", "--quiet", opponent + "^{commit}"],
                       stdout=subprocess.DEVNULL).returncode != 0:
-        die(ws.program, "%s is neither an engine, a name on PATH nor a commit" % spec)
+        die(ws.program, "%s is neither an engine, a name on PATH nor a commit" % opponent)
     tree = ws.path("opponent")
-    print("building %s ..." % spec, flush=True)
-    subprocess.run(["git", "-C", ROOT, "worktree", "add", "--detach", tree, spec],
+    print("building %s ..." % opponent, flush=True)
+    subprocess.run(["git", "-C", ROOT, "worktree", "add", "--detach", tree, opponent],
                    check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     ws.worktrees.append(tree)
     return ws.copy(build(tree, os.path.join(tree, "build"), quiet_tests=True), "b")
